@@ -1,0 +1,40 @@
+# Shared build rules: warnings, sanitizers, the Windows runtime, shared-library visibility.
+
+if(MOSRI_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # The product ships without MinGW runtime DLLs: libgcc, libstdc++ and winpthread go in statically.
+  add_link_options(-static)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 NOMINMAX)
+endif()
+
+# Warnings are errors in the project's own code (third-party targets do not get these).
+function(mosri_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A library that other libraries and programs load by file name: same name on both targets
+# ("X.dll"), soname equal to the file name on Linux, only the named exports visible (a .def
+# file among the sources on Windows, default visibility for the exports on Linux).
+function(mosri_plugin_library target)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${target}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT WIN32)
+    target_link_options(${target} PRIVATE "-Wl,-soname,${target}.dll" "-Wl,-Bsymbolic" "-Wl,--no-undefined")
+  endif()
+endfunction()
+
+# A GoogleTest suite: one executable, one CTest entry, results as XML for the summary line.
+function(mosri_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  mosri_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} mosri_gtest_main)
+  set(xml ${CMAKE_BINARY_DIR}/test-results/${name}.xml)
+  add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:${xml})
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${MOSRI_BIN_DIR} TIMEOUT 900)
+endfunction()

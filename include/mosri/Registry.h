@@ -1,0 +1,20 @@
+// The framework's registry-like store (component 991) that holds the root path.
+#pragma once
+
+#include "mosri/Component.h"
+
+enum : DWORD { MOSRI_REGISTRY_ROOT = 0x3FFFFFF4 };
+
+struct IRegistry : IComponent, IEventSource {
+  virtual int Reserved4() = 0;
+  virtual int Reserved5() = 0;
+  virtual int Reserved6() = 0;
+  // Non-zero when the key exists; *pKey receives its handle.
+  virtual int OpenKey(DWORD dwRoot, const char* lpszName, int nOptions, DWORD dwAccess,
+                      DWORD* pKey) = 0;
+  virtual int Reserved7() = 0;
+  virtual int Reserved8() = 0;
+  // Copies the value as a NUL-terminated text into pBuffer (*pSize bytes); non-zero on success.
+  virtual int QueryValue(DWORD dwKey, const char* lpszName, int* pType, char* pBuffer,
+                         int* pSize) = 0;
+};

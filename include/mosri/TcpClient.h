@@ -1,0 +1,58 @@
+// The framework's TCP client (component 1131): a framed request/reply connection to one of
+// the servers of a server list, with failover. Events arrive only from inside RunEvents.
+#pragma once
+
+#include "mosri/Component.h"
+
+#pragma pack(push, 4)
+// The 828-byte network configuration block given to SetConfig. A block whose dwSize is not
+// 828 is refused as a whole (an Error line is logged) and the client keeps its settings.
+// Zero in a field means "keep the default".
+struct TcpClientConfig {
+  DWORD dwSize;              // must be 828 (sizeof(TcpClientConfig))
+  DWORD dwConnectTimeoutMs;  // limit for one server's connect attempt; default 3000
+  DWORD dwMaxPacketBytes;    // largest packet accepted; default as set by SetOptionC
+  DWORD dwAddressFamily;     // 0 any, 4 IPv4 only, 6 IPv6 only; default 0
+  DWORD dwFlags;             // reserved, 0
+  BYTE Reserved[808];        // zero
+};
+#pragma pack(pop)
+static_assert(sizeof(TcpClientConfig) == 828, "the configuration block is 828 bytes");
+
+enum { MOSRI_TCP_CONFIG_SIZE = 828, MOSRI_TCP_DEFAULT_CONNECT_TIMEOUT_MS = 3000 };
+
+// Events of the TCP client, subscribed with IEventSource::Advise on the client.
+struct ITcpClientSink {
+  virtual int GetVersion() = 0;  // 1
+  // A started Connect or Reconnect reached a server.
+  virtual void OnConnectSuccess() = 0;
+  // The connection ended (closed by the peer, a read or write error, a packet over the limit).
+  virtual void OnClose(DWORD dwReason) = 0;
+  // An error; while connecting: no server of the list could be reached.
+  virtual void OnError(DWORD dwError) = 0;
+  // Exactly one whole packet, from its 16-bit big-endian length on. Valid during the call.
+  virtual void OnReceive(const unsigned char* pData, int nLen) = 0;
+};
+
+struct ITcpClient : IComponent, IEventSource {
+  // Reads the servers of the element lpszSection of the server-list XML file; 0 when the
+  // file is missing or malformed or the section lists no server.
+  virtual int LoadServerList(const char* lpszPath, const char* lpszSection) = 0;
+  virtual int Reserved4() = 0;
+  virtual int Reserved5() = 0;
+  virtual int Reserved6() = 0;
+  virtual int Reserved7() = 0;
+  virtual void SetConfig(const void* pConfig) = 0;  // a TcpClientConfig
+  virtual void SetOptionA(int nNoDelay) = 0;        // 1: Nagle's algorithm off
+  virtual void SetOptionB(int nKeepAlive) = 0;      // 1: TCP keep-alive on
+  // Largest packet accepted and width in bytes of the big-endian length prefix (2).
+  virtual void SetOptionC(int nMaxPacket, int nLengthBytes, int nFlags) = 0;
+  virtual void Activate() = 0;
+  // Starts connecting to the first server of the list; non-zero when the attempt started.
+  virtual int Connect() = 0;
+  virtual void Close() = 0;
+  // Starts connecting again, to the next server of the list.
+  virtual int Reconnect() = 0;
+  // Queues the bytes (copied before the call returns); non-zero when queued.
+  virtual int Send(const void* pData, int nLen) = 0;
+};

@@ -1,0 +1,130 @@
+// The Win32 kernel services the project calls. On Windows these are the real functions; on
+// Linux the project's POSIX platform layer provides them under the same names, with the
+// behaviour of Windows (Wine is the reference). Paths handed out are in Windows form ('\');
+// every file-system call takes either separator.
+#pragma once
+
+#include "mosri/Win32Types.h"
+
+#ifdef _WIN32
+#include <winsock2.h>  // byte order (htons, ntohl, ...)
+#include <windows.h>
+#include <io.h>
+#else
+#include <arpa/inet.h>
+#include <stddef.h>
+#include <stdint.h>
+
+typedef unsigned int UINT;
+typedef char16_t WCHAR;  // UTF-16 code unit, as on Windows
+typedef void* FARPROC;
+
+#define MAX_PATH 260
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x00000008
+#define WC_ERR_INVALID_CHARS 0x00000080
+#define ERROR_SUCCESS 0
+#define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_NO_UNICODE_TRANSLATION 1113
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_MOD_NOT_FOUND 126
+#define ERROR_PROC_NOT_FOUND 127
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define FILE_ATTRIBUTE_NORMAL 0x80
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Critical sections: recursive mutexes.
+void InitializeCriticalSection(CRITICAL_SECTION* pSection);
+void DeleteCriticalSection(CRITICAL_SECTION* pSection);
+void EnterCriticalSection(CRITICAL_SECTION* pSection);
+void LeaveCriticalSection(CRITICAL_SECTION* pSection);
+
+// Debugger output: appended, unchanged and in one write, to the file named by the environment
+// variable MOSRI_DEBUG_LOG ("-" is standard error); nothing while it is unset.
+void OutputDebugStringA(const char* lpszText);
+// Raises SIGTRAP.
+void DebugBreak(void);
+
+// Milliseconds of CLOCK_MONOTONIC, cut to 32 bits.
+DWORD GetTickCount(void);
+DWORD GetCurrentThreadId(void);
+DWORD GetCurrentProcessId(void);
+
+// Dynamic libraries over dlopen. GetModuleHandleA(NULL) is the main program; with a name, a
+// library already loaded under that file name (RTLD_NOLOAD), else NULL.
+HMODULE GetModuleHandleA(const char* lpszName);
+HMODULE LoadLibraryA(const char* lpszPath);
+BOOL FreeLibrary(HMODULE hModule);
+FARPROC GetProcAddress(HMODULE hModule, const char* lpszName);
+// Full file name in Windows form: /opt/game/bin/authhost gives \opt\game\bin\authhost.
+DWORD GetModuleFileNameA(HMODULE hModule, char* lpszFileName, DWORD nSize);
+
+// INI files as on Windows: names compared without regard to case, blanks around names and
+// values dropped, one pair of matching quotes removed, ';' comment lines, the value cut to
+// the buffer, the default when file, section or key is missing; returns characters copied.
+DWORD GetPrivateProfileStringA(const char* lpszSection, const char* lpszKey,
+                               const char* lpszDefault, char* lpszOut, DWORD nSize,
+                               const char* lpszFile);
+
+// Code pages 936, 65001, 1252 and CP_ACP (936 unless MOSRI_ACP names another) through iconv.
+UINT GetACP(void);
+int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* lpSrc, int nSrc, WCHAR* lpDst,
+                        int nDst);
+int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const WCHAR* lpSrc, int nSrc, char* lpDst,
+                        int nDst, const char* lpDefaultChar, BOOL* pUsedDefault);
+
+// Files: descriptors cast to HANDLE.
+HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShare, void* pSecurity,
+                   DWORD dwDisposition, DWORD dwFlags, HANDLE hTemplate);
+BOOL CloseHandle(HANDLE hFile);
+DWORD SetFilePointer(HANDLE hFile, LONG lDistance, LONG* pDistanceHigh, DWORD dwMethod);
+BOOL WriteFile(HANDLE hFile, const void* pData, DWORD nBytes, DWORD* pWritten, void* pOverlapped);
+DWORD GetLastError(void);
+void SetLastError(DWORD dwError);
+int _access(const char* lpszPath, int nMode);
+
+// The library entry routine of a shared object: process attach runs at load (constructor),
+// process detach at dlclose or exit (destructor); hInstance is the handle dlopen returns for
+// the library itself. Use once per library: MOSRI_DLL_ENTRY(DllMain).
+HMODULE MosriModuleOfAddress(const void* pAddress);
+
+#ifdef __cplusplus
+}
+#endif
+
+#define MOSRI_DLL_ENTRY(entry)                                                                  \
+  static void MosriDllAttach(void) __attribute__((constructor));                               \
+  static void MosriDllDetach(void) __attribute__((destructor));                                \
+  static void MosriDllAttach(void) {                                                           \
+    entry((HINSTANCE)MosriModuleOfAddress((const void*)&MosriDllAttach), DLL_PROCESS_ATTACH,   \
+          NULL);                                                                               \
+  }                                                                                            \
+  static void MosriDllDetach(void) {                                                           \
+    entry((HINSTANCE)MosriModuleOfAddress((const void*)&MosriDllAttach), DLL_PROCESS_DETACH,   \
+          NULL);                                                                               \
+  }
+#endif  // _WIN32
+
+#ifdef _WIN32
+// On Windows the platform calls DllMain itself.
+#define MOSRI_DLL_ENTRY(entry)
+#endif
