@@ -38,3 +38,12 @@ function(mosri_add_gtest name)
   add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:${xml})
   set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${MOSRI_BIN_DIR} TIMEOUT 900)
 endfunction()
+
+# One subsystem folder of the module: an OBJECT library compiled for AuthAccount.dll (hidden
+# visibility, warnings as errors), also linked directly by the unit tests.
+function(mosri_core_objects target)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+  target_link_libraries(${target} PUBLIC mosri_platform)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  mosri_warnings(${target})
+endfunction()
