@@ -25,12 +25,23 @@ typedef void* FARPROC;
 #define MB_ERR_INVALID_CHARS 0x00000008
 #define WC_ERR_INVALID_CHARS 0x00000080
 #define ERROR_SUCCESS 0
-#define ERROR_INSUFFICIENT_BUFFER 122
-#define ERROR_INVALID_PARAMETER 87
-#define ERROR_NO_UNICODE_TRANSLATION 1113
 #define ERROR_FILE_NOT_FOUND 2
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_TOO_MANY_OPEN_FILES 4
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_GEN_FAILURE 31
+#define ERROR_FILE_EXISTS 80
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_DISK_FULL 112
+#define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_MOD_NOT_FOUND 126
 #define ERROR_PROC_NOT_FOUND 127
+#define ERROR_NEGATIVE_SEEK 131
+#define ERROR_ALREADY_EXISTS 183
+#define ERROR_FILENAME_EXCED_RANGE 206
+#define ERROR_NO_UNICODE_TRANSLATION 1113
 #define INVALID_SET_FILE_POINTER ((DWORD)-1)
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
@@ -102,26 +113,28 @@ DWORD GetLastError(void);
 void SetLastError(DWORD dwError);
 int _access(const char* lpszPath, int nMode);
 
-// The library entry routine of a shared object: process attach runs at load (constructor),
-// process detach at dlclose or exit (destructor); hInstance is the handle dlopen returns for
-// the library itself. Use once per library: MOSRI_DLL_ENTRY(DllMain).
+// The module handle of the loaded object that contains pAddress (the handle dlopen returns
+// for it; the main program's for an address of the executable), or NULL. Takes no reference.
 HMODULE MosriModuleOfAddress(const void* pAddress);
 
 #ifdef __cplusplus
 }
 #endif
 
-#define MOSRI_DLL_ENTRY(entry)                                                                  \
-  static void MosriDllAttach(void) __attribute__((constructor));                               \
-  static void MosriDllDetach(void) __attribute__((destructor));                                \
-  static void MosriDllAttach(void) {                                                           \
-    entry((HINSTANCE)MosriModuleOfAddress((const void*)&MosriDllAttach), DLL_PROCESS_ATTACH,   \
-          NULL);                                                                               \
-  }                                                                                            \
-  static void MosriDllDetach(void) {                                                           \
-    entry((HINSTANCE)MosriModuleOfAddress((const void*)&MosriDllAttach), DLL_PROCESS_DETACH,   \
-          NULL);                                                                               \
-  }
+// The library entry routine of a shared object: process attach runs at load (constructor),
+// process detach at dlclose or exit (destructor); hInstance is the handle dlopen returns for
+// the library itself. The handle is found at attach and kept, because a destructor that runs
+// during process teardown must not call into the loader. Use once per library, at file
+// scope: MOSRI_DLL_ENTRY(DllMain).
+#define MOSRI_DLL_ENTRY(entry)                                                              \
+  static HINSTANCE g_hMosriDllSelf;                                                         \
+  static void MosriDllAttach(void) __attribute__((constructor));                           \
+  static void MosriDllDetach(void) __attribute__((destructor));                            \
+  static void MosriDllAttach(void) {                                                       \
+    g_hMosriDllSelf = (HINSTANCE)MosriModuleOfAddress((const void*)&g_hMosriDllSelf);      \
+    entry(g_hMosriDllSelf, DLL_PROCESS_ATTACH, NULL);                                      \
+  }                                                                                        \
+  static void MosriDllDetach(void) { entry(g_hMosriDllSelf, DLL_PROCESS_DETACH, NULL); }
 #endif  // _WIN32
 
 #ifdef _WIN32

@@ -1,0 +1,155 @@
+// Files: a HANDLE is the file descriptor cast to a pointer.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Win32.h"
+#include "platform/posix/LastError.h"
+#include "platform/posix/PosixPath.h"
+
+namespace {
+
+int DescriptorOf(HANDLE hFile) { return (int)(intptr_t)hFile; }
+
+bool IsFileHandle(HANDLE hFile) {
+  return hFile != NULL && hFile != INVALID_HANDLE_VALUE && fcntl(DescriptorOf(hFile), F_GETFD) != -1;
+}
+
+int AccessFlags(DWORD dwAccess) {
+  bool bRead = (dwAccess & GENERIC_READ) != 0;
+  bool bWrite = (dwAccess & GENERIC_WRITE) != 0;
+  if (bRead && bWrite) return O_RDWR;
+  return bWrite ? O_WRONLY : O_RDONLY;
+}
+
+// Opens with O_EXCL first where Windows tells apart "created" from "already there".
+int OpenForDisposition(const std::string& strPath, int nFlags, DWORD dwDisposition,
+                       bool* pExisted) {
+  *pExisted = false;
+  switch (dwDisposition) {
+    case OPEN_EXISTING:
+      return open(strPath.c_str(), nFlags);
+    case CREATE_ALWAYS:
+    case OPEN_ALWAYS: {
+      int fd = open(strPath.c_str(), nFlags | O_CREAT | O_EXCL, 0644);
+      if (fd >= 0 || errno != EEXIST) return fd;
+      *pExisted = true;
+      return open(strPath.c_str(), nFlags | (dwDisposition == CREATE_ALWAYS ? O_TRUNC : 0));
+    }
+    default:
+      errno = EINVAL;
+      return -1;
+  }
+}
+
+}  // namespace
+
+extern "C" HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShare,
+                              void* pSecurity, DWORD dwDisposition, DWORD dwFlags,
+                              HANDLE hTemplate) {
+  (void)dwShare;
+  (void)pSecurity;
+  (void)dwFlags;
+  (void)hTemplate;
+  if (lpszPath == NULL || *lpszPath == '\0') {
+    SetLastError(lpszPath == NULL ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool bExisted = false;
+  int fd = OpenForDisposition(mosri_posix::PosixPath(lpszPath), AccessFlags(dwAccess) | O_CLOEXEC,
+                              dwDisposition, &bExisted);
+  if (fd < 0) {
+    mosri_posix::SetLastErrorFromErrno();
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // Windows opens no folder without backup semantics
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (fd == 0) {  // descriptor 0 would read as a null handle
+    int fdMoved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    if (fdMoved < 0) {
+      mosri_posix::SetLastErrorFromErrno();
+      return INVALID_HANDLE_VALUE;
+    }
+    fd = fdMoved;
+  }
+  SetLastError(bExisted ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return (HANDLE)(intptr_t)fd;
+}
+
+extern "C" BOOL CloseHandle(HANDLE hFile) {
+  if (!IsFileHandle(hFile) || close(DescriptorOf(hFile)) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+extern "C" DWORD SetFilePointer(HANDLE hFile, LONG lDistance, LONG* pDistanceHigh,
+                                DWORD dwMethod) {
+  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (!IsFileHandle(hFile)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (dwMethod > FILE_END) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  // Without a high part the distance is a signed 32-bit value; with one, the two halves
+  // make a signed 64-bit value.
+  int64_t nDistance = (int32_t)lDistance;
+  if (pDistanceHigh != NULL) {
+    nDistance = (int64_t)(((uint64_t)(uint32_t)*pDistanceHigh << 32) | (uint32_t)lDistance);
+  }
+  off_t nPosition = lseek(DescriptorOf(hFile), (off_t)nDistance, kWhence[dwMethod]);
+  if (nPosition < 0) {
+    SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : mosri_posix::Win32ErrorOfErrno(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (pDistanceHigh != NULL) *pDistanceHigh = (LONG)(int32_t)((uint64_t)nPosition >> 32);
+  DWORD dwLow = (DWORD)((uint64_t)nPosition & 0xFFFFFFFFu);
+  if (dwLow == INVALID_SET_FILE_POINTER) SetLastError(ERROR_SUCCESS);  // tells it from failure
+  return dwLow;
+}
+
+extern "C" BOOL WriteFile(HANDLE hFile, const void* pData, DWORD nBytes, DWORD* pWritten,
+                          void* pOverlapped) {
+  (void)pOverlapped;
+  if (pWritten != NULL) *pWritten = 0;
+  if (!IsFileHandle(hFile) || (pData == NULL && nBytes != 0)) {
+    SetLastError(pData == NULL && nBytes != 0 ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const char* pNext = (const char*)pData;
+  DWORD nLeft = nBytes;
+  while (nLeft > 0) {
+    ssize_t nDone = write(DescriptorOf(hFile), pNext, nLeft);
+    if (nDone < 0 && errno == EINTR) continue;
+    if (nDone <= 0) {
+      if (nDone == 0) errno = EIO;
+      mosri_posix::SetLastErrorFromErrno();
+      return FALSE;
+    }
+    pNext += nDone;
+    nLeft -= (DWORD)nDone;
+    if (pWritten != NULL) *pWritten = nBytes - nLeft;
+  }
+  return TRUE;
+}
+
+extern "C" int _access(const char* lpszPath, int nMode) {
+  if (lpszPath == NULL) {
+    errno = EINVAL;
+    return -1;
+  }
+  int nFlags = F_OK;
+  if (nMode & 2) nFlags |= W_OK;
+  if (nMode & 4) nFlags |= R_OK;
+  return access(mosri_posix::PosixPath(lpszPath).c_str(), nFlags);
+}
