@@ -1,0 +1,34 @@
+#include "tools/authhost/FactoryLibrary.h"
+
+#include "mosri/Exports.h"
+#include "platform/Win32.h"
+#include "runtime/IniChain.h"
+
+bool FactoryLibrary::Load(const std::string& path, std::string& error) {
+  strPath = path;
+  if (strPath.empty()) {
+    // The same chain the module follows: "Mosri.ini" beside the program, its redirections,
+    // then the "361" section.
+    char ini[MOSRI_INI_PATH_CHARS] = {0};
+    char library[MOSRI_INI_PATH_CHARS] = {0};
+    FindIniFile(nullptr, ini, sizeof ini);
+    FindFactoryLibraryPath(ini, library, sizeof library);
+    strPath = library;
+  }
+  HMODULE hLibrary = LoadLibraryA(strPath.c_str());
+  if (!hLibrary) {
+    error = "cannot load the framework library " + strPath;
+    return false;
+  }
+  auto create = reinterpret_cast<PFN_CreateComponent>(GetProcAddress(hLibrary, "CreateComponent"));
+  if (!create) {
+    error = strPath + " has no CreateComponent export";
+    return false;
+  }
+  pFactory = static_cast<ComponentFactory*>(create(MOSRI_ID_FACTORY, 0));
+  if (!pFactory) {
+    error = strPath + " returned no factory object";
+    return false;
+  }
+  return true;
+}

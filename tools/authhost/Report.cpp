@@ -1,0 +1,166 @@
+#include "tools/authhost/Report.h"
+
+#include <stdio.h>
+
+#include "mosri/QuestionBlockHelpers.h"
+#include "platform/Win32.h"
+#include "tools/authhost/Text.h"
+
+namespace {
+
+std::string Number(unsigned long long n) { return std::to_string(n); }
+
+std::string Hex32(uint32_t n) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%08X", n);
+  return text;
+}
+
+// A fixed text field of the block as UTF-8.
+template <size_t N>
+std::string Field(const char (&field)[N]) {
+  size_t n = 0;
+  while (n < N && field[n]) ++n;
+  return AnsiToUtf8Text(std::string(field, n));
+}
+
+std::string JsonItem(int index, const QuestionItem& q) {
+  std::string j = "{\"index\":" + Number(index) + ",\"type\":" + Number(q.chMbItemId);
+  switch (q.chMbItemId) {
+    case MB_ITEM_QUESTIONS: {
+      j += ",\"questions\":[";
+      for (int e = 0; e < MB_MAX_QUESTIONS; ++e) {
+        if (e) j += ",";
+        j += "{\"id\":" + Number(q.Questions.Entries[e].ushQuestionId) +
+             ",\"text\":" + JsonQuote(Field(q.Questions.Entries[e].szQuestion)) + "}";
+      }
+      j += "],\"count\":" + Number(q.Questions.chQuestionCount);
+      break;
+    }
+    case MB_ITEM_TEXTS:
+      j += ",\"texts\":[" + JsonQuote(Field(q.Texts.szText[0])) + "," +
+           JsonQuote(Field(q.Texts.szText[1])) + "," + JsonQuote(Field(q.Texts.szText[2])) + "]";
+      break;
+    case MB_ITEM_CARD:
+      if (q.Card.chMode == 0) {
+        j += ",\"form\":\"coordinate\",\"text\":" + JsonQuote(Field(q.Card.Coordinate.szText)) +
+             ",\"rows\":" + Number(q.Card.Coordinate.chRows) +
+             ",\"columns\":" + Number(q.Card.Coordinate.chColumns) +
+             ",\"coordinate\":" + JsonQuote(Field(q.Card.Coordinate.szCoordinate)) +
+             ",\"data\":\"" + HexEncodeText(q.Card.Coordinate.Data, q.Card.Coordinate.ushDataLen) + "\"";
+      } else {
+        j += ",\"form\":\"raw\",\"mode\":" + Number(q.Card.chMode) + ",\"data\":\"" +
+             HexEncodeText(q.Card.Raw.Data, q.Card.Raw.ushDataLen) + "\"";
+      }
+      break;
+    case MB_ITEM_PAIR:
+      j += ",\"texts\":[" + JsonQuote(Field(q.Pair.szText[0])) + "," +
+           JsonQuote(Field(q.Pair.szText[1])) + "],\"number\":" + Number(q.Pair.ushNumber);
+      break;
+    default:
+      break;
+  }
+  return j + "}";
+}
+
+std::string HumanItem(int index, const QuestionItem& q) {
+  const std::string head = "  [" + Number(index) + "] ";
+  switch (q.chMbItemId) {
+    case MB_ITEM_QUESTIONS: {
+      std::string s = head + "Security questions";
+      for (int e = 0; e < MB_MAX_QUESTIONS; ++e)
+        if (q.Questions.Entries[e].szQuestion[0])
+          s += "\n      Q" + Number(e + 1) + ": " + Field(q.Questions.Entries[e].szQuestion);
+      return s;
+    }
+    case MB_ITEM_TEXTS: {
+      std::string s = head + "Please answer";
+      for (const auto& t : q.Texts.szText)
+        if (t[0]) s += "\n      " + Field(t);
+      return s;
+    }
+    case MB_ITEM_CARD:
+      if (q.Card.chMode == 0)
+        return head + "Matrix card (" + Number(q.Card.Coordinate.chRows) + " x " +
+               Number(q.Card.Coordinate.chColumns) + "): " + Field(q.Card.Coordinate.szText) +
+               "\n      enter the values at " + Field(q.Card.Coordinate.szCoordinate);
+      return head + "Card data (" + Number(q.Card.Raw.ushDataLen) + " bytes)";
+    case MB_ITEM_TEXT:
+      return head + "Please enter the requested text";
+    case MB_ITEM_PAIR:
+      return head + Field(q.Pair.szText[0]) + " / " + Field(q.Pair.szText[1]) + " (" +
+             Number(q.Pair.ushNumber) + ")";
+    default:
+      return head + "Item of type " + Number(q.chMbItemId) + " (nothing to answer)";
+  }
+}
+
+}  // namespace
+
+const char* AuthErrorName(uint32_t dwCode) {
+  switch (dwCode) {
+    case AUTH_ERR_TIMEOUT: return "AUTH_ERR_TIMEOUT";
+    case AUTH_ERR_CONNECT: return "AUTH_ERR_CONNECT";
+    case AUTH_ERR_SERVER: return "AUTH_ERR_SERVER";
+    default: return "AUTH_ERR_NONE";
+  }
+}
+
+HostReport::HostReport(bool json) : bJson(json) {
+#ifdef _WIN32
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) SetConsoleOutputCP(CP_UTF8);
+#endif
+}
+
+void HostReport::Line(const std::string& utf8) {
+  fputs(utf8.c_str(), stdout);
+  fputc('\n', stdout);
+  fflush(stdout);
+}
+
+void HostReport::Progress(const std::string& utf8) {
+  if (bJson) Line("{\"event\":\"progress\",\"text\":" + JsonQuote(utf8) + "}");
+  else Line(utf8);
+}
+
+void HostReport::Questions(const QuestionBlock& questions) {
+  const int count = mosri::QuestionItemCount(questions);
+  if (bJson) {
+    std::string j = "{\"event\":\"question\",\"items\":[";
+    for (int k = 0; k < count; ++k) j += (k ? "," : "") + JsonItem(k + 1, questions.Question.Items[k]);
+    Line(j + "]}");
+    return;
+  }
+  Line("The server asks for " + Number(count) + " security item" + (count == 1 ? "" : "s") + ":");
+  for (int k = 0; k < count; ++k) Line(HumanItem(k + 1, questions.Question.Items[k]));
+}
+
+void HostReport::AnswersSent() {
+  if (bJson) Line("{\"event\":\"answers_sent\"}");
+  else Line("Answers sent.");
+}
+
+void HostReport::Signature(const unsigned char* pKey, DWORD nLen) {
+  const std::string hex = HexEncodeText(pKey, nLen);
+  if (bJson) Line("{\"event\":\"signature\",\"length\":" + Number(nLen) + ",\"key\":\"" + hex + "\"}");
+  else Line("Verified. Signature key (" + Number(nLen) + " bytes): " + hex);
+}
+
+void HostReport::Error(const AuthError& e) {
+  std::string message(e.szMessage, strnlen(e.szMessage, sizeof e.szMessage));
+  message = AnsiToUtf8Text(message);
+  if (bJson) {
+    Line("{\"event\":\"error\",\"code\":\"" + Hex32(e.dwCode) + "\",\"name\":\"" +
+         AuthErrorName(e.dwCode) + "\",\"result\":" + Number(e.ulResult) +
+         ",\"message\":" + JsonQuote(message) + "}");
+    return;
+  }
+  Line(std::string("Not verified: ") + AuthErrorName(e.dwCode) + " (" + Hex32(e.dwCode) +
+       "), result " + Number(e.ulResult) + (message.empty() ? "" : ": " + message));
+}
+
+void HostReport::Failure(const std::string& stage, const std::string& utf8) {
+  if (bJson) Line("{\"event\":\"failure\",\"stage\":" + JsonQuote(stage) + ",\"message\":" + JsonQuote(utf8) + "}");
+  else fprintf(stderr, "authhost: %s: %s\n", stage.c_str(), utf8.c_str());
+}
