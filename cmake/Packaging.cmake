@@ -1,0 +1,20 @@
+# Installation and the packaged build: `cpack` in a build folder makes a zip with the
+# libraries, authhost, the public headers, sample configuration and the docs.
+foreach(target AuthAccount MosFact authhost)
+  if(TARGET ${target})
+    install(TARGETS ${target} RUNTIME DESTINATION bin LIBRARY DESTINATION bin)
+  endif()
+endforeach()
+install(DIRECTORY include/ DESTINATION include)
+install(DIRECTORY samples/ DESTINATION samples)
+install(DIRECTORY docs/ DESTINATION docs)
+install(FILES README.md DESTINATION .)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME AuthAccount)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+if(WIN32)
+  set(CPACK_SYSTEM_NAME win32)
+endif()
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)
