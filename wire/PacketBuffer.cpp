@@ -1,0 +1,69 @@
+#include "wire/PacketBuffer.h"
+
+#include <algorithm>
+#include <string.h>
+
+int PacketBuffer::Reserve(int n) {
+  n = std::max(n, 0);
+  if (nTailFree < n) {
+    const int nCapacity = std::max(n, kMinChunk);
+    lstChunks.push_back(PacketChunk{nCapacity, 0, std::make_unique<unsigned char[]>(nCapacity)});
+    nTailFree = nCapacity;
+  }
+  const int nPosition = nLength;
+  if (n > 0) {
+    nTailFree -= n;
+    lstChunks.back().nUsed += n;
+    nLength += n;
+  }
+  return nPosition;
+}
+
+unsigned char* PacketBuffer::PointerAt(int nPosition) const {
+  if (nPosition < 0) return nullptr;
+  int nStart = 0;
+  for (const PacketChunk& chunk : lstChunks) {
+    if (nPosition < nStart + chunk.nUsed) return chunk.pData.get() + (nPosition - nStart);
+    nStart += chunk.nUsed;
+  }
+  return nullptr;
+}
+
+bool PacketBuffer::CopyRange(unsigned char* pDst, int nDstCapacity, int nFirst,
+                             int nLast) const {
+  bool bTookPart = false;
+  int nStart = 0;
+  int nCopied = 0;
+  for (const PacketChunk& chunk : lstChunks) {
+    if (nFirst <= nStart + chunk.nUsed && nStart <= nLast) {
+      bTookPart = true;
+      const int nFrom = std::max(nFirst, nStart) - nStart;
+      const int nTo = std::min(nLast, nStart + chunk.nUsed - 1) - nStart;
+      const int nCount = std::min(std::max(nTo - nFrom + 1, 0), nDstCapacity - nCopied);
+      if (nCount > 0) {
+        memcpy(pDst + nCopied, chunk.pData.get() + nFrom, nCount);
+        nCopied += nCount;
+      }
+    }
+    nStart += chunk.nUsed;
+  }
+  return bTookPart;
+}
+
+bool PacketBuffer::DropBack(int n) {
+  n = std::min(std::max(n, 0), nLength);
+  int nLeft = n;
+  while (!lstChunks.empty()) {
+    PacketChunk& tail = lstChunks.back();
+    if (nLeft > tail.nUsed) {
+      nLeft -= tail.nUsed;
+      lstChunks.pop_back();
+      continue;
+    }
+    tail.nUsed -= nLeft;
+    nTailFree = tail.nCapacity - tail.nUsed;
+    nLength -= n;
+    break;
+  }
+  return true;
+}

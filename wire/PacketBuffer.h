@@ -1,0 +1,48 @@
+// The scratch buffer one packet is assembled in.
+//
+// Bytes once written never move: storage grows by whole chunks, so the address of a position
+// stays valid until that position is dropped or the buffer is destroyed. That is what lets
+// an encoder reserve a length field, write what it counts, and go back to fill it in. The
+// bytes of one Reserve always lie in one chunk. Fresh chunks are zero-filled.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+struct PacketChunk {
+  int nCapacity;  // bytes allocated
+  int nUsed;      // bytes of the packet held, from the chunk's first byte
+  std::unique_ptr<unsigned char[]> pData;
+};
+
+class PacketBuffer {
+ public:
+  PacketBuffer() = default;
+  virtual ~PacketBuffer() = default;
+  PacketBuffer(const PacketBuffer&) = delete;
+  PacketBuffer& operator=(const PacketBuffer&) = delete;
+
+  // Appends n bytes (zero when fresh) and returns the position of the first. A field larger
+  // than the tail's free space gets a chunk of its own size (at least kMinChunk); what was
+  // left free in the old tail is abandoned. n < 0 counts as 0.
+  int Reserve(int n);
+  // Address of the byte at a position, or null when no chunk holds it (position >= length).
+  unsigned char* PointerAt(int nPosition) const;
+  // Copies the packet bytes first..last (inclusive) to pDst, never more than nDstCapacity
+  // bytes. True when at least one chunk took part (false for an empty buffer).
+  bool CopyRange(unsigned char* pDst, int nDstCapacity, int nFirst, int nLast) const;
+  // Removes the last n bytes (n is clamped to 0..length); the positions are handed out
+  // again by the next Reserve, with their old bytes still in place.
+  bool DropBack(int n);
+
+  int Length() const { return nLength; }
+  int TailFree() const { return nTailFree; }
+  const std::vector<PacketChunk>& Chunks() const { return lstChunks; }
+
+  static constexpr int kMinChunk = 10;
+
+ private:
+  int nLength = 0;
+  int nTailFree = 0;
+  std::vector<PacketChunk> lstChunks;  // oldest first; the last one is the tail chunk
+};
