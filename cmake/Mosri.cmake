@@ -47,3 +47,23 @@ function(mosri_core_objects target)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   mosri_warnings(${target})
 endfunction()
+
+# A fuzz target: a source that defines LLVMFuzzerTestOneInput, and its seed corpus in the tree.
+# With clang and the sanitizers (native-asan) it is a libFuzzer binary; elsewhere it links a
+# small driver that runs each corpus file once. Either way one CTest entry replays the whole
+# corpus, so every input that ever found a fault stays a regression test on every target.
+function(mosri_add_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  mosri_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(MOSRI_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${name} COMMAND ${name} -runs=0 ${F_CORPUS})
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    add_test(NAME ${name} COMMAND ${name} ${F_CORPUS})
+  endif()
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${MOSRI_BIN_DIR} TIMEOUT 900)
+endfunction()

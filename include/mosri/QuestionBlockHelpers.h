@@ -11,8 +11,9 @@ namespace mosri {
 
 // Number of items filled in the question form (the received count may be larger).
 inline int QuestionItemCount(const QuestionBlock& questions) {
-  return questions.Question.chItemCount < MB_MAX_ITEMS ? questions.Question.chItemCount
-                                                       : MB_MAX_ITEMS;
+  const int nReceived = questions.Question.chItemCount;
+  const int nRoom = MB_MAX_ITEMS;
+  return nReceived < nRoom ? nReceived : nRoom;
 }
 
 inline bool IsCoordinateCard(const QuestionItem& item) {
