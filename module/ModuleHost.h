@@ -1,12 +1,13 @@
 // Module-wide state shared by every component of the library: the module handle, the one
 // recursive lock, the dll-safe flag, the registry path, the factory handle and the creator
-// table; plus the debugger-output routine and the bounded string routines.
+// table, and the live-component table (ComponentMap). The exports of the library are thin
+// wrappers over the operations declared here.
 #pragma once
-
-#include <stdarg.h>
 
 #include "mosri/Component.h"
 #include "platform/Win32.h"
+#include "runtime/BoundedString.h"
+#include "runtime/DebugOutput.h"
 
 typedef IComponent* (*ComponentCreator)();
 
@@ -30,15 +31,32 @@ void ModuleLockCreate();
 void ModuleLockDestroy();
 int ModuleLockExists();
 
+// The steps of the library entry routine. Attach stores the module handle and creates the
+// lock unless it exists; detach, when the lock exists, writes the leak report, destroys the
+// lock and discards ComponentMap (the components it still lists are left alone).
+void ModuleProcessAttach(HMODULE hModule);
+void ModuleProcessDetach();
+
 HMODULE GetModuleHandleOfModule();         // stored at process attach
 void SetModuleHandleOfModule(HMODULE hModule);
 HMODULE GetFactoryHandle();                // SetFactoryHandle; 0 means none
+void SetFactoryHandleOfModule(HMODULE hFactory);
 int GetDllSafe();                          // MosriSetDllSafe; 1 once the lock exists
+void SetDllSafe(int bDllSafe);
 // Copies the registry path (at most 259 characters) into out under the lock.
 void CopyRegistryPath(char* lpszOut, int nOutSize);
+// Under the lock: a path shorter than 260 characters becomes the registry path; null or a
+// longer one empties it.
+void SetRegistryPath(const char* lpszPath);
 
 void RegisterCreator(int nComponentId, ComponentCreator pfnCreator);
 ComponentCreator FindCreator(int nComponentId);
+// Copies the first IDs of the creator table (at most nCapacity) and returns how many there
+// are in all.
+int CopyComponentIds(int* pIds, unsigned int nCapacity);
+// Runs the creator of nComponentId (outside the lock) and lists the new component; null,
+// with two Error lines, when there is no creator or it built nothing.
+IComponent* CreateModuleComponent(int nComponentId, unsigned int nCreatorId);
 
 // Registers a creator during static initialisation: static TCreatorRegistration r(1250, &Make);
 struct TCreatorRegistration {
@@ -47,24 +65,14 @@ struct TCreatorRegistration {
   }
 };
 
-// Formats at most 1023 characters into a zero-filled buffer and hands it to the debugger
-// output (OutputDebugStringA).
-void DebugOutput(const char* lpszFormat, ...) __attribute__((format(printf, 1, 2)));
-
-// Bounded string routines. Sizes are whole buffer sizes, terminator included. Results:
-// 0 success, 22 invalid argument, 34 does not fit (destination unchanged).
-int BoundedCopy(char* pDst, int nDstSize, const char* pSrc);
-int BoundedCopyN(char* pDst, int nDstSize, const char* pSrc, int nCount);
-int BoundedAppend(char* pDst, int nDstSize, const char* pSrc);
-// Character count, or -1 when the output was cut or the arguments are invalid.
-int BoundedFormat(char* pBuf, int nBufSize, int nMaxCount, const char* lpszFormat, va_list args);
-
 // The live-component table (ComponentMap).
 void SetLiveComponent(IComponent* pComponent, int nComponentId, unsigned int nCreatorId);
 // Removes a deleted component's entry; when the table becomes empty and bNotify is set, the
 // factory is told that the module can be unloaded.
 void RemoveLiveComponent(IComponent* pComponent, int bNotify);
-int LiveComponentCount();
+int LiveComponentCount();  // takes no lock
+// Releases every listed component whose auto-free flag is set (MosriDllFreeMap).
+void FreeAutoFreeComponents();
 // Writes the leak report (process detach).
 void ReportLeaks();
 
