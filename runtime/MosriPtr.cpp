@@ -1,0 +1,89 @@
+// Obtaining the factory object and creating and giving back components through it.
+#include "runtime/MosriPtr.h"
+
+#include "module/ModuleHost.h"
+#include "mosri/Exports.h"
+#include "runtime/FactoryLocator.h"
+
+namespace {
+
+const char kFactoryLibraryName[] = "MosFact.dll";
+const char kCreateExport[] = "CreateComponent";
+
+PFN_CreateComponent FindCreateExport(HMODULE hLibrary) {
+  return reinterpret_cast<PFN_CreateComponent>(
+      reinterpret_cast<void*>(GetProcAddress(hLibrary, kCreateExport)));
+}
+
+}  // namespace
+
+ComponentFactory* CreateFactoryObject(HMODULE hLibrary, int nComponentId) {
+  PFN_CreateComponent pfnCreate = FindCreateExport(hLibrary);
+  if (!pfnCreate) {
+    DebugOutput("[Mosri_Error] Can't find CreateComponent().\n");
+    return nullptr;
+  }
+  IComponent* pObject = pfnCreate(nComponentId, 0);
+  if (!pObject) {
+    DebugOutput("[Mosri_Error] CreateComponent(ComponentId=%u) return null.\n",
+                static_cast<unsigned int>(nComponentId));
+  }
+  return static_cast<ComponentFactory*>(pObject);
+}
+
+ComponentFactory* AcquireFactory(const char* lpszPath, int nLocator) {
+  HMODULE hLibrary = LoadFactoryLibrary(nLocator, lpszPath);
+  if (!hLibrary) {
+    DebugOutput("[Mosri_Error] Load MosFact.dll Fail.\n");
+    return nullptr;
+  }
+  ComponentFactory* pFactory = CreateFactoryObject(hLibrary, MOSRI_ID_FACTORY);
+  if (!pFactory) DebugOutput("[Mosri_Error] Create ComponentFactory in MosFact.dll Fail\n");
+  return pFactory;
+}
+
+ComponentFactory* FindLoadedFactory() {
+  HMODULE hLibrary = GetModuleHandleA(kFactoryLibraryName);
+  if (!hLibrary) return nullptr;
+  PFN_CreateComponent pfnCreate = FindCreateExport(hLibrary);
+  if (!pfnCreate) {
+    OutputDebugStringA("Can't find CreateComponent() in MosFact.dll or MosFact.dll is missed\n");
+    return nullptr;
+  }
+  IComponent* pObject = pfnCreate(MOSRI_ID_FACTORY, 0);
+  if (!pObject) OutputDebugStringA("Invoke CreateComponent() in MosFact.dll return null.\n");
+  return static_cast<ComponentFactory*>(pObject);
+}
+
+namespace mosri_ptr {
+
+IComponent* Create(ComponentFactory** ppFactory, int nComponentId, const char* lpszPath,
+                   int nLocator, int nAutoFree) {
+  *ppFactory = AcquireFactory(lpszPath, nLocator);
+  if (!*ppFactory) return nullptr;
+  IComponent* pComponent = (*ppFactory)->CreateInstance(nComponentId, lpszPath);
+  if (pComponent) pComponent->SetAutoFree(nAutoFree);
+  return pComponent;
+}
+
+const char* RegistryPath(char* szOut, int nOutSize) {
+  szOut[0] = '\0';
+  CopyRegistryPath(szOut, nOutSize);
+  return szOut;
+}
+
+const char* GeneralPath(const char* lpszPath, int nComponentId, char* szOut, int nOutSize) {
+  if (nComponentId == 0) DebugOutput("[Mosri_Error] TMosriPtr with ComponentId = 0\n");
+  if (lpszPath && lpszPath[0]) return lpszPath;
+  return RegistryPath(szOut, nOutSize);
+}
+
+void GiveBack(ComponentFactory* pFactory, IComponent* pComponent) {
+  if (!pFactory->ReleaseInstance(pComponent)) pComponent->Release(0);
+}
+
+}  // namespace mosri_ptr
+
+int CreateSubComponentRaw(IComponent** ppField, int nComponentId, const char* lpszPath) {
+  return CreateSubComponent(ppField, nComponentId, lpszPath);
+}
