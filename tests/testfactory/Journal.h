@@ -1,0 +1,28 @@
+// The call journal of the test factory: one text line per call, oldest first. Lines live in a
+// deque, so a pointer handed out by Line stays valid while lines are added, until Clear.
+#pragma once
+
+#include <stdarg.h>
+
+#include <deque>
+#include <string>
+
+namespace testfactory {
+
+class Journal {
+ public:
+  // Appends one line, formatted as by vprintf.
+  void RecordV(const char* lpszFormat, va_list args);
+  int Count() const { return static_cast<int>(m_lstLines.size()); }
+  // Line nIndex, or null outside the journal.
+  const char* Line(int nIndex) const;
+  void Clear() { m_lstLines.clear(); }
+
+ private:
+  std::deque<std::string> m_lstLines;
+};
+
+// A text argument as the journal shows it: the text, or "(null)".
+inline const char* JournalText(const char* lpszText) { return lpszText ? lpszText : "(null)"; }
+
+}  // namespace testfactory
