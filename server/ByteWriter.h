@@ -1,0 +1,66 @@
+// Writer that appends big-endian fields to a byte vector. Length fields are reserved as
+// handles and patched once their content is complete, so no length is computed by hand.
+// Owns the bytes it builds; Take() hands them over.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace authsrv {
+
+class ByteWriter {
+ public:
+  struct Handle {
+    size_t nAt;     // where the length field is
+    size_t nWidth;  // 1 or 2 bytes
+  };
+
+  void U8(uint8_t v) { bytes.push_back(v); }
+  void U16(uint16_t v) {
+    bytes.push_back(static_cast<uint8_t>(v >> 8));
+    bytes.push_back(static_cast<uint8_t>(v));
+  }
+  void U32(uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(v >> shift));
+  }
+  void U32LE(uint32_t v) {
+    for (int shift = 0; shift <= 24; shift += 8) bytes.push_back(static_cast<uint8_t>(v >> shift));
+  }
+  void Bytes(const void* p, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+  }
+  void Bytes(const std::vector<uint8_t>& v) { Bytes(v.data(), v.size()); }
+  void Text(const std::string& s) { Bytes(s.data(), s.size()); }
+  void Zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
+
+  Handle Reserve8() { return Reserve(1); }
+  Handle Reserve16() { return Reserve(2); }
+  // Fills a reserved field with the number of bytes written after it. The caller keeps the
+  // content within the field's range (the formats' limits are checked where data comes in).
+  void PatchLength(const Handle& h) { Patch(h, bytes.size() - h.nAt - h.nWidth); }
+  // Fills a reserved field with the number of bytes from its own start to the end.
+  void PatchTotal(const Handle& h) { Patch(h, bytes.size() - h.nAt); }
+
+  size_t Size() const { return bytes.size(); }
+  const std::vector<uint8_t>& View() const { return bytes; }
+  std::vector<uint8_t> Take() { return std::move(bytes); }
+
+ private:
+  Handle Reserve(size_t n) {
+    Handle h{bytes.size(), n};
+    Zeros(n);
+    return h;
+  }
+  void Patch(const Handle& h, size_t v) {
+    if (h.nWidth == 2) bytes[h.nAt] = static_cast<uint8_t>(v >> 8);
+    bytes[h.nAt + h.nWidth - 1] = static_cast<uint8_t>(v);
+  }
+
+  std::vector<uint8_t> bytes;
+};
+
+}  // namespace authsrv

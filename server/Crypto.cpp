@@ -1,0 +1,93 @@
+#include "server/Crypto.h"
+
+#include <gcrypt.h>
+
+#include <memory>
+
+namespace authsrv {
+namespace {
+
+struct CipherCloser {
+  void operator()(gcry_cipher_hd_t h) const { gcry_cipher_close(h); }
+};
+using CipherHandle = std::unique_ptr<std::remove_pointer_t<gcry_cipher_hd_t>, CipherCloser>;
+
+struct MacCloser {
+  void operator()(gcry_mac_hd_t h) const { gcry_mac_close(h); }
+};
+using MacHandle = std::unique_ptr<std::remove_pointer_t<gcry_mac_hd_t>, MacCloser>;
+
+CipherHandle OpenGcm(const CipherKey& key, const uint8_t* pNonce) {
+  gcry_cipher_hd_t h = nullptr;
+  if (gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0) return nullptr;
+  CipherHandle handle(h);
+  if (gcry_cipher_setkey(h, key.data(), key.size()) != 0 ||
+      gcry_cipher_setiv(h, pNonce, kNonceBytes) != 0)
+    return nullptr;
+  return handle;
+}
+
+}  // namespace
+
+bool InitCrypto() {
+  static const bool bReady = [] {
+    if (!gcry_check_version(GCRYPT_VERSION)) return false;
+    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    return true;
+  }();
+  return bReady;
+}
+
+std::string KeyText(const std::array<uint8_t, 16>& loginKey) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = "Hex:";
+  for (uint8_t b : loginKey) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+  }
+  return text;
+}
+
+CipherKey DeriveKey(const std::string& keyText, const char* label) {
+  CipherKey key{};
+  if (!InitCrypto()) return key;
+  gcry_mac_hd_t h = nullptr;
+  if (gcry_mac_open(&h, GCRY_MAC_HMAC_SHA256, 0, nullptr) != 0) return key;
+  MacHandle handle(h);
+  size_t n = key.size();
+  const std::string message = label;
+  if (gcry_mac_setkey(h, keyText.data(), keyText.size()) != 0 ||
+      gcry_mac_write(h, message.data(), message.size()) != 0 ||
+      gcry_mac_read(h, key.data(), &n) != 0)
+    key.fill(0);
+  return key;
+}
+
+std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext) {
+  std::vector<uint8_t> sealed(kNonceBytes + plaintext.size() + kTagBytes);
+  if (!InitCrypto()) return {};
+  gcry_randomize(sealed.data(), kNonceBytes, GCRY_STRONG_RANDOM);
+  CipherHandle h = OpenGcm(key, sealed.data());
+  if (!h) return {};
+  uint8_t* pOut = sealed.data() + kNonceBytes;
+  if ((!plaintext.empty() &&
+       gcry_cipher_encrypt(h.get(), pOut, plaintext.size(), plaintext.data(), plaintext.size()) != 0) ||
+      gcry_cipher_gettag(h.get(), pOut + plaintext.size(), kTagBytes) != 0)
+    return {};
+  return sealed;
+}
+
+std::optional<std::vector<uint8_t>> Open(const CipherKey& key, const uint8_t* pSealed, size_t nSealed) {
+  if (nSealed < kSealOverhead || !InitCrypto()) return std::nullopt;
+  CipherHandle h = OpenGcm(key, pSealed);
+  if (!h) return std::nullopt;
+  const size_t n = nSealed - kSealOverhead;
+  std::vector<uint8_t> plain(n);
+  if (n > 0 && gcry_cipher_decrypt(h.get(), plain.data(), n, pSealed + kNonceBytes, n) != 0)
+    return std::nullopt;
+  if (gcry_cipher_checktag(h.get(), pSealed + kNonceBytes + n, kTagBytes) != 0) return std::nullopt;
+  return plain;
+}
+
+}  // namespace authsrv

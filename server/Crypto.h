@@ -1,0 +1,34 @@
+// The ciphers of the exchange: AES-256-GCM with keys derived from the account's key text,
+// HMAC-SHA256(key text, "request") for request bodies and HMAC-SHA256(key text, "reply") for
+// reply bodies. Sealed form: a 12-byte random nonce, the ciphertext, a 16-byte tag.
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace authsrv {
+
+using CipherKey = std::array<uint8_t, 32>;
+
+enum { kNonceBytes = 12, kTagBytes = 16, kSealOverhead = kNonceBytes + kTagBytes };
+
+// Readies libgcrypt once per process; true when it is usable. Every function below calls it.
+bool InitCrypto();
+
+// "Hex:" followed by the 32 upper-case hex digits of the login key: what the client uses.
+std::string KeyText(const std::array<uint8_t, 16>& loginKey);
+
+CipherKey DeriveKey(const std::string& keyText, const char* label);
+
+// Encrypts under a fresh random nonce.
+std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext);
+
+// The plaintext, or nothing when the input is shorter than the overhead or the tag does not
+// verify (the wrong key, or bytes changed on the way).
+std::optional<std::vector<uint8_t>> Open(const CipherKey& key, const uint8_t* pSealed, size_t nSealed);
+
+}  // namespace authsrv

@@ -1,0 +1,34 @@
+#include "server/Log.h"
+
+#include <stdio.h>
+#include <time.h>
+
+#include <chrono>
+
+namespace authsrv {
+
+Log Log::ToStdout() {
+  return Log([](const std::string& line) {
+    fwrite(line.data(), 1, line.size(), stdout);
+    fflush(stdout);
+  });
+}
+
+void Log::Raw(const std::string& text) {
+  std::lock_guard<std::mutex> hold(lock);
+  sink(text + "\n");
+}
+
+void Log::Line(const std::string& text) {
+  const auto now = std::chrono::system_clock::now();
+  const time_t t = std::chrono::system_clock::to_time_t(now);
+  const int ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  struct tm local {};
+  localtime_r(&t, &local);
+  char stamp[32];
+  snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d ", local.tm_hour, local.tm_min, local.tm_sec, ms);
+  Raw(stamp + text);
+}
+
+}  // namespace authsrv

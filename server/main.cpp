@@ -1,0 +1,72 @@
+// authserverd: the reference authentication server.
+#include <stdio.h>
+
+#include <asio/io_context.hpp>
+#include <asio/signal_set.hpp>
+
+#include "server/Accounts.h"
+#include "server/Crypto.h"
+#include "server/Delayer.h"
+#include "server/Exchange.h"
+#include "server/Log.h"
+#include "server/Options.h"
+#include "server/Server.h"
+
+using namespace authsrv;
+
+int main(int argc, char** argv) {
+  ServerOptions options;
+  std::string error;
+  if (!ParseServerOptions(argc, argv, options, error)) {
+    fprintf(stderr, "authserverd: %s\n\n%s", error.c_str(), kServerUsage);
+    return 64;
+  }
+  if (options.bHelp) {
+    fputs(kServerUsage, stdout);
+    return 0;
+  }
+  asio::ip::tcp::endpoint endpoint;
+  if (!ParseEndpoint(options.strListen, endpoint, error)) {
+    fprintf(stderr, "authserverd: --listen: %s\n", error.c_str());
+    return 64;
+  }
+  AccountTable accounts;
+  if (!LoadAccounts(options.strAccounts, accounts, error)) {
+    fprintf(stderr, "authserverd: %s\n", error.c_str());
+    return 1;
+  }
+  if (!InitCrypto()) {
+    fprintf(stderr, "authserverd: libgcrypt cannot be initialised\n");
+    return 1;
+  }
+  FaultPlan faults;
+  for (const FaultRule& rule : options.lstFaults)
+    if (!faults.Add(rule, error)) {
+      fprintf(stderr, "authserverd: %s\n", error.c_str());
+      return 64;
+    }
+
+  asio::io_context io;
+  Log log = Log::ToStdout();
+  Exchange exchange(accounts, faults);
+  TimerDelayer delayer(io);
+  Server server(io, exchange, log, delayer);
+  if (!server.Listen(endpoint, error)) {
+    fprintf(stderr, "authserverd: %s\n", error.c_str());
+    return 1;
+  }
+  log.Raw("listening " + FormatEndpoint(server.LocalEndpoint()));
+  log.Line(std::to_string(accounts.size()) + " accounts from " + options.strAccounts);
+  for (const FaultRule& rule : options.lstFaults)
+    log.Line("fault " + DescribeFault(rule.fault) + "@" + std::to_string(rule.ushCommand) +
+             (rule.nRemaining < 0 ? std::string(" on every request")
+                                  : " on the first " + std::to_string(rule.nRemaining)));
+
+  asio::signal_set stop(io, SIGINT, SIGTERM);
+  stop.async_wait([&](const std::error_code& ec, int signal) {
+    if (!ec) log.Line("stopping on signal " + std::to_string(signal));
+    io.stop();
+  });
+  io.run();
+  return 0;
+}
