@@ -1,0 +1,159 @@
+// GetACP, MultiByteToWideChar and WideCharToMultiByte over the code-page tables, with the
+// argument checks, size queries and error codes of Windows.
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+#include <mutex>
+
+#include "platform/Win32.h"
+#include "platform/posix/CodePage.h"
+#include "platform/posix/TableCodePage.h"
+#include "platform/posix/Utf8CodePage.h"
+
+namespace mosri_posix {
+namespace {
+
+const UINT kDefaultAnsiCodePage = 936;
+const DWORD kMultiByteFlags = MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
+const DWORD kWideCharFlags = WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR |
+                             WC_ERR_INVALID_CHARS | WC_NO_BEST_FIT_CHARS;
+
+// The tables are filled on first use and kept until the process ends.
+template <typename Make>
+const CodePage* Once(std::once_flag& flag, std::unique_ptr<CodePage>& page, Make make) {
+  std::call_once(flag, [&] { page = make(); });
+  return page.get();
+}
+
+size_t WideLength(const WCHAR* lpSrc) {
+  size_t n = 0;
+  while (lpSrc[n] != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+const CodePage* FindCodePage(UINT nCodePage) {
+  static std::once_flag s_once936, s_once1252, s_onceUtf8;
+  static std::unique_ptr<CodePage> s_page936, s_page1252, s_pageUtf8;
+  if (nCodePage == CP_ACP) nCodePage = GetACP();
+  switch (nCodePage) {
+    case 936: return Once(s_once936, s_page936, [] { return TableCodePage::Make936(); });
+    case 1252: return Once(s_once1252, s_page1252, [] { return TableCodePage::Make1252(); });
+    case CP_UTF8:
+      return Once(s_onceUtf8, s_pageUtf8, [] { return std::unique_ptr<CodePage>(new Utf8CodePage()); });
+    default: return NULL;
+  }
+}
+
+}  // namespace mosri_posix
+
+using mosri_posix::CodePage;
+
+extern "C" UINT GetACP(void) {
+  const char* lpszAcp = getenv("MOSRI_ACP");
+  if (lpszAcp == NULL || *lpszAcp == '\0') return mosri_posix::kDefaultAnsiCodePage;
+  char* pEnd = NULL;
+  unsigned long nCodePage = strtoul(lpszAcp, &pEnd, 10);
+  if (*pEnd != '\0' || nCodePage == CP_ACP || nCodePage > 0xFFFF) return mosri_posix::kDefaultAnsiCodePage;
+  return (UINT)nCodePage;
+}
+
+extern "C" int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* lpSrc, int nSrc,
+                                   WCHAR* lpDst, int nDst) {
+  const CodePage* pPage = mosri_posix::FindCodePage(nCodePage);
+  if (pPage == NULL || lpSrc == NULL || nSrc == 0 || nDst < 0 || (lpDst == NULL && nDst != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (dwFlags & ~mosri_posix::kMultiByteFlags) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  const uint8_t* pNext = (const uint8_t*)lpSrc;
+  size_t nLeft = nSrc < 0 ? strlen(lpSrc) + 1 : (size_t)nSrc;  // -1: up to and with the NUL
+  size_t nCount = 0;
+  while (nLeft > 0) {
+    mosri_posix::DecodedChar ch = pPage->Decode(pNext, nLeft);
+    if (!ch.bValid && (dwFlags & MB_ERR_INVALID_CHARS)) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return 0;
+    }
+    if (nDst != 0) {
+      if (nCount + ch.nUnits > (size_t)nDst) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+      }
+      memcpy(lpDst + nCount, ch.units, ch.nUnits * sizeof(WCHAR));
+    }
+    nCount += ch.nUnits;
+    pNext += ch.nBytes;
+    nLeft -= ch.nBytes;
+  }
+  if (nCount > 0x7FFFFFFF) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  return (int)nCount;
+}
+
+extern "C" int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const WCHAR* lpSrc, int nSrc,
+                                   char* lpDst, int nDst, const char* lpDefaultChar,
+                                   BOOL* pUsedDefault) {
+  const CodePage* pPage = mosri_posix::FindCodePage(nCodePage);
+  if (pPage == NULL || lpSrc == NULL || nSrc == 0 || nDst < 0 || (lpDst == NULL && nDst != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (dwFlags & ~mosri_posix::kWideCharFlags) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  // The default character of the caller: its first character, one byte or a lead byte and
+  // its trail byte.
+  uint8_t defaultChar[2] = {'?', 0};
+  size_t nDefault = 1;
+  if (!pPage->IsUnicode() && lpDefaultChar != NULL && lpDefaultChar[0] != '\0') {
+    mosri_posix::DecodedChar ch = pPage->Decode((const uint8_t*)lpDefaultChar, strlen(lpDefaultChar));
+    nDefault = ch.nBytes;
+    memcpy(defaultChar, lpDefaultChar, nDefault);
+  }
+  bool bUsedDefault = false;
+  const char16_t* pNext = lpSrc;
+  size_t nLeft = nSrc < 0 ? mosri_posix::WideLength(lpSrc) + 1 : (size_t)nSrc;
+  size_t nCount = 0;
+  while (nLeft > 0) {
+    mosri_posix::EncodedChar ch = pPage->Encode(pNext, nLeft);
+    const uint8_t* pBytes = ch.bytes;
+    size_t nBytes = (size_t)ch.nBytes;
+    if (!ch.bMapped) {
+      if (pPage->IsUnicode() && (dwFlags & WC_ERR_INVALID_CHARS)) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return 0;
+      }
+      if (!pPage->IsUnicode()) {
+        bUsedDefault = true;
+        pBytes = defaultChar;
+        nBytes = nDefault;
+      }
+    }
+    if (nDst != 0) {
+      if (nCount + nBytes > (size_t)nDst) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+      }
+      memcpy(lpDst + nCount, pBytes, nBytes);
+    }
+    nCount += nBytes;
+    pNext += ch.nUnits;
+    nLeft -= ch.nUnits;
+  }
+  // UTF-8 has no default character: the flag is left alone there, as Wine does.
+  if (pUsedDefault != NULL && !pPage->IsUnicode()) *pUsedDefault = bUsedDefault ? TRUE : FALSE;
+  if (nCount > 0x7FFFFFFF) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  return (int)nCount;
+}
