@@ -1,0 +1,269 @@
+// What the host hears: refusals by the server, failures of the exchange with their AuthError
+// codes, and hosts that call back into the component or release it from inside an event.
+#include <string.h>
+
+#include "AccountFixture.h"
+#include "module/ModuleHost.h"
+
+namespace authtest {
+namespace {
+
+const uint32_t kNoCode = 0;
+
+void ExpectError(const Event& event, uint32_t dwCode, uint32_t ulResult, const std::string& strMessage) {
+  ASSERT_EQ("OnAuthError", event.strKind);
+  EXPECT_EQ(dwCode, event.Error.dwCode);
+  EXPECT_EQ(ulResult, event.Error.ulResult);
+  EXPECT_EQ(0u, event.Error.dwReserved);
+  EXPECT_EQ(strMessage, std::string(event.Error.szMessage));
+  // The record is zero-filled behind the message.
+  const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(&event.Error);
+  for (size_t i = 12 + strMessage.size(); i < sizeof event.Error; ++i) ASSERT_EQ(0, pBytes[i]) << i;
+}
+
+struct RefusalCase {
+  const char* lpszName;
+  bool bAnswer;        // reply 311 to request 310, else reply 309 to request 308
+  uint32_t ulResult;
+  const char* lpszLine;  // UTF-8
+};
+
+// A refused reply closes the connection and reports the server's result and message.
+TEST_F(AuthAccountTest, RefusedRepliesReportTheServersResult) {
+  const RefusalCase cases[] = {
+      {"309 with result 0", false, 0, "拉取密保问题失败! time : "},
+      {"309 with result 2", false, 2, "拉取密保问题失败! time : "},
+      {"311 with result 1", true, 1, "密保签名验证失败! time : "},
+  };
+  MakeReady();
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    Sink.Events.clear();
+    ReplyHead head;
+    head.ulResult = c.ulResult;
+    Bytes reply;
+    if (c.bAnswer) {
+      ReachAnswering();
+      QuestionBlock answers = {};
+      ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+      reply = Reply311(head, Bytes(16, 0x77), "密码");
+    } else {
+      VerifyAndConnect();
+      reply = Reply309(head, "密码");
+    }
+    Factory()->ClearCalls();
+    Debug.Clear();
+    ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
+    ASSERT_EQ(c.bAnswer ? 2u : 1u, Sink.Events.size());
+    ExpectError(Sink.Events.back(), AUTH_ERR_SERVER, c.ulResult, Cp936("密码"));
+    EXPECT_EQ(1, CountLines(TraceLine(Cp936(c.lpszLine) + TimeTail(s_dwNow))));
+    EXPECT_EQ((std::vector<std::string>{"Unadvise(1131)", "Close", "Advise(1131,0)"}), ClientCalls());
+    // Nothing is pending any more: no time limit fires later.
+    s_dwNow += 100000;
+    Factory()->Tick();
+    EXPECT_EQ(c.bAnswer ? 2u : 1u, Sink.Events.size());
+  }
+}
+
+TEST_F(AuthAccountTest, AcceptedVerdictWithoutKeyStillDeliversTheSignatureEvent) {
+  MakeReady();
+  ReachAnswering();
+  QuestionBlock answers = {};
+  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ReplyHead head;
+  head.ulResult = 0;
+  Bytes reply = Reply311(head, {}, "");
+  ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
+  ASSERT_EQ(2u, Sink.Events.size());
+  EXPECT_EQ("OnAuthSignature", Sink.Events[1].strKind);
+  EXPECT_TRUE(Sink.Events[1].SppKey.empty());
+}
+
+struct FailureCase {
+  const char* lpszName;
+  std::function<void(AuthAccountTest&)> Cause;
+  uint32_t dwCode;
+  bool bTimeoutMessage;
+};
+
+// Failures found by the exchange reach the host as OnAuthError with the code of the cause;
+// the connection is closed and nothing stays pending.
+TEST_F(AuthAccountTest, FailuresOfTheExchangeEndInOnAuthError) {
+  const FailureCase cases[] = {
+      {"connection closed while connecting", [](AuthAccountTest&) { Factory()->FireClose(5); },
+       AUTH_ERR_CONNECT, true},
+      {"error while connecting", [](AuthAccountTest&) { Factory()->FireError(5); }, AUTH_ERR_CONNECT, true},
+      {"connection closed after the send",
+       [](AuthAccountTest&) {
+         Factory()->FireConnectSuccess();
+         Factory()->FireClose(0);
+       },
+       AUTH_ERR_CONNECT, true},
+      {"request cannot be sealed",
+       [](AuthAccountTest&) {
+         Factory()->RefuseComponent(MOSRI_ID_REQUEST_CIPHER, 1);
+         Factory()->FireConnectSuccess();
+         Factory()->RefuseComponent(MOSRI_ID_REQUEST_CIPHER, 0);
+       },
+       kNoCode, false},
+      {"no reply within the overall limit",
+       [](AuthAccountTest&) {
+         s_dwNow += 60001;
+         Factory()->Tick();
+       },
+       AUTH_ERR_TIMEOUT, true},
+  };
+  MakeReady();
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    Sink.Events.clear();
+    ASSERT_EQ(1u, Verify());
+    Factory()->ClearCalls();
+    c.Cause(*this);
+    ASSERT_EQ(1u, Sink.Events.size());
+    ExpectError(Sink.Events[0], c.dwCode, 0, c.bTimeoutMessage ? Cp936("登陆超时!") : "");
+    std::vector<std::string> calls = ClientCalls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{"Unadvise(1131)", "Close", "Advise(1131,0)"}),
+              std::vector<std::string>(calls.end() - 3, calls.end()));
+    s_dwNow += 100000;
+    Factory()->Tick();
+    EXPECT_EQ(1u, Sink.Events.size());
+  }
+}
+
+// The server may close the connection it kept open while the player answers: the host hears
+// of it, and the answers still go out on a new connection.
+TEST_F(AuthAccountTest, CloseWhileAnsweringIsReportedAndAnswersStillGoOut) {
+  MakeReady();
+  ReachAnswering();
+  ASSERT_EQ(1, Factory()->FireClose(0));
+  ASSERT_EQ(2u, Sink.Events.size());
+  ExpectError(Sink.Events[1], AUTH_ERR_CONNECT, 0, Cp936("登陆超时!"));
+  Factory()->ClearCalls();
+  QuestionBlock answers = {};
+  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  EXPECT_EQ(std::vector<std::string>{"Connect"}, ClientCalls());
+}
+
+TEST_F(AuthAccountTest, ConnectRefusedIsAResultNotAnEvent) {
+  MakeReady();
+  Factory()->SetConnectResult(0);
+  EXPECT_EQ(0u, Verify());
+  EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " + TimeTail(s_dwNow))));
+  EXPECT_TRUE(Sink.Events.empty());
+}
+
+// --- Re-entrant hosts ---
+
+enum class Reaction { NewVerification, Stop, Release };
+
+TEST_F(AuthAccountTest, HostMayActFromInsideEveryEvent) {
+  MakeReady();
+  // Each reaction from each kind of event: the component survives until the event returns,
+  // is deleted exactly once, and a new verification from inside an event goes out.
+  struct Step {
+    const char* lpszName;
+    const char* lpszEvent;
+    std::function<void()> Drive;
+  };
+  ReplyHead accepted;
+  accepted.ulResult = 0;
+  const Bytes signatureReply = Reply311(accepted, {1, 2}, "");
+  const Step steps[] = {
+      {"questions", "OnVerifyQuestion", [&] { ReachAnswering(); }},
+      {"server refusal", "OnAuthError",
+       [&] {
+         VerifyAndConnect();
+         ReplyHead refused;
+         refused.ulResult = 0;
+         Bytes reply = Reply309(refused, "");
+         Factory()->FireReceive(reply.data(), int(reply.size()));
+       }},
+      {"time-out", "OnAuthError",
+       [&] {
+         VerifyAndConnect();
+         s_dwNow += 60001;
+         Factory()->Tick();
+       }},
+      {"closed connection", "OnAuthError",
+       [&] {
+         VerifyAndConnect();
+         Factory()->FireClose(0);
+       }},
+      {"signature", "OnAuthSignature",
+       [&] {
+         ReachAnswering();
+         QuestionBlock answers = {};
+         Account->VerifyAnswer(&answers);
+         Factory()->FireReceive(signatureReply.data(), int(signatureReply.size()));
+       }},
+  };
+  for (const Step& step : steps) {
+    for (Reaction eReaction : {Reaction::NewVerification, Reaction::Stop, Reaction::Release}) {
+      SCOPED_TRACE(std::string(step.lpszName) + " / " + std::to_string(int(eReaction)));
+      if (!Account) {
+        // Recreate the component for the next case, as the fixture does.
+        IComponent* pComponent = FindCreator(MOSRI_ID_AUTH_ACCOUNT)();
+        SetLiveComponent(pComponent, MOSRI_ID_AUTH_ACCOUNT, 0);
+        Account = static_cast<IAuthAccount*>(pComponent);
+        Account->Advise(static_cast<IAuthAccountEvents*>(&Sink), 0);
+        MakeReady();
+      }
+      Sink.Events.clear();
+      int nReactions = 0;
+      DWORD dwReactionResult = 0;
+      Sink.OnEvent = [&](const Event& event) {
+        if (event.strKind != step.lpszEvent || nReactions++) return;
+        if (eReaction == Reaction::NewVerification) dwReactionResult = Verify();
+        if (eReaction == Reaction::Stop) Account->Stop();
+        if (eReaction == Reaction::Release) {
+          ReleaseAccount();
+          // Released, not yet deleted: still listed until the event returns.
+          EXPECT_EQ(1, LiveComponentCount());
+        }
+      };
+      Factory()->ClearCalls();
+      step.Drive();
+      Sink.OnEvent = nullptr;
+      ASSERT_EQ(1, nReactions);
+      if (eReaction == Reaction::NewVerification) {
+        EXPECT_EQ(1u, dwReactionResult);
+        // The new request goes out on a fresh connection.
+        ASSERT_EQ(1, Factory()->FireConnectSuccess());
+        RequestFrame frame = Frame308();
+        EXPECT_EQ(Request308(frame, Operation()), TakeSent(frame));
+        Account->Stop();
+        ASSERT_EQ(1u, Account->Initialize(nullptr));
+      }
+      if (eReaction == Reaction::Stop) {
+        ASSERT_EQ(1u, Account->Initialize(nullptr));
+      }
+      if (eReaction == Reaction::Release) {
+        EXPECT_EQ(0, LiveComponentCount());
+        EXPECT_EQ(1u, TestFactoryJournal(Factory(), {"Release(1131,0)"}).size());
+        EXPECT_EQ(0, Factory()->LiveComponentCount(MOSRI_ID_TCP_CLIENT));
+        EXPECT_EQ(0, Factory()->LiveComponentCount(MOSRI_ID_TIMER));
+      }
+    }
+  }
+}
+
+// A host that releases the component inside an event and then gets more events: none come,
+// and a second Release inside the same event changes nothing.
+TEST_F(AuthAccountTest, ReleaseTwiceInsideAnEventDeletesOnce) {
+  MakeReady();
+  VerifyAndConnect();
+  Sink.OnEvent = [&](const Event&) {
+    IAuthAccount* pAccount = Account;
+    ReleaseAccount();
+    pAccount->Release(0);
+  };
+  ASSERT_EQ(1, Factory()->FireClose(0));
+  EXPECT_EQ(1u, Sink.Events.size());
+  EXPECT_EQ(0, LiveComponentCount());
+  EXPECT_EQ(1u, TestFactoryJournal(Factory(), {"Release(1131,0)"}).size());
+}
+
+}  // namespace
+}  // namespace authtest
