@@ -19,6 +19,40 @@ enum {
   REPLY_VERIFY_RESULT = 311,
 };
 
+// The item grid both forms of the block share, at the offsets the host and the wire rely on.
+static_assert(offsetof(QuestionForm, chItemCount) == 1 && offsetof(QuestionForm, Items) == 2,
+              "question form layout");
+static_assert(offsetof(AnswerForm, chItemCount) == 0 && offsetof(AnswerForm, Items) == 2,
+              "answer form layout");
+static_assert(offsetof(QuestionItem, Questions.chQuestionCount) == 2 &&
+                  offsetof(QuestionItem, Questions.Entries[1].ushQuestionId) == 4 + 514 &&
+                  offsetof(QuestionItem, Questions.Entries[2].szQuestion) == 6 + 2 * 514,
+              "question item, type 1");
+static_assert(offsetof(QuestionItem, Texts.szText[2]) == 522, "question item, type 2");
+static_assert(offsetof(QuestionItem, Card.Coordinate.szText) == 4 &&
+                  offsetof(QuestionItem, Card.Coordinate.chRows) == 264 &&
+                  offsetof(QuestionItem, Card.Coordinate.chColumns) == 265 &&
+                  offsetof(QuestionItem, Card.Coordinate.szCoordinate) == 266 &&
+                  offsetof(QuestionItem, Card.Coordinate.ushDataLen) == 526 &&
+                  offsetof(QuestionItem, Card.Coordinate.Data) == 528 &&
+                  offsetof(QuestionItem, Card.Raw.ushDataLen) == 4 &&
+                  offsetof(QuestionItem, Card.Raw.Data) == 6,
+              "question item, type 3");
+static_assert(offsetof(QuestionItem, Pair.szText[1]) == 262 &&
+                  offsetof(QuestionItem, Pair.ushNumber) == 522,
+              "question item, type 5");
+static_assert(offsetof(AnswerItem, Questions.Entries[0].szQuestion) == 6 &&
+                  offsetof(AnswerItem, szText) == 2 &&
+                  offsetof(AnswerItem, Card.Coordinate.chRows) == 4 &&
+                  offsetof(AnswerItem, Card.Coordinate.chColumns) == 5 &&
+                  offsetof(AnswerItem, Card.Coordinate.szAnswer) == 6 &&
+                  offsetof(AnswerItem, Card.Coordinate.szCoordinate) == 266 &&
+                  offsetof(AnswerItem, Card.Coordinate.ushDataLen) == 526 &&
+                  offsetof(AnswerItem, Card.Coordinate.Data) == 528 &&
+                  offsetof(AnswerItem, Card.Raw.ushDataLen) == 4 &&
+                  offsetof(AnswerItem, Card.Raw.Data) == 6,
+              "answer item");
+
 enum {
   REQ_SIGNATURE_BYTES = 256,
   REQ_KEY_TEXT_CHARS = 512,

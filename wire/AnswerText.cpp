@@ -1,0 +1,22 @@
+#include "wire/AnswerText.h"
+
+#include <string.h>
+
+#include "mosri/AuthAccount.h"
+#include "wire/TextConversion.h"
+
+int AnswerText::Convert(const char* pField, int nFieldSize) {
+  const int nAnsi = static_cast<int>(strnlen(pField, nFieldSize));
+  if (nAnsi == nFieldSize) return -1;
+  if (!AnsiToUtf8(szUtf8_, sizeof szUtf8_, pField, nAnsi)) return -1;
+  const int nUtf8 = static_cast<int>(strlen(szUtf8_));
+  return nUtf8 <= MB_ANSWER_TEXT_BYTES ? nUtf8 : -1;
+}
+
+int AnswerText::Write(PacketWriter& w, const char* pField, int nFieldSize) {
+  const int nUtf8 = Convert(pField, nFieldSize);
+  if (nUtf8 < 0) return -1;
+  PacketWriter::LengthField count = w.ReserveLength(1);
+  w.Bytes(szUtf8_, nUtf8);
+  return w.Patch(count);
+}

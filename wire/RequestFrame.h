@@ -1,0 +1,28 @@
+// The frame both requests share: the outer header with the game signature, the body head,
+// and at the end the body sealed in place by the request cipher (component 1046) under the
+// record's key text, then the total length written last.
+#pragma once
+
+#include "wire/PacketWriter.h"
+#include "wire/Records.h"
+
+class RequestFrame {
+ public:
+  explicit RequestFrame(PacketWriter& writer) : w_(writer) {}
+
+  // Writes the header and the 24-byte body head; the command's fields follow. False when
+  // the signature is longer than its field or than one length byte can count.
+  bool Begin(const RequestHead& head, DWORD dwBodyUin);
+  // Seals the body and patches the total length. False when no cipher is available, it
+  // reports no output or more than a packet can hold, or the packet is longer than its
+  // 16-bit length can count.
+  bool Finish();
+
+ private:
+  PacketWriter& w_;
+  // The record's key text, terminated here: a field filled to its end without a terminator
+  // is used as its 512 characters, never read past.
+  char szKeyText_[REQ_KEY_TEXT_CHARS + 1] = {};
+  PacketWriter::LengthField total_{};
+  int nBodyStart_ = 0;
+};
