@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <deque>
 #include <memory>
 
 #include "testfactory/FactoryState.h"
@@ -150,12 +151,12 @@ int Control::Tick() {
     unsigned nArming;
   };
   std::vector<Due> lstDue;
-  std::vector<std::unique_ptr<FakeHold>> lstHolds;
+  std::deque<FakeHold> lstHolds;  // a deque builds the holds in place
   for (FakeCore* pFake : State().Live.OfId(MOSRI_ID_TIMER)) {
     FakeTimer* pTimer = static_cast<FakeTimer*>(pFake);
     if (pTimer->Arming() == 0) continue;
     lstDue.push_back(Due{pTimer, pTimer->Arming()});
-    lstHolds.emplace_back(new FakeHold(pTimer));
+    lstHolds.emplace_back(pTimer);
   }
   int nTicks = 0;
   for (const Due& due : lstDue) {
