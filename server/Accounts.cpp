@@ -90,11 +90,16 @@ class SectionReader {
     return true;
   }
 
-  // The first key that nothing asked for, as an error.
+  // The earliest key that nothing asked for, as an error.
   bool CheckAllUsed() {
+    const std::string* pKey = nullptr;
+    int nLine = 0;
     for (const auto& [key, e] : s.mapKeys)
-      if (!used.count(key)) return Fail(e.nLine, "unknown key " + key + " for this account");
-    return true;
+      if (!used.count(key) && (!pKey || e.nLine < nLine)) {
+        pKey = &key;
+        nLine = e.nLine;
+      }
+    return pKey ? Fail(nLine, "unknown key " + *pKey + " for this account") : true;
   }
 
  private:
