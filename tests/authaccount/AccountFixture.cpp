@@ -183,6 +183,17 @@ Bytes AuthAccountTest::TakeSent(RequestFrame& frame) const {
   return packet;
 }
 
+void AuthAccountTest::ExpectSent308(RequestFrame frame, const VerifyFields& fields) const {
+  const Bytes packet = TakeSent(frame);
+  EXPECT_EQ(Request308(frame, fields), packet);
+}
+
+void AuthAccountTest::ExpectSent310(RequestFrame frame, unsigned chItemCount,
+                                    const Bytes& items) const {
+  const Bytes packet = TakeSent(frame);
+  EXPECT_EQ(Request310(frame, chItemCount, items), packet);
+}
+
 RequestFrame AuthAccountTest::Frame308() const {
   RequestFrame frame;
   frame.ushBusinessCode = kBusinessCode;

@@ -103,6 +103,9 @@ class AuthAccountTest : public ::testing::Test {
   // The last packet sent. Its timestamp (the send time, not chosen by the test) is checked
   // against the calendar clock and copied into frame, so the packet can be compared whole.
   Bytes TakeSent(RequestFrame& frame) const;
+  // The last packet sent is request 308 / 310 of that frame (timestamp taken from the packet).
+  void ExpectSent308(RequestFrame frame, const VerifyFields& fields) const;
+  void ExpectSent310(RequestFrame frame, unsigned chItemCount, const Bytes& items) const;
 
   mosri_test::DebugCapture Debug;
   RecordingSink Sink;

@@ -232,7 +232,7 @@ TEST_F(AuthAccountTest, HostMayActFromInsideEveryEvent) {
         // The new request goes out on a fresh connection.
         ASSERT_EQ(1, Factory()->FireConnectSuccess());
         RequestFrame frame = Frame308();
-        EXPECT_EQ(Request308(frame, Operation()), TakeSent(frame));
+        ExpectSent308(frame, Operation());
         Account->Stop();
         ASSERT_EQ(1u, Account->Initialize(nullptr));
       }

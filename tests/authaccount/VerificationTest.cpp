@@ -174,7 +174,7 @@ TEST_F(AuthAccountTest, Request310CarriesTheIdsOfTheLastAcceptedQuestions) {
   ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   RequestFrame frame = Frame310(0xFFFF, 0xFFFF);
-  EXPECT_EQ(Request310(frame, 1, AnswerItems()), TakeSent(frame));
+  ExpectSent310(frame, 1, AnswerItems());
 
   ReachAnswering();
   VerifyAndConnect();
@@ -187,14 +187,14 @@ TEST_F(AuthAccountTest, Request310CarriesTheIdsOfTheLastAcceptedQuestions) {
   ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   frame = Frame310(0x1234, 0x5678);
-  EXPECT_EQ(Request310(frame, 1, AnswerItems()), TakeSent(frame));
+  ExpectSent310(frame, 1, AnswerItems());
 
   Account->Stop();
   ASSERT_EQ(1u, Account->Initialize(nullptr));
   ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   frame = Frame310(0xFFFF, 0xFFFF);
-  EXPECT_EQ(Request310(frame, 1, AnswerItems()), TakeSent(frame));
+  ExpectSent310(frame, 1, AnswerItems());
 }
 
 // A host that answers from inside OnVerifyQuestion: request 310 goes out at once, on the
@@ -209,7 +209,7 @@ TEST_F(AuthAccountTest, HostMayAnswerFromInsideOnVerifyQuestion) {
   ReachAnswering();
   EXPECT_EQ(1u, dwAnswerResult);
   RequestFrame frame = Frame310(0x1234, 0x5678);
-  EXPECT_EQ(Request310(frame, 1, AnswerItems()), TakeSent(frame));
+  ExpectSent310(frame, 1, AnswerItems());
   EXPECT_EQ(2, Factory()->SentCount());
 }
 

@@ -108,7 +108,7 @@ TEST_F(HandlerTest, UndecodablePacketLeavesTheRequestWaiting) {
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   EXPECT_EQ(2, Factory()->SentCount());
   RequestFrame frame = Frame308();
-  EXPECT_EQ(Request308(frame, Operation()), TakeSent(frame));
+  ExpectSent308(frame, Operation());
 }
 
 // A reply with nothing to key it (before any request was encoded) is not parsed.
@@ -131,7 +131,7 @@ TEST_F(HandlerTest, NewPackageReplacesThePendingOne) {
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   ASSERT_EQ(1, Factory()->SentCount());
   RequestFrame frame = Frame310(0xFFFF, 0xFFFF);
-  EXPECT_EQ(Request310(frame, 0, {}), TakeSent(frame));
+  ExpectSent310(frame, 0, {});
 }
 
 // The send step fails inside OnConnectSuccess when the request cannot be sealed: the

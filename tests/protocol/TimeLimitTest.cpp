@@ -60,7 +60,7 @@ TEST_F(TimeLimitTest, SingleAttemptLimitReconnects) {
     // The same request goes out again on the new connection.
     ASSERT_EQ(1, Factory()->FireConnectSuccess());
     RequestFrame frame = Frame308();
-    EXPECT_EQ(Request308(frame, Operation()), TakeSent(frame));
+    ExpectSent308(frame, Operation());
     Account->Stop();
   }
 }
