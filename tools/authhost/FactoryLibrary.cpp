@@ -20,7 +20,8 @@ bool FactoryLibrary::Load(const std::string& path, std::string& error) {
     error = "cannot load the framework library " + strPath;
     return false;
   }
-  auto create = reinterpret_cast<PFN_CreateComponent>(GetProcAddress(hLibrary, "CreateComponent"));
+  auto create = reinterpret_cast<PFN_CreateComponent>(
+      reinterpret_cast<void*>(GetProcAddress(hLibrary, "CreateComponent")));
   if (!create) {
     error = strPath + " has no CreateComponent export";
     return false;
