@@ -1,0 +1,241 @@
+// One request at a time through the exchange: verdicts, refusals, sessions, closing cases.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "TestClient.h"
+#include "server/Exchange.h"
+
+using namespace authsrv;
+using namespace srvtest;
+
+namespace {
+
+Login SampleLogin(uint32_t uin, const std::string& key) {
+  Login l;
+  l.dwUin = uin;
+  const Bytes k = Hex(key);
+  std::copy(k.begin(), k.end(), l.LoginKey.begin());
+  const std::string signature = "GAME-SIG-" + std::to_string(uin);  // as in the sample file
+  l.GameSignature.assign(signature.begin(), signature.end());
+  return l;
+}
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(LoadAccounts(SRVTEST_SAMPLES "/accounts.ini", accounts, error)) << error;
+  }
+
+  Outcome Send(const Login& login, const Bytes& body) {
+    Outcome out = exchange.Handle(Packet(login, body));
+    for (const std::string& line : out.lstLog) log += line + "\n";
+    return out;
+  }
+  Reply Expect(const Outcome& out, const Login& login) {
+    Reply r;
+    EXPECT_FALSE(out.bClose);
+    EXPECT_TRUE(ReadReply(out.Reply, login, r));
+    return r;
+  }
+  // Runs request 308 and returns the reply 309.
+  Reply Ask(const Login& login) { return Expect(Send(login, Body308(login.dwUin)), login); }
+  Reply Answer(const Login& login, const Reply& info, const std::vector<Bytes>& items) {
+    return Expect(Send(login, Body310(login.dwUin, info.ushSourceId, info.ushDestinationId, items)), login);
+  }
+
+  AccountTable accounts;
+  FaultPlan faults;
+  Exchange exchange{accounts, faults, [] { return 0x12345678u; }};
+  Login l10001 = SampleLogin10001();
+  std::string log;
+};
+
+}  // namespace
+
+TEST_F(ExchangeTest, FullVerificationWithEveryKindOfItem) {
+  l10001.ushBusinessCode = 7;
+  const Reply info = Ask(l10001);
+  EXPECT_EQ(info.ushBusinessCode, 7);  // echoed
+  EXPECT_EQ(info.dwHeaderUin, 10001u);
+  EXPECT_EQ(info.ushCommand, 309);
+  EXPECT_EQ(info.ulResult, 1u);
+  EXPECT_NE(info.ushSourceId, 0xFFFF);
+  EXPECT_EQ(info.ushDestinationId, kServerId);
+  EXPECT_EQ(info.dwUin, 10001u);
+  ASSERT_GE(info.Items.size(), 6u);
+  EXPECT_EQ(info.Items[1], 5);  // item count, after the block head
+  EXPECT_EQ(info.Items[2], 1);  // the first item asks questions
+
+  const Reply verdict = Answer(l10001, info, RightAnswers10001());
+  EXPECT_EQ(verdict.ushCommand, 311);
+  EXPECT_EQ(verdict.ulResult, 0u);
+  EXPECT_EQ(verdict.ushSourceId, info.ushSourceId);
+  EXPECT_EQ(verdict.ushDestinationId, info.ushDestinationId);
+  EXPECT_EQ(verdict.SppKey, accounts.at(10001).SppKey);
+  EXPECT_EQ(verdict.strMessage, "密保验证通过");
+  EXPECT_EQ(exchange.OpenSessions().Size(), 0u);
+
+  // The log tells the story but holds no key, signature, signature key or answer.
+  EXPECT_NE(log.find("request 308 UIN 10001 business code 7"), std::string::npos) << log;
+  EXPECT_NE(log.find("reply 311 UIN 10001: verified"), std::string::npos) << log;
+  for (const char* secret : {"00112233445566778899", "GAME-SIG", "47414D45", "5350504B", "SPPKEY", "王芳", "482915", "A1B2C3D4", "888888"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(ExchangeTest, EverySampleAccountVerifiesWithItsAnswers) {
+  struct Case {
+    uint32_t dwUin;
+    const char* pszKey;
+    std::vector<Bytes> answers;
+  };
+  Buf questions, texts, card, raw, text;
+  questions.U8(2).U16(7).Short("Rex").U16(9).Short("蓝色");
+  texts.Short("314159");
+  card.U8(0).U8(2).U8(3).Str("7531").U8(0).U8(0).Short("D4E5F6").Data({0x0C, 0x0D});
+  raw.U8(2).Data(Hex("CAFEBABE"));
+  text.Short("246810");
+  const Case cases[] = {
+      {10002, "0F0E0D0C0B0A09080706050403020100", {Item(1, questions.b)}},
+      {10003, "10101010101010101010101010101010", {Item(2, texts.b)}},
+      {10004, "20202020202020202020202020202020", {Item(3, card.b)}},
+      {10005, "30303030303030303030303030303030", {Item(3, raw.b)}},
+      {10006, "40404040404040404040404040404040", {Item(4, text.b)}},
+      {10007, "50505050505050505050505050505050", {Item(5, {})}},
+      {10008, "60606060606060606060606060606060", {}},
+  };
+  for (const Case& c : cases) {
+    const Login login = SampleLogin(c.dwUin, c.pszKey);
+    const Reply info = Ask(login);
+    EXPECT_EQ(info.ulResult, 1u) << c.dwUin;
+    const Reply verdict = Answer(login, info, c.answers);
+    EXPECT_EQ(verdict.ulResult, 0u) << c.dwUin << ": " << log;
+    EXPECT_EQ(verdict.SppKey, accounts.at(c.dwUin).SppKey) << c.dwUin;
+  }
+}
+
+TEST_F(ExchangeTest, WrongAnswersAreRefusedNamingTheItem) {
+  struct Case {
+    const char* pszName;
+    std::function<void(std::vector<Bytes>&)> spoil;
+    const char* pszWhy;
+  };
+  auto replace = [](size_t k, uint8_t type, std::function<void(Buf&)> fill) {
+    return [=](std::vector<Bytes>& a) {
+      Buf b;
+      fill(b);
+      a[k] = Item(type, b.b);
+    };
+  };
+  const Case cases[] = {
+      {"a wrong question answer", replace(0, 1, [](Buf& b) { b.U8(3).U16(101).Short("王芳").U16(102).Short("上海").U16(103).Short("李老师"); }),
+       "item 1: question 2: wrong answer"},
+      {"a wrong question ID", replace(0, 1, [](Buf& b) { b.U8(3).U16(101).Short("王芳").U16(999).Short("北京").U16(103).Short("李老师"); }),
+       "item 1: question 2 has ID 999, asked 102"},
+      {"too few questions", replace(0, 1, [](Buf& b) { b.U8(2).U16(101).Short("王芳").U16(102).Short("北京"); }),
+       "item 1: 2 of 3 questions answered"},
+      {"a wrong text", replace(1, 2, [](Buf& b) { b.Short("6788"); }), "item 2: wrong answer"},
+      {"wrong card values", replace(2, 3, [](Buf& b) { b.U8(0).U8(3).U8(2).Str("48291").U8(0).Short("A1B2C3").Data({}); }),
+       "item 3: wrong card values"},
+      {"another card area", replace(2, 3, [](Buf& b) { b.U8(0).U8(3).U8(2).Str("482915").Short("A1B2C4").Data({}); }),
+       "item 3: answers another card area"},
+      {"card data nobody asked for", replace(2, 3, [](Buf& b) { b.U8(0).U8(3).U8(2).Str("482915").Short("A1B2C3").Data({1}); }),
+       "item 3: wrong data"},
+      {"card in the wrong form", replace(2, 3, [](Buf& b) { b.U8(1).Data({}); }), "item 3: card mode 1, asked 0"},
+      {"wrong raw data", replace(3, 3, [](Buf& b) { b.U8(1).Data(Hex("A1B2C3D5")); }), "item 4: wrong data"},
+      {"a wrong one-time text", replace(4, 4, [](Buf& b) { b.Short("888889"); }), "item 5: wrong answer"},
+      {"an item of another type", replace(4, 2, [](Buf& b) { b.Short("888888"); }), "item 5: type 2, asked 4"},
+      {"an item missing", [](std::vector<Bytes>& a) { a.pop_back(); }, "4 items answered, 5 asked"},
+  };
+  for (const Case& c : cases) {
+    const Reply info = Ask(l10001);
+    std::vector<Bytes> answers = RightAnswers10001();
+    c.spoil(answers);
+    log.clear();
+    const Reply verdict = Answer(l10001, info, answers);
+    EXPECT_EQ(verdict.ulResult, 2u) << c.pszName;
+    EXPECT_TRUE(verdict.SppKey.empty()) << c.pszName;
+    EXPECT_EQ(verdict.strMessage, "密保答案错误，请重新验证") << c.pszName;
+    EXPECT_NE(log.find(c.pszWhy), std::string::npos) << c.pszName << ": " << log;
+  }
+}
+
+TEST_F(ExchangeTest, AnswersCountOnlyForAnOpenSessionOfTheirAccount) {
+  const Reply info = Ask(l10001);
+  Reply none = info;
+  none.ushSourceId = none.ushDestinationId = 0xFFFF;
+  EXPECT_EQ(Answer(l10001, none, RightAnswers10001()).ulResult, 2u) << "without a reply 309";
+  EXPECT_EQ(Answer(l10001, info, RightAnswers10001()).ulResult, 0u);
+  EXPECT_EQ(Answer(l10001, info, RightAnswers10001()).ulResult, 2u) << "a session is used once";
+
+  const Login other = SampleLogin(10008, "60606060606060606060606060606060");
+  const Reply foreign = Ask(other);
+  EXPECT_EQ(Answer(l10001, foreign, RightAnswers10001()).ulResult, 2u) << "another account's session";
+  EXPECT_NE(log.find("no verification under way for this session"), std::string::npos);
+  EXPECT_EQ(Answer(other, foreign, {}).ulResult, 0u) << "still open for its own account";
+}
+
+TEST_F(ExchangeTest, AGameSignatureOtherThanTheAccountsIsRefused) {
+  Login wrong = l10001;
+  wrong.GameSignature = {'X'};
+  const Reply info = Ask(wrong);
+  EXPECT_EQ(info.ushCommand, 309);
+  EXPECT_EQ(info.ulResult, 2u);
+  EXPECT_EQ(info.ushSourceId, 0xFFFF);
+  EXPECT_EQ(info.ushDestinationId, 0xFFFF);
+  EXPECT_EQ(info.strMessage, "密保答案错误，请重新验证");
+  EXPECT_TRUE(info.Items.empty());
+  EXPECT_EQ(exchange.OpenSessions().Size(), 0u);
+
+  const Reply open = Ask(l10001);
+  EXPECT_EQ(Answer(wrong, open, RightAnswers10001()).ulResult, 2u);
+  EXPECT_NE(log.find("game signature not accepted"), std::string::npos);
+}
+
+TEST_F(ExchangeTest, RequestsNoReplyCouldAnswerCloseTheConnection) {
+  struct Case {
+    const char* pszName;
+    std::function<Bytes()> packet;
+    const char* pszLog;
+  };
+  const Login l = l10001;
+  const Case cases[] = {
+      {"unknown UIN", [l] { Login u = l; u.dwUin = 999; return Packet(u, Body308(999)); }, "unknown UIN 999, closing"},
+      {"wrong login key", [l] { Login w = l; w.LoginKey[0] ^= 1; return Packet(w, Body308(10001)); },
+       "cannot decipher the request of UIN 10001 (wrong login key or changed bytes), closing"},
+      {"changed ciphertext", [l] { Bytes p = Packet(l, Body308(10001)); p[p.size() - 20] ^= 1; return p; }, "cannot decipher"},
+      {"malformed frame", [l] { Bytes p = Packet(l, Body308(10001)); p[4] = 0; return p; }, "malformed request (unexpected header byte 4 0), closing"},
+      {"malformed body", [l] { return Packet(l, Bytes{1, 2, 3}); }, "malformed body from UIN 10001"},
+      {"body UIN differs", [l] { return Packet(l, Body308(10002)); }, "body UIN 10002 differs from header UIN 10001, closing"},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    const Outcome out = exchange.Handle(c.packet());
+    for (const std::string& line : out.lstLog) log += line + "\n";
+    EXPECT_TRUE(out.bClose) << c.pszName;
+    EXPECT_TRUE(out.Reply.empty()) << c.pszName;
+    EXPECT_NE(log.find(c.pszLog), std::string::npos) << c.pszName << ": " << log;
+  }
+}
+
+TEST_F(ExchangeTest, RefuseFaultRefusesAndOtherFaultsTravelWithTheReply) {
+  std::string error;
+  FaultRule refuse, tamper;
+  ASSERT_TRUE(ParseFaultRule("refuse@308x1", refuse, error));
+  ASSERT_TRUE(ParseFaultRule("tamper@310", tamper, error));
+  ASSERT_TRUE(faults.Add(refuse, error));
+  ASSERT_TRUE(faults.Add(tamper, error));
+
+  Outcome first = Send(l10001, Body308(10001));
+  EXPECT_EQ(first.fault.mode, FaultMode::None) << "refusal is built in, nothing left to spoil";
+  EXPECT_EQ(Expect(first, l10001).ulResult, 2u);
+  EXPECT_NE(log.find("fault refuse@308"), std::string::npos);
+
+  const Reply info = Ask(l10001);  // the count is used up
+  EXPECT_EQ(info.ulResult, 1u);
+  const Outcome verdict = Send(l10001, Body310(10001, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
+  EXPECT_EQ(verdict.ushCommand, 310);
+  EXPECT_EQ(verdict.fault.mode, FaultMode::Tamper);
+  EXPECT_EQ(Expect(verdict, l10001).ulResult, 0u);  // the exchange itself builds the real reply
+}
