@@ -43,6 +43,20 @@ int OpenForDisposition(const std::string& strPath, int nFlags, DWORD dwDispositi
   }
 }
 
+// Windows tells a missing file (2) from a missing folder on the way to it (3).
+void SetLastErrorOfOpen(const std::string& strPath) {
+  if (errno == ENOENT) {
+    size_t nSlash = strPath.find_last_of('/');
+    std::string strFolder = nSlash == std::string::npos ? "." : strPath.substr(0, nSlash == 0 ? 1 : nSlash);
+    struct stat st;
+    if (stat(strFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return;
+    }
+  }
+  mosri_posix::SetLastErrorFromErrno();
+}
+
 }  // namespace
 
 extern "C" HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShare,
@@ -57,10 +71,10 @@ extern "C" HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShar
     return INVALID_HANDLE_VALUE;
   }
   bool bExisted = false;
-  int fd = OpenForDisposition(mosri_posix::PosixPath(lpszPath), AccessFlags(dwAccess) | O_CLOEXEC,
-                              dwDisposition, &bExisted);
+  std::string strPath = mosri_posix::PosixPath(lpszPath);
+  int fd = OpenForDisposition(strPath, AccessFlags(dwAccess) | O_CLOEXEC, dwDisposition, &bExisted);
   if (fd < 0) {
-    mosri_posix::SetLastErrorFromErrno();
+    SetLastErrorOfOpen(strPath);
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;

@@ -147,7 +147,7 @@ extern "C" DWORD GetPrivateProfileStringA(const char* lpszSection, const char* l
     const IniFile::Section* pSection = ini.FindSection(strSection);
     for (size_t i = 0; pSection != NULL && i < pSection->keys.size(); ++i) {
       const IniFile::Key& key = pSection->keys[i];
-      if (!key.strName.empty() || key.bHasValue) names.push_back(EncodeText(ansi, key.strName));
+      if (key.bHasValue) names.push_back(EncodeText(ansi, key.strName));  // not a bare name
     }
     if (!names.empty() && nSize > 2) return CopyKeyNames(ansi, names, lpszOut, nSize);
   } else {

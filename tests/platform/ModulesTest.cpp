@@ -1,0 +1,102 @@
+// Dynamic libraries and module names, with the probe library built beside the tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/Win32.h"
+#include "support/DebugCapture.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+const char kProbeName[] = "PlatformProbe.dll";
+
+std::string ProbePath() { return mosri_test::ExeDirectory() + "\\" + kProbeName; }
+
+template <typename Fn>
+Fn Export(HMODULE hModule, const char* lpszName) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hModule, lpszName)));
+}
+
+std::string ModuleFileName(HMODULE hModule) {
+  char szPath[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameA(hModule, szPath, sizeof(szPath));
+  return std::string(szPath, n < sizeof(szPath) ? n : 0);
+}
+
+TEST(ModulesTest, LoadsFindsAndFreesALibrary) {
+  mosri_test::DebugCapture capture;
+  ASSERT_EQ(nullptr, GetModuleHandleA(kProbeName)) << "loaded before the test";
+  HMODULE hProbe = LoadLibraryA(ProbePath().c_str());
+  ASSERT_NE(nullptr, hProbe) << ProbePath();
+  EXPECT_EQ(hProbe, GetModuleHandleA(kProbeName));
+  EXPECT_EQ(ProbePath(), ModuleFileName(hProbe));
+
+  typedef int (*Answer)(void);
+  typedef HINSTANCE (*Attached)(void);
+  Answer pAnswer = Export<Answer>(hProbe, "ProbeAnswer");
+  Attached pAttached = Export<Attached>(hProbe, "ProbeAttachedHandle");
+  ASSERT_NE(nullptr, pAnswer);
+  ASSERT_NE(nullptr, pAttached);
+  EXPECT_EQ(42, pAnswer());
+  // The entry routine got the same handle the loader hands out.
+  EXPECT_EQ(static_cast<HINSTANCE>(hProbe), pAttached());
+
+  SetLastError(0);
+  EXPECT_EQ(nullptr, GetProcAddress(hProbe, "NoSuchExport"));
+  EXPECT_EQ((DWORD)ERROR_PROC_NOT_FOUND, GetLastError());
+
+  // A second load takes a reference: the library stays until the last FreeLibrary.
+  EXPECT_EQ(hProbe, LoadLibraryA(ProbePath().c_str()));
+  EXPECT_TRUE(FreeLibrary(hProbe));
+  EXPECT_EQ(hProbe, GetModuleHandleA(kProbeName));
+  EXPECT_TRUE(FreeLibrary(hProbe));
+  EXPECT_EQ(nullptr, GetModuleHandleA(kProbeName));
+  EXPECT_EQ((std::vector<std::string>{"PlatformProbe attach", "PlatformProbe detach"}), capture.Lines());
+}
+
+TEST(ModulesTest, LoadTakesForwardSlashes) {
+  std::string strPath = ProbePath();
+  std::replace(strPath.begin(), strPath.end(), '\\', '/');
+  HMODULE hProbe = LoadLibraryA(strPath.c_str());
+  ASSERT_NE(nullptr, hProbe) << strPath;
+  EXPECT_EQ(ProbePath(), ModuleFileName(hProbe));
+  EXPECT_TRUE(FreeLibrary(hProbe));
+}
+
+TEST(ModulesTest, MissingLibrary) {
+  SetLastError(0);
+  EXPECT_EQ(nullptr, LoadLibraryA((mosri_test::ExeDirectory() + "\\NoSuchLibrary.dll").c_str()));
+  EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
+  EXPECT_EQ(nullptr, GetModuleHandleA("NoSuchLibrary.dll"));
+}
+
+// The program's own name in Windows form: absolute, '\' only, ending in the test's name.
+TEST(ModulesTest, ProgramFileName) {
+  std::string strExe = ModuleFileName(NULL);
+  EXPECT_EQ(strExe, ModuleFileName(GetModuleHandleA(NULL)));
+  EXPECT_EQ(std::string::npos, strExe.find('/')) << strExe;
+  std::string strName = strExe.substr(strExe.find_last_of('\\') + 1);
+  EXPECT_TRUE(strName == "test_platform" || strName == "test_platform.exe") << strExe;
+#ifdef _WIN32
+  EXPECT_EQ(":\\", strExe.substr(1, 2)) << strExe;
+#else
+  EXPECT_EQ('\\', strExe[0]) << strExe;
+#endif
+  EXPECT_EQ(mosri_test::ExeDirectory(), strExe.substr(0, strExe.find_last_of('\\')));
+}
+
+// A name cut by the buffer: result nSize and error 122, nothing written past the buffer.
+// (The last byte is a NUL on Linux and on Windows since Vista; Wine leaves a character.)
+TEST(ModulesTest, FileNameCutByTheBuffer) {
+  std::string strExe = ModuleFileName(NULL);
+  char szPath[8] = "#######";
+  SetLastError(0);
+  EXPECT_EQ(5u, GetModuleFileNameA(NULL, szPath, 5));
+  EXPECT_EQ((DWORD)ERROR_INSUFFICIENT_BUFFER, GetLastError());
+  EXPECT_EQ(strExe.substr(0, 4), std::string(szPath, 4));
+  EXPECT_EQ('#', szPath[5]);
+}
+
+}  // namespace
