@@ -20,11 +20,21 @@ endfunction()
 # ("X.dll"), soname equal to the file name on Linux, only the named exports visible (a .def
 # file among the sources on Windows, default visibility for the exports on Linux).
 function(mosri_plugin_library target)
+  # An optional second argument gives the file name (without .dll) when it differs from the target.
+  set(file_name ${target})
+  if(ARGC GREATER 1)
+    set(file_name ${ARGV1})
+  endif()
   set_target_properties(${target} PROPERTIES
-    PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${target}
+    PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${file_name}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(NOT WIN32)
-    target_link_options(${target} PRIVATE "-Wl,-soname,${target}.dll" "-Wl,-Bsymbolic" "-Wl,--no-undefined")
+    target_link_options(${target} PRIVATE "-Wl,-soname,${file_name}.dll" "-Wl,-Bsymbolic")
+    # Under the sanitizers their runtime lives in the executable, so a library has undefined
+    # references by design; otherwise every reference must resolve at link time.
+    if(NOT MOSRI_SANITIZE)
+      target_link_options(${target} PRIVATE "-Wl,--no-undefined")
+    endif()
   endif()
 endfunction()
 
