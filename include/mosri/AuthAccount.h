@@ -138,7 +138,8 @@ enum : uint32_t {
   AUTH_ERR_SERVER = 0x2C000147,    // the server refused; ulResult and szMessage are the server's
 };
 
-// The record passed to OnAuthError; valid only during the call.
+// The record passed to OnAuthError; valid only during the call. Zero-filled behind the
+// message.
 struct AuthError {
   uint32_t dwCode;        // AUTH_ERR_*
   uint32_t ulResult;      // the server's result for AUTH_ERR_SERVER, else 0
@@ -153,9 +154,11 @@ static_assert(sizeof(AuthError) == 1040, "AuthError is 1040 bytes");
 // OnVerifyQuestion, a new VerifyAuthSignature from OnAuthError) or Release it.
 struct IAuthAccountEvents {
   virtual int GetVersion() = 0;  // never called by the component
-  // The verification passed: the signature key for the operation.
+  // The verification passed: the signature key for the operation (ushSppKeyLen may be 0).
   virtual void OnAuthSignature(const unsigned char* pSppKey, DWORD ushSppKeyLen) = 0;
-  // The verification failed: refused by the server, timed out, or the connection was lost.
+  // The verification failed: refused by the server, timed out, or the connection was lost
+  // (also while the player answers: the server closed the connection kept open for request
+  // 310; VerifyAnswer then connects anew).
   virtual void OnAuthError(const AuthError* pError) = 0;
   // The server's security items, in the question form; answer with VerifyAnswer.
   virtual void OnVerifyQuestion(const QuestionBlock* pQuestions) = 0;
@@ -164,27 +167,38 @@ struct IAuthAccountEvents {
 enum { AUTH_LOGIN_KEY_BYTES = 16, AUTH_MAX_GAME_SIGNATURE_BYTES = 128, AUTH_MAX_EXTRA_DATA_BYTES = 258 };
 
 struct IAuthAccount : IComponent, IEventSource {
-  // Names the server-list file (relative paths are under the framework's root path);
-  // 1 when the file exists. Default: "config\OndiSvrs.xml" under the root path.
+  // Names the server-list file (relative paths are under the framework's root path).
+  // Default: "config\OndiSvrs.xml" under the root path. 1 when the file exists (the
+  // component is then ready to send); 0 leaves it not ready. A path of 260 characters or
+  // more is refused and the earlier one kept.
   virtual DWORD SetFreePath(const char* lpszFreePath) = 0;
+  // The business code every request carries; any value is accepted.
   virtual void SetBusinessCode(uint16_t ushBusinessCode) = 0;
   // Creates and configures the TCP client (pConfig: a TcpClientConfig, may be null), loads
   // the server list (section "AuthServer") and starts the 1 s timer; non-zero when ready.
+  // May be called again: it abandons any verification under way and sets up afresh.
   virtual DWORD Initialize(const void* pConfig) = 0;
-  // Login data: a 16-byte login key and a 1 to 128-byte game signature; 1 when stored.
+  // Login data: a 16-byte login key and a 1 to 128-byte game signature, copied; 1 when
+  // stored, 0 (earlier login data kept) when rejected. Before or after Initialize.
   virtual DWORD SetLoginInfo(DWORD dwUin, const unsigned char* pLoginKey, int nLoginKeyLen,
                              const unsigned char* pGameSignature, int nGameSignatureLen) = 0;
   // VerifyAuthSignature without extra data.
   virtual DWORD GetAuthSignature(DWORD dwBusinessID, DWORD dwOperationType,
                                  DWORD dwSubOperatureType, DWORD dwAppId, DWORD dwToUin,
                                  DWORD dwMoney) = 0;
-  // Sends request 308; non-zero when it is on its way. The outcome arrives as an event.
+  // Sends request 308 (abandoning any verification under way); non-zero when it is on its
+  // way: OnVerifyQuestion or OnAuthError follows (unless Stop, another request or Release
+  // comes first). 0 when refused, with no event. pExtraData (null: zero bytes are sent)
+  // holds up to 258 bytes; a longer or negative nExtraDataLen is refused.
   virtual DWORD VerifyAuthSignature(DWORD dwBusinessID, DWORD dwOperationType,
                                     DWORD dwSubOperatureType, DWORD dwAppId, DWORD dwToUin,
                                     DWORD dwMoney, const unsigned char* pExtraData,
                                     int nExtraDataLen) = 0;
-  // Sends request 310 with the answers (answer form); non-zero when it is on its way.
+  // Sends request 310 with the answers (answer form), after OnVerifyQuestion, also from
+  // inside it; non-zero when it is on its way: OnAuthSignature or OnAuthError follows. The
+  // block is copied during the call.
   virtual DWORD VerifyAnswer(const QuestionBlock* pAnswers) = 0;
-  // Abandons the verification under way; the component needs Initialize again.
+  // Abandons the verification under way without an event; the component needs Initialize
+  // (or SetFreePath) again before the next request.
   virtual void Stop() = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "AccountFixture.h"
 #include "module/ModuleHost.h"
+#include "support/TrapCatcher.h"
 
 namespace authtest {
 namespace {
@@ -263,6 +264,22 @@ TEST_F(AuthAccountTest, ReleaseTwiceInsideAnEventDeletesOnce) {
   EXPECT_EQ(1u, Sink.Events.size());
   EXPECT_EQ(0, LiveComponentCount());
   EXPECT_EQ(1u, TestFactoryJournal(Factory(), {"Release(1131,0)"}).size());
+}
+
+// Calling the component after releasing it (here from inside the event, while it still
+// exists) is misuse: a debug trap, no crash, and the deletion still happens once.
+TEST_F(AuthAccountTest, CallAfterReleaseInsideAnEventTraps) {
+  MakeReady();
+  VerifyAndConnect();
+  mosri_test::TrapCatcher traps;
+  Sink.OnEvent = [&](const Event&) {
+    IAuthAccount* pAccount = Account;
+    ReleaseAccount();
+    pAccount->SetBusinessCode(1);
+  };
+  ASSERT_EQ(1, Factory()->FireClose(0));
+  EXPECT_EQ(1, traps.Count());
+  EXPECT_EQ(0, LiveComponentCount());
 }
 
 }  // namespace
