@@ -91,7 +91,10 @@ int ParseReply(const char* lpszKeyText, const unsigned char* pBlock, int nBlockL
   BoundedReader header(pBlock, nBlockLength);
   uint16_t ushLength;
   uint16_t ushBusinessCode;
-  if (!header.U16(ushLength) || nBlockLength < ushLength || !header.U16(ushBusinessCode))
+  // The length counts its own two bytes: a smaller one is outside the format, and as a result
+  // it could not be told from "malformed".
+  if (!header.U16(ushLength) || ushLength < 2 || nBlockLength < ushLength ||
+      !header.U16(ushBusinessCode))
     return 0;
   for (int nField : {1, 1, 4, 2, 4, 1, 1})  // present, not interpreted
     if (!header.Skip(nField)) return 0;

@@ -286,7 +286,12 @@ TEST_F(ReplyParser, HeaderChecksComeBeforeTheCipher) {
   const Bytes reply = Reply311(0, Sequence(1, 16), "done");
   Bytes longer = reply;
   longer[1] = static_cast<unsigned char>(longer[1] + 1);  // L one past the block
-  const Bytes cases[] = {{}, {0x00}, longer, Bytes(reply.begin(), reply.begin() + 17)};
+  Bytes zeroLength = reply;  // a length below its own two bytes
+  zeroLength[0] = zeroLength[1] = 0;
+  Bytes oneLength = zeroLength;
+  oneLength[1] = 1;
+  const Bytes cases[] = {{}, {0x00}, longer, Bytes(reply.begin(), reply.begin() + 17), zeroLength,
+                         oneLength};
   for (const Bytes& block : cases) EXPECT_EQ(0, Parse(block)) << block.size();
   EXPECT_EQ(0, ParseReply(kKeyText, nullptr, 40, &sink_));
   EXPECT_FALSE(CipherCreated());
