@@ -1,0 +1,209 @@
+// The server over loopback: a whole exchange, each fault mode, bad peers, many clients.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+#include "Loopback.h"
+
+using namespace srvtest;
+
+namespace {
+
+Bytes Ask308(const Login& l) { return Packet(l, Body308(l.dwUin)); }
+
+Bytes Answer310(const Login& l, const Reply& info) {
+  return Packet(l, Body310(l.dwUin, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
+}
+
+Reply MustRead(const Bytes& packet, const Login& l) {
+  Reply r;
+  EXPECT_TRUE(ReadReply(packet, l, r)) << "reply of " << packet.size() << " bytes";
+  return r;
+}
+
+// A whole verification on one connection; true when verified.
+bool Verify(unsigned short port) {
+  const Login l = SampleLogin10001();
+  RawClient c(port);
+  c.Send(Ask308(l));
+  Reply info;
+  if (!ReadReply(c.ReadPacket(), l, info) || info.ulResult != 1) return false;
+  c.Send(Answer310(l, info));
+  Reply verdict;
+  return ReadReply(c.ReadPacket(), l, verdict) && verdict.ulResult == 0;
+}
+
+}  // namespace
+
+TEST(Loopback, VerifiesOnOneConnectionOrAcrossTwo) {
+  LoopbackServer server;
+  EXPECT_TRUE(Verify(server.Port()));
+
+  // Reply 309 on one connection, request 310 on the next (as after a dropped connection).
+  const Login l = SampleLogin10001();
+  Reply info;
+  {
+    RawClient first(server.Port());
+    first.Send(Ask308(l));
+    info = MustRead(first.ReadPacket(), l);
+  }
+  RawClient second(server.Port());
+  second.Send(Answer310(l, info));
+  EXPECT_EQ(MustRead(second.ReadPacket(), l).ulResult, 0u);
+  EXPECT_TRUE(server.WaitLog("closed by the client"));
+}
+
+TEST(Loopback, PeersNoReplyCouldServeAreClosed) {
+  LoopbackServer server;
+  Login wrongKey = SampleLogin10001();
+  wrongKey.LoginKey[15] ^= 0xFF;
+  Login unknown = SampleLogin10001();
+  unknown.dwUin = 424242;
+  const Bytes cases[] = {
+      Ask308(wrongKey),
+      Packet(unknown, Body308(424242)),
+      Bytes{0x00, 0x01},  // a length below its own two bytes
+      Bytes{0x00, 0x05, 1, 2, 3},
+  };
+  for (const Bytes& request : cases) {
+    RawClient c(server.Port());
+    c.Send(request);
+    EXPECT_TRUE(c.ReadToEnd().empty()) << request.size();
+  }
+  EXPECT_TRUE(server.WaitLog("wrong login key"));
+  EXPECT_TRUE(server.WaitLog("unknown UIN 424242"));
+  EXPECT_TRUE(server.WaitLog("below its own 2 bytes"));
+  EXPECT_TRUE(server.WaitLog("malformed request (unexpected header byte 4 3)"));
+}
+
+TEST(LoopbackFault, NeverWithholdsTheReplyAndKeepsReading) {
+  LoopbackServer server({"never@308x1"});
+  const Login l = SampleLogin10001();
+  RawClient c(server.Port());
+  c.Send(Ask308(l));
+  ASSERT_TRUE(server.WaitLog("fault never@308"));
+  c.Send(Ask308(l));
+  // The first packet back answers the second request: the first got none.
+  const Reply info = MustRead(c.ReadPacket(), l);
+  EXPECT_EQ(info.ulResult, 1u);
+  c.Send(Answer310(l, info));
+  EXPECT_EQ(MustRead(c.ReadPacket(), l).ulResult, 0u);
+}
+
+TEST(LoopbackFault, LateHoldsTheReplyForTheGivenTime) {
+  LoopbackServer server({"late:5000@310"});
+  const Login l = SampleLogin10001();
+  RawClient c(server.Port());
+  c.Send(Ask308(l));
+  const Reply info = MustRead(c.ReadPacket(), l);  // 308 is not affected
+  c.Send(Answer310(l, info));
+  ASSERT_TRUE(server.Delayer().WaitHeld(1));
+  EXPECT_EQ(server.Delayer().Delays(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(5000)});
+  EXPECT_EQ(c.Available(), 0u) << "nothing is written before the delay ends";
+  server.Delayer().RunNext();
+  EXPECT_EQ(MustRead(c.ReadPacket(), l).ulResult, 0u);
+}
+
+TEST(LoopbackFault, CloseSendsThatManyBytesOfTheReply) {
+  const Login l = SampleLogin10001();
+  for (unsigned n : {0u, 1u, 17u, 60u, 100000u}) {
+    LoopbackServer server({"close:" + std::to_string(n) + "@308"});
+    RawClient c(server.Port());
+    c.Send(Ask308(l));
+    const Bytes got = c.ReadToEnd();
+    if (n >= 100000u) {
+      EXPECT_EQ(MustRead(got, l).ulResult, 1u) << "a count past the reply sends all of it";
+      continue;
+    }
+    ASSERT_EQ(got.size(), n);
+    const Bytes header = {0x00, 0x07, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x27, 0x11, 0x01};
+    for (size_t i = 2; i < std::min<size_t>(n, 17); ++i) EXPECT_EQ(got[i], header[i - 2]) << "byte " << i;
+  }
+}
+
+TEST(LoopbackFault, GarbageIsOneFramedPacketThatDoesNotDecipher) {
+  LoopbackServer server({"garbage@308x1"});
+  const Login l = SampleLogin10001();
+  RawClient c(server.Port());
+  c.Send(Ask308(l));
+  const Bytes noise = c.ReadPacket();
+  ASSERT_GT(noise.size(), 46u);
+  Reply r;
+  EXPECT_FALSE(ReadReply(noise, l, r));
+  c.Send(Ask308(l));  // the connection stays usable
+  EXPECT_EQ(MustRead(c.ReadPacket(), l).ulResult, 1u);
+}
+
+TEST(LoopbackFault, TamperChangesOnlyTheTag) {
+  LoopbackServer server({"tamper@310"});
+  const Login l = SampleLogin10001();
+  RawClient c(server.Port());
+  c.Send(Ask308(l));
+  const Reply info = MustRead(c.ReadPacket(), l);
+  c.Send(Answer310(l, info));
+  Bytes tampered = c.ReadPacket();
+  Reply r;
+  EXPECT_FALSE(ReadReply(tampered, l, r));
+  tampered.back() ^= 0x01;
+  EXPECT_EQ(MustRead(tampered, l).ulResult, 0u);
+}
+
+TEST(LoopbackFault, RefuseAnswersWithTheAccountsRefusal) {
+  const Login l = SampleLogin10001();
+  {
+    LoopbackServer server({"refuse@308"});
+    RawClient c(server.Port());
+    c.Send(Ask308(l));
+    const Reply info = MustRead(c.ReadPacket(), l);
+    EXPECT_EQ(info.ushCommand, 309);
+    EXPECT_EQ(info.ulResult, 2u);
+  }
+  LoopbackServer server({"refuse@310"});
+  RawClient c(server.Port());
+  c.Send(Ask308(l));
+  c.Send(Answer310(l, MustRead(c.ReadPacket(), l)));
+  const Reply verdict = MustRead(c.ReadPacket(), l);
+  EXPECT_EQ(verdict.ushCommand, 311);
+  EXPECT_EQ(verdict.ulResult, 2u);
+  EXPECT_TRUE(verdict.SppKey.empty());
+}
+
+TEST(LoopbackFault, SplitSendsOneByteAtATime) {
+  LoopbackServer server({"split:7@308"});
+  server.Delayer().SetAuto(true);
+  const Login l = SampleLogin10001();
+  RawClient c(server.Port());
+  c.Send(Ask308(l));
+  const Bytes reply = c.ReadPacket();
+  EXPECT_EQ(MustRead(reply, l).ulResult, 1u);
+  // One write per byte: the first at once, each further one after the gap.
+  EXPECT_EQ(server.Delayer().Delays(), std::vector<std::chrono::milliseconds>(reply.size() - 1, std::chrono::milliseconds(7)));
+}
+
+TEST(Loopback, ServesManyClientsAtOnce) {
+  LoopbackServer server;
+  const Login l = SampleLogin10001();
+  // Every client has its request in before any reply is read.
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (int i = 0; i < 20; ++i) {
+    clients.push_back(std::make_unique<RawClient>(server.Port()));
+    clients.back()->Send(Ask308(l));
+  }
+  std::vector<uint16_t> sessions;
+  for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+    const Reply info = MustRead((*it)->ReadPacket(), l);
+    EXPECT_EQ(info.ulResult, 1u);
+    sessions.push_back(info.ushSourceId);
+  }
+  std::sort(sessions.begin(), sessions.end());
+  EXPECT_EQ(std::unique(sessions.begin(), sessions.end()), sessions.end()) << "one session each";
+
+  std::vector<std::thread> threads;
+  std::vector<int> verified(16, 0);
+  for (size_t i = 0; i < verified.size(); ++i)
+    threads.emplace_back([&, i] { verified[i] = Verify(server.Port()) ? 1 : 0; });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::count(verified.begin(), verified.end(), 1), 16);
+}
