@@ -1,0 +1,157 @@
+// The authserverd program: its command line, its first output line, a verification through
+// it, a clean stop on SIGTERM, and a log that keeps the secrets out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Loopback.h"
+
+extern char** environ;
+
+using namespace srvtest;
+
+namespace {
+
+// authserverd started with the arguments, its standard output and error on pipes.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) {
+    args.insert(args.begin(), SRVTEST_AUTHSERVERD);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    fdOut = out[0];
+    fdErr = err[0];
+  }
+  ~Child() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    close(fdOut);
+    close(fdErr);
+  }
+
+  // One line of standard output, without its newline.
+  std::string ReadLine() {
+    std::string line;
+    char c = 0;
+    while (read(fdOut, &c, 1) == 1 && c != '\n') line += c;
+    strOut += line + "\n";
+    return line;
+  }
+  // Waits for the exit; the exit code, and everything still on the pipes.
+  int Wait(std::string& out, std::string& err) {
+    out = strOut + Drain(fdOut);
+    err = Drain(fdErr);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Stop() { kill(pid, SIGTERM); }
+
+ private:
+  static std::string Drain(int fd) {
+    std::string all;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<size_t>(n));
+    return all;
+  }
+
+  pid_t pid = 0;
+  int fdOut = -1, fdErr = -1;
+  std::string strOut;
+};
+
+const std::string kAccounts = SRVTEST_SAMPLES "/accounts.ini";
+
+}  // namespace
+
+TEST(Program, RunsAVerificationAndStopsOnSigterm) {
+  Child server({"--listen", "127.0.0.1:0", "--accounts=" + kAccounts, "--fault=late:0@310x1"});
+  const std::string first = server.ReadLine();
+  ASSERT_EQ(first.compare(0, 20, "listening 127.0.0.1:"), 0) << first;
+  const int port = atoi(first.c_str() + 20);
+  ASSERT_GT(port, 0);
+
+  const Login l = SampleLogin10001();
+  RawClient c(static_cast<unsigned short>(port));
+  c.Send(Packet(l, Body308(l.dwUin)));
+  Reply info;
+  ASSERT_TRUE(ReadReply(c.ReadPacket(), l, info));
+  c.Send(Packet(l, Body310(l.dwUin, info.ushSourceId, info.ushDestinationId, RightAnswers10001())));
+  Reply verdict;
+  ASSERT_TRUE(ReadReply(c.ReadPacket(), l, verdict));
+  EXPECT_EQ(verdict.ulResult, 0u);
+
+  server.Stop();
+  std::string out, err;
+  EXPECT_EQ(server.Wait(out, err), 0) << err;
+  for (const char* line : {"8 accounts from", "fault late:0@310 on the first 1", "connected from 127.0.0.1:",
+                           "request 308 UIN 10001", "reply 309 UIN 10001: 5 items", "request 310 UIN 10001",
+                           "fault late:0@310", "reply 311 UIN 10001: verified", "stopping on signal 15"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  // Nothing of the account's secrets: login key, key text, signature, signature key, answers.
+  for (const char* secret : {"00112233445566778899AABBCCDDEEFF", "Hex:", "GAME-SIG", "47414D45", "5350504B",
+                             "SPPKEY", "王芳", "北京", "482915", "A1B2C3D4", "888888"})
+    EXPECT_EQ(out.find(secret), std::string::npos) << secret;
+}
+
+TEST(Program, CommandLineFaults) {
+  struct Case {
+    std::vector<std::string> args;
+    int nExit;
+    const char* pszOut;  // on stdout for exit 0, else on stderr
+  };
+  char dir[] = "/tmp/authserverd-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string bad = std::string(dir) + "/bad.ini";
+  std::ofstream(bad) << "[10001]\nlogin_key = 00\n";
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: authserverd --accounts FILE"},
+      {{}, 64, "--accounts FILE is required"},
+      {{"--accounts"}, 64, "missing value after --accounts"},
+      {{"--accounts", kAccounts, "--verbose"}, 64, "unknown argument --verbose"},
+      {{"--accounts", kAccounts, "--listen", "localhost"}, 64, "--listen: expected ADDR:PORT"},
+      {{"--accounts", kAccounts, "--listen", "127.0.0.1:70000"}, 64, "--listen: expected ADDR:PORT"},
+      {{"--accounts", kAccounts, "--fault=slow@308"}, 64, "bad fault slow@308"},
+      {{"--accounts", kAccounts, "--fault=late@308"}, 64, "fault late takes a number"},
+      {{"--accounts", kAccounts, "--fault=never:3@308"}, 64, "fault never takes no value"},
+      {{"--accounts", kAccounts, "--fault=never@309"}, 64, "bad fault never@309"},
+      {{"--accounts", kAccounts, "--fault=never@308x0"}, 64, "the count after x must be a number from 1"},
+      {{"--accounts", kAccounts, "--fault=never@308", "--fault=tamper@308"}, 64, "only one --fault per command (308)"},
+      {{"--accounts", bad}, 1, "bad.ini:2: login_key has 1 bytes"},
+      {{"--accounts", std::string(dir) + "/none.ini"}, 1, "cannot read the accounts file"},
+      {{"--accounts", kAccounts, "--listen", "192.0.2.1:0"}, 1, "cannot listen on 192.0.2.1:0"},
+  };
+  for (const Case& c : cases) {
+    Child child(c.args);
+    std::string out, err;
+    EXPECT_EQ(child.Wait(out, err), c.nExit) << c.pszOut;
+    EXPECT_NE((c.nExit == 0 ? out : err).find(c.pszOut), std::string::npos) << c.pszOut << "\n" << out << err;
+  }
+  remove(bad.c_str());
+  rmdir(dir);
+}
