@@ -19,9 +19,24 @@ struct TcpClientConfig {
 #pragma pack(pop)
 static_assert(sizeof(TcpClientConfig) == 828, "the configuration block is 828 bytes");
 
-enum { MOSRI_TCP_CONFIG_SIZE = 828, MOSRI_TCP_DEFAULT_CONNECT_TIMEOUT_MS = 3000 };
+enum { MOSRI_TCP_CONFIG_SIZE = 828, MOSRI_TCP_DEFAULT_CONNECT_TIMEOUT_MS = 3000,
+       MOSRI_TCP_DEFAULT_MAX_PACKET = 1048576, MOSRI_TCP_DEFAULT_LENGTH_BYTES = 2 };
 
-// Events of the TCP client, subscribed with IEventSource::Advise on the client.
+// Values of OnClose (why the connection ended) and OnError.
+enum MosriTcpReason : DWORD {
+  MOSRI_TCP_CLOSED_BY_PEER = 1,    // the server closed the connection
+  MOSRI_TCP_CLOSED_ON_ERROR = 2,   // a read or write failed
+  MOSRI_TCP_PACKET_TOO_LONG = 3,   // a packet's length was above the limit
+  MOSRI_TCP_BAD_LENGTH = 4,        // a packet's length was below the width of its own prefix
+  MOSRI_TCP_NO_SERVER = 10,        // OnError: no server of the list could be reached
+};
+
+// Events of the TCP client, subscribed with IEventSource::Advise on the client. They are
+// delivered only from inside ComponentFactory::RunEvents, never from inside a call to the
+// client. A sink may call any operation of the client (Close, Send, Connect, Unadvise, Release)
+// from inside an event; after a Close, Connect or Release the event goes to no other sink.
+// Close ends a connection without an OnClose: OnClose reports only ends the caller did not ask
+// for.
 struct ITcpClientSink {
   virtual int GetVersion() = 0;  // 1
   // A started Connect or Reconnect reached a server.
@@ -35,8 +50,11 @@ struct ITcpClientSink {
 };
 
 struct ITcpClient : IComponent, IEventSource {
-  // Reads the servers of the element lpszSection of the server-list XML file; 0 when the
-  // file is missing or malformed or the section lists no server.
+  // Reads the servers of the element lpszSection of the server-list XML file:
+  //   <Servers><AuthServer><Server host="127.0.0.1" port="8601"/>...</AuthServer></Servers>
+  // (host: IPv4 or IPv6 address or host name). Returns the number of servers; 0 (with an
+  // Error line) when the file is missing or malformed, a Server lacks a host or a port, or
+  // the section lists no server.
   virtual int LoadServerList(const char* lpszPath, const char* lpszSection) = 0;
   virtual int Reserved4() = 0;
   virtual int Reserved5() = 0;
@@ -48,11 +66,14 @@ struct ITcpClient : IComponent, IEventSource {
   // Largest packet accepted and width in bytes of the big-endian length prefix (2).
   virtual void SetOptionC(int nMaxPacket, int nLengthBytes, int nFlags) = 0;
   virtual void Activate() = 0;
-  // Starts connecting to the first server of the list; non-zero when the attempt started.
+  // Starts connecting to the first server of the list, trying each in turn within the connect
+  // time limit: OnConnectSuccess for the first that accepts, OnError(MOSRI_TCP_NO_SERVER)
+  // when none does. Drops a connection still open. Non-zero when the attempt started.
   virtual int Connect() = 0;
   virtual void Close() = 0;
-  // Starts connecting again, to the next server of the list.
+  // Starts connecting again, beginning with the server after the one used last.
   virtual int Reconnect() = 0;
-  // Queues the bytes (copied before the call returns); non-zero when queued.
+  // Queues the bytes (copied before the call returns); non-zero when queued, 0 while not
+  // connected.
   virtual int Send(const void* pData, int nLen) = 0;
 };

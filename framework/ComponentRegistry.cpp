@@ -1,0 +1,49 @@
+#include "framework/ComponentRegistry.h"
+
+#include <string.h>
+
+#include <vector>
+
+#include "platform/Win32.h"
+#include "runtime/IniChain.h"
+
+namespace mosfact {
+namespace {
+
+enum { SETTING_CHARS = 4096 };
+
+}  // namespace
+
+std::string ResolveRegistry(const char* lpszStart) {
+  char szIni[MOSRI_INI_PATH_CHARS] = {0};
+  FindIniFile(lpszStart, szIni, sizeof szIni, LOCATOR_FIRST);
+  return szIni;
+}
+
+std::string LibraryPathOf(const std::string& strIniPath, int nComponentId) {
+  if (ReadSetting(strIniPath, std::to_string(nComponentId).c_str(), "DLL").empty()) return "";
+  char szLibrary[MOSRI_INI_PATH_CHARS] = {0};
+  FindLibraryPath(strIniPath.c_str(), std::to_string(nComponentId).c_str(), szLibrary,
+                  sizeof szLibrary);
+  return szLibrary;
+}
+
+std::string ReadSetting(const std::string& strIniPath, const char* lpszSection,
+                        const std::string& strKey) {
+  if (strIniPath.empty()) return "";
+  std::vector<char> value(SETTING_CHARS, '\0');
+  GetPrivateProfileStringA(lpszSection, strKey.c_str(), "", value.data(),
+                           static_cast<DWORD>(value.size()), strIniPath.c_str());
+  value.back() = '\0';
+  return value.data();
+}
+
+bool HasSection(const std::string& strIniPath, const char* lpszSection) {
+  if (strIniPath.empty()) return false;
+  // A null key lists the section's key names; nothing listed: no such section (or empty).
+  char szKeys[SETTING_CHARS] = {0};
+  return GetPrivateProfileStringA(lpszSection, nullptr, "", szKeys, sizeof szKeys,
+                                  strIniPath.c_str()) > 0;
+}
+
+}  // namespace mosfact

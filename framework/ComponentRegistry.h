@@ -1,0 +1,22 @@
+// The component registry: an INI file (by default "Mosri.ini" beside the executable, then its
+// "Redirect" chain) that names the library of each component ID and holds the framework's
+// settings. Follows the same chain and rules as the module (runtime/IniChain.h).
+#pragma once
+
+#include <string>
+
+namespace mosfact {
+
+// The registry file reached from a start path (null or empty: "Mosri.ini" beside the
+// executable); empty when the chain ends in no usable path.
+std::string ResolveRegistry(const char* lpszStart);
+// The library of a component ID: key "DLL" of section "<id>", with "NotUseDefaultDllPath" and
+// "[DefaultValue] DllPath"; empty when the section names no library.
+std::string LibraryPathOf(const std::string& strIniPath, int nComponentId);
+// A value of at most 4095 characters; empty when the file, section or key is missing.
+std::string ReadSetting(const std::string& strIniPath, const char* lpszSection,
+                        const std::string& strKey);
+// True when the section exists and holds at least one key.
+bool HasSection(const std::string& strIniPath, const char* lpszSection);
+
+}  // namespace mosfact

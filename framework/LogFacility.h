@@ -1,0 +1,72 @@
+// The log facility of the process: the settings of the component registry's section "Log",
+// the one log file and the one critical section that serialises writes to it.
+//
+//   [Log]
+//   File=logs\mosri.log     ; relative to the registry file's folder; none: no file output
+//   DebugLevels=1           ; flag words (1 Error, 2 Trace) for every component
+//   FileLevels=3
+//   DebugLevels.1250=3      ; the same for one component ID
+//
+// Without a setting, Error lines go to the debugger output (DebugLevels 1) and nothing to a
+// file. The file is opened by the first registration that needs it and stays open (and the
+// same) for the life of the process. The facility writes the framework's own lines too.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "mosri/Factory.h"
+#include "platform/Win32.h"
+
+namespace mosfact {
+
+class LogFacility {
+ public:
+  LogFacility();
+  LogFacility(const LogFacility&) = delete;
+  LogFacility& operator=(const LogFacility&) = delete;
+
+  // The component registry (resolved INI file) whose section "Log" is in force from now on.
+  void UseRegistry(const std::string& strIniPath);
+  // ComponentFactory::RegisterLog: fills the flag words now (they are not kept) and, when a log
+  // file is open, *ppTarget.
+  int Register(int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags, LogTarget** ppTarget);
+
+  // The framework's own lines, "[T<tid>][M<id>][Error|Trace]<text>\n", as the settings decide.
+  void Error(int nComponentId, const char* lpszFormat, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 3, 4)))
+#endif
+      ;
+  void Trace(int nComponentId, const char* lpszFormat, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 3, 4)))
+#endif
+      ;
+
+ private:
+  struct Levels {
+    DWORD dwDebug;
+    DWORD dwFile;
+  };
+  Levels LevelsOf(int nComponentId);  // under m_mutex
+  void LoadSettings();                // under m_mutex
+  void OpenFile(const std::string& strPath);
+  void WriteLine(int nComponentId, DWORD dwLevel, const char* lpszLevel, const char* lpszFormat,
+                 va_list args);
+  void WriteFileLine(const char* lpszLine);
+
+  std::mutex m_mutex;  // guards the settings below
+  std::string m_strIniPath;
+  bool m_bLoaded = false;
+  Levels m_default{MOSRI_LOG_ERROR, 0};
+  std::map<int, Levels> m_perComponent;
+
+  CRITICAL_SECTION m_fileLock;  // handed out in the LogTarget, held around every file write
+  LogTarget m_target;
+  std::string m_strFilePath;  // the file opened, or the one that could not be opened
+  int m_nLine = 0;            // numbers the framework's own file lines
+};
+
+}  // namespace mosfact

@@ -1,0 +1,203 @@
+#include "framework/TcpClient.h"
+
+#include <string.h>
+
+#include <asio/write.hpp>
+
+#include "framework/FileBytes.h"
+#include "framework/Framework.h"
+
+namespace mosfact {
+namespace {
+
+enum { READ_CHUNK_BYTES = 16384 };
+
+LogFacility& Log() { return TheFramework().log; }
+
+}  // namespace
+
+CTcpClient::CTcpClient()
+    : TServiceComponent<ITcpClient>(MOSRI_ID_TCP_CLIENT),
+      m_socket(TheFramework().pump.Context()),
+      m_resolver(TheFramework().pump.Context()),
+      m_deadline(TheFramework().pump.Context()),
+      m_framer(MOSRI_TCP_DEFAULT_LENGTH_BYTES, MOSRI_TCP_DEFAULT_MAX_PACKET),
+      m_readBuffer(READ_CHUNK_BYTES) {}
+
+int CTcpClient::LoadServerList(const char* lpszPath, const char* lpszSection) {
+  std::string bytes;
+  if (!ReadFileBytes(lpszPath, MAX_CONFIG_FILE_BYTES, bytes)) {
+    Log().Error(MOSRI_ID_TCP_CLIENT, "LoadServerList: cannot read the server list \"%s\".",
+                lpszPath ? lpszPath : "(null)");
+    return 0;
+  }
+  std::vector<ServerAddress> servers;
+  std::string strError;
+  if (!ParseServerList(bytes.data(), bytes.size(), lpszSection, servers, strError)) {
+    Log().Error(MOSRI_ID_TCP_CLIENT, "LoadServerList: the server list \"%s\" is unusable: %s.",
+                lpszPath, strError.c_str());
+    return 0;
+  }
+  m_servers.swap(servers);
+  m_nServer = SIZE_MAX;
+  Log().Trace(MOSRI_ID_TCP_CLIENT, "LoadServerList: %d servers in section %s of \"%s\".",
+              static_cast<int>(m_servers.size()), lpszSection, lpszPath);
+  return static_cast<int>(m_servers.size());
+}
+
+void CTcpClient::SetConfig(const void* pConfig) {
+  if (!pConfig) return;
+  DWORD dwSize = 0;
+  memcpy(&dwSize, pConfig, sizeof dwSize);
+  if (dwSize != MOSRI_TCP_CONFIG_SIZE) {
+    Log().Error(MOSRI_ID_TCP_CLIENT, "SetConfig: the block says it has %u bytes, not %d; ignored.",
+                static_cast<unsigned>(dwSize), static_cast<int>(MOSRI_TCP_CONFIG_SIZE));
+    return;
+  }
+  TcpClientConfig config;
+  memcpy(&config, pConfig, sizeof config);
+  const DWORD dwFamily = config.dwAddressFamily;
+  if (dwFamily != 0 && dwFamily != 4 && dwFamily != 6) {
+    Log().Error(MOSRI_ID_TCP_CLIENT, "SetConfig: address family %u is not 0, 4 or 6; ignored.",
+                static_cast<unsigned>(dwFamily));
+    return;
+  }
+  if (config.dwMaxPacketBytes != 0 &&
+      config.dwMaxPacketBytes < static_cast<DWORD>(m_nLengthBytes)) {
+    Log().Error(MOSRI_ID_TCP_CLIENT, "SetConfig: a packet limit of %u bytes is too small; ignored.",
+                static_cast<unsigned>(config.dwMaxPacketBytes));
+    return;
+  }
+  if (config.dwConnectTimeoutMs != 0) {
+    m_connectTimeout = std::chrono::milliseconds(config.dwConnectTimeoutMs);
+  }
+  if (config.dwMaxPacketBytes != 0) m_nMaxPacket = config.dwMaxPacketBytes;
+  m_dwAddressFamily = dwFamily;
+}
+
+void CTcpClient::SetOptionA(int nNoDelay) {
+  m_bNoDelay = nNoDelay != 0;
+  if (m_state == CONNECTED) ApplySocketOptions();
+}
+
+void CTcpClient::SetOptionB(int nKeepAlive) {
+  m_bKeepAlive = nKeepAlive != 0;
+  if (m_state == CONNECTED) ApplySocketOptions();
+}
+
+void CTcpClient::SetOptionC(int nMaxPacket, int nLengthBytes, int) {
+  if (nLengthBytes < 1 || nLengthBytes > 4 || nMaxPacket < nLengthBytes) {
+    Log().Error(MOSRI_ID_TCP_CLIENT,
+                "SetOptionC: a limit of %d bytes with a %d-byte length prefix is unusable; ignored.",
+                nMaxPacket, nLengthBytes);
+    return;
+  }
+  // Takes effect with the next connection: a stream is never cut by two rules.
+  m_nMaxPacket = static_cast<uint32_t>(nMaxPacket);
+  m_nLengthBytes = nLengthBytes;
+}
+
+void CTcpClient::Activate() {}
+
+int CTcpClient::Connect() { return StartWalk(0); }
+
+int CTcpClient::Reconnect() { return StartWalk(m_nServer == SIZE_MAX ? 0 : m_nServer + 1); }
+
+void CTcpClient::Close() { Drop(); }
+
+void CTcpClient::Drop() {
+  ++m_nGeneration;
+  asio::error_code ec;
+  m_socket.close(ec);
+  m_resolver.cancel();
+  m_deadline.cancel();
+  m_framer.Reset();
+  m_sendQueue.clear();
+  m_state = IDLE;
+}
+
+int CTcpClient::Send(const void* pData, int nLen) {
+  if (m_state != CONNECTED) {
+    Log().Error(MOSRI_ID_TCP_CLIENT, "Send: not connected; %d bytes not sent.", nLen);
+    return 0;
+  }
+  if (!pData || nLen <= 0) return 0;
+  const uint8_t* p = static_cast<const uint8_t*>(pData);
+  m_sendQueue.emplace_back(p, p + nLen);
+  if (m_sendQueue.size() == 1) StartWrite();
+  return 1;
+}
+
+void CTcpClient::StartWrite() {
+  auto self = Keep();
+  const unsigned long long nGeneration = m_nGeneration;
+  asio::async_write(m_socket, asio::buffer(m_sendQueue.front()),
+                    [this, self, nGeneration](const asio::error_code& ec, size_t) {
+                      if (nGeneration != m_nGeneration) return;
+                      if (ec) {
+                        Log().Error(MOSRI_ID_TCP_CLIENT, "Send failed: %s.", ec.message().c_str());
+                        Lost(MOSRI_TCP_CLOSED_ON_ERROR);
+                        return;
+                      }
+                      m_sendQueue.pop_front();
+                      if (!m_sendQueue.empty()) StartWrite();
+                    });
+}
+
+void CTcpClient::StartRead() {
+  auto self = Keep();
+  const unsigned long long nGeneration = m_nGeneration;
+  m_socket.async_read_some(asio::buffer(m_readBuffer),
+                           [this, self, nGeneration](const asio::error_code& ec, size_t nBytes) {
+                             if (nGeneration != m_nGeneration) return;
+                             if (ec == asio::error::eof) {
+                               Log().Trace(MOSRI_ID_TCP_CLIENT, "The server closed the connection.");
+                               Lost(MOSRI_TCP_CLOSED_BY_PEER);
+                             } else if (ec) {
+                               Log().Error(MOSRI_ID_TCP_CLIENT, "Receive failed: %s.", ec.message().c_str());
+                               Lost(MOSRI_TCP_CLOSED_ON_ERROR);
+                             } else {
+                               Received(nBytes);
+                             }
+                           });
+}
+
+void CTcpClient::Received(size_t nBytes) {
+  m_framer.Feed(m_readBuffer.data(), nBytes);
+  const unsigned long long nGeneration = m_nGeneration;
+  for (;;) {
+    const uint8_t* pPacket = nullptr;
+    size_t nPacket = 0;
+    switch (m_framer.Next(&pPacket, &nPacket)) {
+      case PacketFramer::NEED_MORE:
+        StartRead();
+        return;
+      case PacketFramer::TOO_LONG:
+        Log().Error(MOSRI_ID_TCP_CLIENT, "A packet of %u bytes is over the limit of %u; closing.",
+                    static_cast<unsigned>(nPacket), static_cast<unsigned>(m_nMaxPacket));
+        Lost(MOSRI_TCP_PACKET_TOO_LONG);
+        return;
+      case PacketFramer::TOO_SHORT:
+        Log().Error(MOSRI_ID_TCP_CLIENT, "A packet says it has %u bytes, less than its length; closing.",
+                    static_cast<unsigned>(nPacket));
+        Lost(MOSRI_TCP_BAD_LENGTH);
+        return;
+      case PacketFramer::PACKET: {
+        // A copy: a sink that closes the connection empties the framer under its feet.
+        const std::vector<uint8_t> packet(pPacket, pPacket + nPacket);
+        Fire(true, [&](ITcpClientSink* pSink) {
+          pSink->OnReceive(packet.data(), static_cast<int>(packet.size()));
+        });
+        if (Released() || nGeneration != m_nGeneration) return;
+        break;
+      }
+    }
+  }
+}
+
+void CTcpClient::Lost(DWORD dwReason) {
+  Drop();
+  Fire(false, [dwReason](ITcpClientSink* pSink) { pSink->OnClose(dwReason); });
+}
+
+}  // namespace mosfact

@@ -1,0 +1,105 @@
+// The TCP client (component 1131) on asio: a framed connection to one server of a server list.
+//
+// Every handler runs inside the event pump (RunEvents), so sinks are called there only. Each
+// connection and each connect attempt has a generation: Close, Connect, Reconnect, a failed
+// attempt and Release change it, and a handler or an event round of an older generation stops
+// at once. Handlers hold a reference to the client (Keep), so Release from inside an event or
+// with I/O pending deletes it only once nothing refers to it any more.
+#pragma once
+
+#include <stdint.h>
+
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "framework/Framework.h"
+#include "framework/PacketFramer.h"
+#include "framework/ServerList.h"
+#include "framework/ServiceComponent.h"
+#include "mosri/TcpClient.h"
+
+namespace mosfact {
+
+class CTcpClient : public TServiceComponent<ITcpClient> {
+ public:
+  CTcpClient();
+
+  int LoadServerList(const char* lpszPath, const char* lpszSection) override;
+  int Reserved4() override { return 0; }
+  int Reserved5() override { return 0; }
+  int Reserved6() override { return 0; }
+  int Reserved7() override { return 0; }
+  void SetConfig(const void* pConfig) override;
+  void SetOptionA(int nNoDelay) override;
+  void SetOptionB(int nKeepAlive) override;
+  void SetOptionC(int nMaxPacket, int nLengthBytes, int nFlags) override;
+  void Activate() override;
+  int Connect() override;
+  void Close() override;
+  int Reconnect() override;
+  int Send(const void* pData, int nLen) override;
+
+ private:
+  enum State { IDLE, CONNECTING, CONNECTED };
+
+  void Shutdown() override { Drop(); }
+  // Ends the connection or attempt in progress, without an event.
+  void Drop();
+
+  // Connecting (TcpConnector.cpp): the walk over the server list.
+  int StartWalk(size_t nFirst);
+  void TryServer();
+  void AttemptFailed(const std::string& strReason);
+  void Connected();
+  void ApplySocketOptions();
+
+  // The connection.
+  void StartRead();
+  void Received(size_t nBytes);
+  void StartWrite();
+  void Lost(DWORD dwReason);
+
+  // Delivers one event to the sinks; with bSameConnection the round stops when a sink
+  // closes, reconnects or releases the client.
+  template <class Fn>
+  void Fire(bool bSameConnection, Fn fn);
+
+  asio::ip::tcp::socket m_socket;
+  asio::ip::tcp::resolver m_resolver;
+  asio::steady_timer m_deadline;
+  unsigned long long m_nGeneration = 0;
+  State m_state = IDLE;
+
+  std::vector<ServerAddress> m_servers;
+  size_t m_nServer = SIZE_MAX;  // the server in use or tried last; none yet
+  size_t m_nTriesLeft = 0;
+
+  std::chrono::milliseconds m_connectTimeout{MOSRI_TCP_DEFAULT_CONNECT_TIMEOUT_MS};
+  uint32_t m_nMaxPacket = MOSRI_TCP_DEFAULT_MAX_PACKET;
+  int m_nLengthBytes = MOSRI_TCP_DEFAULT_LENGTH_BYTES;
+  DWORD m_dwAddressFamily = 0;  // 0 any, 4, 6
+  bool m_bNoDelay = false;
+  bool m_bKeepAlive = false;
+
+  PacketFramer m_framer;
+  std::vector<uint8_t> m_readBuffer;
+  std::deque<std::vector<uint8_t>> m_sendQueue;  // front: being written
+};
+
+template <class Fn>
+inline void CTcpClient::Fire(bool bSameConnection, Fn fn) {
+  auto keep = Keep();  // a sink may release the client
+  if (!keep) return;
+  TheFramework().pump.CountEvent();
+  const unsigned long long nGeneration = m_nGeneration;
+  m_sinks.ForEach([&](void* pSink) {
+    fn(static_cast<ITcpClientSink*>(pSink));
+    return !Released() && (!bSameConnection || nGeneration == m_nGeneration);
+  });
+}
+
+}  // namespace mosfact

@@ -1,0 +1,203 @@
+// The ciphers 1046 and 1054: AES-256-GCM with keys HMAC-SHA256(key text, "request"/"reply"),
+// checked against libgcrypt used directly.
+#include <gcrypt.h>
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "FrameworkFixture.h"
+#include "mosri/Cipher.h"
+#include "support/DebugCapture.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Hmac(const std::string& strKey, const std::string& strMessage) {
+  Bytes mac(32);
+  size_t n = mac.size();
+  gcry_mac_hd_t h = nullptr;
+  EXPECT_EQ(gcry_mac_open(&h, GCRY_MAC_HMAC_SHA256, 0, nullptr), 0u);
+  gcry_mac_setkey(h, strKey.data(), strKey.size());
+  gcry_mac_write(h, strMessage.data(), strMessage.size());
+  gcry_mac_read(h, mac.data(), &n);
+  gcry_mac_close(h);
+  return mac;
+}
+
+// nonce | AES-256-GCM(plain) | tag, or the plaintext of such a block (empty when the tag fails).
+Bytes Gcm(bool bSeal, const Bytes& key, const Bytes& nonce, const Bytes& in, bool* pVerified = nullptr) {
+  gcry_cipher_hd_t h = nullptr;
+  EXPECT_EQ(gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0), 0u);
+  gcry_cipher_setkey(h, key.data(), key.size());
+  gcry_cipher_setiv(h, nonce.data(), nonce.size());
+  Bytes out;
+  if (bSeal) {
+    out = nonce;
+    Bytes body(in.size()), tag(16);
+    gcry_cipher_final(h);
+    gcry_cipher_encrypt(h, body.data(), body.size(), in.data(), in.size());
+    gcry_cipher_gettag(h, tag.data(), tag.size());
+    out.insert(out.end(), body.begin(), body.end());
+    out.insert(out.end(), tag.begin(), tag.end());
+  } else {
+    const size_t nBody = in.size() - 28;
+    out.resize(nBody);
+    gcry_cipher_final(h);
+    gcry_cipher_decrypt(h, out.data(), nBody, in.data() + 12, nBody);
+    bool bOk = gcry_cipher_checktag(h, in.data() + 12 + nBody, 16) == 0;
+    if (pVerified) *pVerified = bOk;
+    if (!bOk) out.clear();
+  }
+  gcry_cipher_close(h);
+  return out;
+}
+
+Bytes Hex(const char* lpszHex) {
+  Bytes out;
+  for (size_t k = 0; lpszHex[k] && lpszHex[k + 1]; k += 2) {
+    out.push_back(static_cast<unsigned char>(std::stoi(std::string(lpszHex + k, 2), nullptr, 16)));
+  }
+  return out;
+}
+
+class CipherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(fwtest::Factory(), nullptr);
+    ASSERT_TRUE(gcry_check_version(nullptr));
+    m_pSeal = fwtest::Create<ICipher>(MOSRI_ID_REQUEST_CIPHER);
+    m_pOpen = fwtest::Create<ICipher>(MOSRI_ID_REPLY_CIPHER);
+    ASSERT_NE(m_pSeal, nullptr);
+    ASSERT_NE(m_pOpen, nullptr);
+  }
+  void TearDown() override {
+    if (m_pSeal) fwtest::Factory()->ReleaseInstance(m_pSeal);
+    if (m_pOpen) fwtest::Factory()->ReleaseInstance(m_pOpen);
+  }
+  Bytes Seal(const Bytes& plain, const char* lpszKeyText) {
+    int n = m_pSeal->GetOutputSize(plain.data(), static_cast<int>(plain.size()), lpszKeyText);
+    Bytes out(static_cast<size_t>(n > 0 ? n : 0));
+    EXPECT_EQ(m_pSeal->Transform(plain.data(), static_cast<int>(plain.size()), out.data(), n, lpszKeyText), n);
+    return out;
+  }
+  int OpenSize(const Bytes& sealed, const char* lpszKeyText) {
+    return m_pOpen->GetOutputSize(sealed.data(), static_cast<int>(sealed.size()), lpszKeyText);
+  }
+  ICipher* m_pSeal = nullptr;
+  ICipher* m_pOpen = nullptr;
+};
+
+TEST(CipherReference, TheTestsOwnHmacMatchesThePublishedVector) {
+  // RFC 4231, test case 2.
+  EXPECT_EQ(Hmac("Jefe", "what do ya want for nothing?"),
+            Hex("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"));
+}
+
+TEST_F(CipherTest, RequestCipherSealsWithTheRequestKey) {
+  const char* lpszKeyText = "1234567890|abcdef|key text";
+  const Bytes plain = {'h', 'e', 'l', 'l', 'o', 0, 1, 2, 3};
+  const Bytes sealed = Seal(plain, lpszKeyText);
+  ASSERT_EQ(sealed.size(), plain.size() + 28);
+  // Opened independently: nonce first, tag last, key from "request".
+  bool bVerified = false;
+  const Bytes nonce(sealed.begin(), sealed.begin() + 12);
+  EXPECT_EQ(Gcm(false, Hmac(lpszKeyText, "request"), nonce, sealed, &bVerified), plain);
+  EXPECT_TRUE(bVerified);
+  // Every block gets a fresh nonce.
+  const Bytes again = Seal(plain, lpszKeyText);
+  EXPECT_NE(Bytes(again.begin(), again.begin() + 12), nonce);
+}
+
+TEST_F(CipherTest, ReplyCipherOpensAKnownAnswer) {
+  const char* lpszKeyText = "reply key text";
+  const Bytes nonce = Hex("cafebabefacedbaddecaf888");
+  const Bytes plain = Hex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72");
+  const Bytes sealed = Gcm(true, Hmac(lpszKeyText, "reply"), nonce, plain);
+  ASSERT_EQ(OpenSize(sealed, lpszKeyText), static_cast<int>(plain.size()));
+  Bytes out(plain.size());
+  EXPECT_EQ(m_pOpen->Transform(sealed.data(), static_cast<int>(sealed.size()), out.data(),
+                               static_cast<int>(out.size()), lpszKeyText),
+            static_cast<int>(plain.size()));
+  EXPECT_EQ(out, plain);
+}
+
+TEST_F(CipherTest, RequestKeyDoesNotOpenAReply) {
+  // The two directions use different keys from one key text.
+  const Bytes sealed = Seal(Bytes(40, 7), "same text");
+  EXPECT_EQ(OpenSize(sealed, "same text"), 0);
+}
+
+TEST_F(CipherTest, ReplyThatDoesNotVerifyGivesNothing) {
+  const char* lpszKeyText = "k";
+  const Bytes plain(50, 0x5A);
+  const Bytes good = Gcm(true, Hmac(lpszKeyText, "reply"), Bytes(12, 1), plain);
+  struct Case {
+    const char* lpszName;
+    Bytes block;
+    const char* lpszKeyText;
+  } cases[] = {
+      {"tag changed", good, lpszKeyText},
+      {"body changed", good, lpszKeyText},
+      {"nonce changed", good, lpszKeyText},
+      {"wrong key text", good, "K"},
+      {"shorter than nonce and tag", Bytes(good.begin(), good.begin() + 27), lpszKeyText},
+      {"empty", Bytes(), lpszKeyText},
+  };
+  cases[0].block.back() ^= 1;
+  cases[1].block[20] ^= 0x80;
+  cases[2].block[0] ^= 1;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    mosri_test::DebugCapture capture;
+    EXPECT_EQ(OpenSize(c.block, c.lpszKeyText), 0);
+    Bytes out(plain.size(), 0xEE);
+    EXPECT_EQ(m_pOpen->Transform(c.block.data(), static_cast<int>(c.block.size()), out.data(),
+                                 static_cast<int>(out.size()), c.lpszKeyText),
+              0);
+    EXPECT_EQ(out, Bytes(plain.size(), 0xEE)) << "nothing is written before the tag verifies";
+    EXPECT_TRUE(capture.Contains("][Error]")) << capture.Text();
+  }
+}
+
+TEST_F(CipherTest, SizesAndRoundTrips) {
+  // Each direction has its own key, so a round trip pairs each cipher with libgcrypt.
+  const char* lpszKeyText = "round trip";
+  for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(4096)}) {
+    SCOPED_TRACE(n);
+    Bytes plain(n);
+    for (size_t k = 0; k < n; ++k) plain[k] = static_cast<unsigned char>(k * 31);
+    const Bytes sealed = Seal(plain, lpszKeyText);
+    ASSERT_EQ(sealed.size(), n + 28);
+    bool bVerified = false;
+    EXPECT_EQ(Gcm(false, Hmac(lpszKeyText, "request"), Bytes(sealed.begin(), sealed.begin() + 12),
+                  sealed, &bVerified),
+              plain);
+    EXPECT_TRUE(bVerified);
+
+    const Bytes reply = Gcm(true, Hmac(lpszKeyText, "reply"), Bytes(12, static_cast<unsigned char>(n)), plain);
+    ASSERT_EQ(OpenSize(reply, lpszKeyText), static_cast<int>(n));
+    Bytes out(n + 1, 0xEE);
+    EXPECT_EQ(m_pOpen->Transform(reply.data(), static_cast<int>(reply.size()), out.data(),
+                                 static_cast<int>(n), lpszKeyText),
+              static_cast<int>(n));
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(n)), plain);
+    EXPECT_EQ(out[n], 0xEE) << "nothing past the output size";
+  }
+}
+
+TEST_F(CipherTest, UnusableArgumentsGiveZero) {
+  const Bytes plain(10, 1);
+  Bytes out(100);
+  EXPECT_EQ(m_pSeal->GetOutputSize(plain.data(), 10, nullptr), 0);
+  EXPECT_EQ(m_pSeal->GetOutputSize(nullptr, 10, "k"), 0);
+  EXPECT_EQ(m_pSeal->GetOutputSize(plain.data(), -1, "k"), 0);
+  EXPECT_EQ(m_pSeal->Transform(plain.data(), 10, out.data(), 37, "k"), 0) << "output too small";
+  EXPECT_EQ(m_pSeal->Transform(plain.data(), 10, nullptr, 38, "k"), 0);
+  const Bytes sealed = Seal(plain, "k");
+  EXPECT_EQ(m_pOpen->Transform(sealed.data(), static_cast<int>(sealed.size()), out.data(), 9, "k"), 0);
+}
+
+}  // namespace

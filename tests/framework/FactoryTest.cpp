@@ -1,0 +1,139 @@
+// The factory: built-in components, the component registry, releasing and deferred unloading.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FrameworkFixture.h"
+#include "mosri/Exports.h"
+#include "support/DebugCapture.h"
+#include "support/TempDir.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+using fwtest::Factory;
+
+std::string PluginPath() { return mosri_test::ExeDirectory() + "\\fwplugin\\FwPlugin.dll"; }
+
+TEST(Factory, ExportHandsOutOneFactory) {
+  ASSERT_NE(Factory(), nullptr);
+  auto pfnCreate = reinterpret_cast<PFN_CreateComponent>(
+      reinterpret_cast<void*>(GetProcAddress(fwtest::FrameworkLibrary(), "CreateComponent")));
+  EXPECT_EQ(pfnCreate(MOSRI_ID_FACTORY, 0), static_cast<IComponent*>(Factory()));
+  EXPECT_EQ(pfnCreate(MOSRI_ID_TCP_CLIENT, 0), nullptr);
+  EXPECT_EQ(Factory()->GetComponentID(), MOSRI_ID_FACTORY);
+  // The factory asked for itself is itself; releasing it changes nothing.
+  EXPECT_EQ(Factory()->CreateInstance(MOSRI_ID_FACTORY, ""), static_cast<IComponent*>(Factory()));
+  EXPECT_EQ(Factory()->ReleaseInstance(Factory()), 1);
+  Factory()->Release(0);
+  EXPECT_EQ(Factory()->GetComponentID(), MOSRI_ID_FACTORY);
+}
+
+TEST(Factory, MakesTheBuiltInComponents) {
+  ASSERT_NE(Factory(), nullptr);
+  for (int nId : {MOSRI_ID_TCP_CLIENT, MOSRI_ID_TIMER, MOSRI_ID_REQUEST_CIPHER, MOSRI_ID_REPLY_CIPHER,
+                  MOSRI_ID_ROOT_PATH}) {
+    SCOPED_TRACE(nId);
+    IComponent* pComponent = Factory()->CreateInstance(nId, nullptr);
+    ASSERT_NE(pComponent, nullptr);
+    EXPECT_EQ(pComponent->GetComponentID(), nId);
+    EXPECT_EQ(pComponent->GetVersion(), 1);
+    pComponent->SetAutoFree(1);
+    EXPECT_EQ(pComponent->GetAutoFree(), 1);
+    EXPECT_EQ(Factory()->ReleaseInstance(pComponent), 1);
+  }
+}
+
+TEST(Factory, ReleaseInstanceDeclinesWhatItDidNotMake) {
+  ASSERT_NE(Factory(), nullptr);
+  EXPECT_EQ(Factory()->ReleaseInstance(nullptr), 0);
+  // A component released by its own Release is no longer the factory's.
+  IComponent* pTimer = Factory()->CreateInstance(MOSRI_ID_TIMER, nullptr);
+  ASSERT_NE(pTimer, nullptr);
+  pTimer->Release(0);
+  EXPECT_EQ(Factory()->ReleaseInstance(pTimer), 0);
+}
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  std::string Registry(const std::string& strBody) { return m_dir.WriteText("Mosri.ini", strBody); }
+  mosri_test::TempDir m_dir;
+};
+
+TEST_F(RegistryTest, LoadsTheLibraryTheRegistryNamesAndUnloadsItWhenItIsDone) {
+  ASSERT_NE(Factory(), nullptr);
+  const std::string strRegistry = Registry("[7001]\nDLL=" + PluginPath() + "\n");
+  IComponent* pComponent = Factory()->CreateInstance(7001, strRegistry.c_str());
+  ASSERT_NE(pComponent, nullptr);
+  EXPECT_EQ(pComponent->GetComponentID(), 7001);
+  HMODULE hPlugin = GetModuleHandleA(PluginPath().c_str());
+  ASSERT_NE(hPlugin, nullptr);
+  // The library was told the registry and this factory before its component was made.
+  auto pfnRegistry = reinterpret_cast<const char* (*)(void)>(
+      reinterpret_cast<void*>(GetProcAddress(hPlugin, "FwPluginLastRegistry")));
+  ASSERT_NE(pfnRegistry, nullptr);
+  EXPECT_EQ(std::string(pfnRegistry()), strRegistry);
+
+  // A second component keeps the library loaded while the first goes.
+  IComponent* pSecond = Factory()->CreateInstance(7001, strRegistry.c_str());
+  ASSERT_NE(pSecond, nullptr);
+  EXPECT_EQ(Factory()->ReleaseInstance(pComponent), 1);
+  fwtest::Pump(0);
+  EXPECT_NE(GetModuleHandleA(PluginPath().c_str()), nullptr);
+
+  // The last one notifies the factory from inside its Release; the pump unloads later.
+  EXPECT_EQ(Factory()->ReleaseInstance(pSecond), 1);
+  EXPECT_NE(GetModuleHandleA(PluginPath().c_str()), nullptr);
+  fwtest::Pump(0);
+  EXPECT_EQ(GetModuleHandleA(PluginPath().c_str()), nullptr);
+
+  // And loads it again when asked.
+  IComponent* pAgain = Factory()->CreateInstance(7001, strRegistry.c_str());
+  ASSERT_NE(pAgain, nullptr);
+  EXPECT_EQ(Factory()->ReleaseInstance(pAgain), 1);
+  fwtest::Pump(0);
+}
+
+TEST_F(RegistryTest, RelativeLibraryIsFoundWithTheModulesRules) {
+  ASSERT_NE(Factory(), nullptr);
+  // DllPath in front of a relative DLL value, relative to the registry's folder.
+  const std::string strRegistry =
+      Registry("[DefaultValue]\nDllPath=" + mosri_test::ExeDirectory() + "\\fwplugin\n[7001]\nDLL=FwPlugin.dll\n");
+  IComponent* pComponent = Factory()->CreateInstance(7001, strRegistry.c_str());
+  ASSERT_NE(pComponent, nullptr);
+  EXPECT_EQ(Factory()->ReleaseInstance(pComponent), 1);
+  fwtest::Pump(0);
+}
+
+TEST_F(RegistryTest, ComponentsThatCannotBeMadeGiveNullAndAnErrorLine) {
+  ASSERT_NE(Factory(), nullptr);
+  struct Case {
+    const char* lpszName;
+    int nId;
+    std::string strBody;
+    const char* lpszError;
+  } cases[] = {
+      {"no section", 7001, "[1]\nDLL=x.dll\n", "names no library"},
+      {"missing library", 7001, "[7001]\nDLL=" + m_dir.File("absent.dll") + "\n", "cannot load the library"},
+      {"library makes none", 7002, "[7002]\nDLL=" + PluginPath() + "\n", "made none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    const std::string strRegistry = Registry(c.strBody);
+    mosri_test::DebugCapture capture;
+    EXPECT_EQ(Factory()->CreateInstance(c.nId, strRegistry.c_str()), nullptr);
+    EXPECT_TRUE(capture.Contains("[M361][Error]")) << capture.Text();
+    EXPECT_TRUE(capture.Contains(c.lpszError)) << capture.Text();
+  }
+  fwtest::Pump(0);
+}
+
+TEST_F(RegistryTest, NotifyingAnotherLibraryIsDeclined) {
+  ASSERT_NE(Factory(), nullptr);
+  EXPECT_EQ(Factory()->NotifyModuleCanUnload(fwtest::FrameworkLibrary()), 0);
+  EXPECT_EQ(Factory()->NotifyModuleCanUnload(nullptr), 0);
+  fwtest::Pump(0);
+  EXPECT_NE(GetModuleHandleA((mosri_test::ExeDirectory() + "\\MosFact.dll").c_str()), nullptr);
+}
+
+}  // namespace

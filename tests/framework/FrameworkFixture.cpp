@@ -1,0 +1,46 @@
+#include "FrameworkFixture.h"
+
+#include <chrono>
+
+#include "mosri/Exports.h"
+#include "support/TestPaths.h"
+
+namespace fwtest {
+namespace {
+
+thread_local bool t_bInsidePump = false;
+
+}  // namespace
+
+HMODULE FrameworkLibrary() {
+  static HMODULE hLibrary = LoadLibraryA((mosri_test::ExeDirectory() + "\\MosFact.dll").c_str());
+  return hLibrary;
+}
+
+ComponentFactory* Factory() {
+  HMODULE hLibrary = FrameworkLibrary();
+  if (!hLibrary) return nullptr;
+  auto pfnCreate = reinterpret_cast<PFN_CreateComponent>(
+      reinterpret_cast<void*>(GetProcAddress(hLibrary, "CreateComponent")));
+  return pfnCreate ? static_cast<ComponentFactory*>(pfnCreate(MOSRI_ID_FACTORY, 0)) : nullptr;
+}
+
+bool InsidePump() { return t_bInsidePump; }
+
+int Pump(int nTimeoutMs) {
+  t_bInsidePump = true;
+  int n = Factory()->RunEvents(nTimeoutMs);
+  t_bInsidePump = false;
+  return n;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int nLimitMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nLimitMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Pump(20);
+  }
+  return true;
+}
+
+}  // namespace fwtest

@@ -1,0 +1,109 @@
+#include "LoopbackServer.h"
+
+#include <array>
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+
+namespace fwtest {
+
+using asio::ip::tcp;
+
+LoopbackServer::LoopbackServer(const char* lpszAddress)
+    : m_work(asio::make_work_guard(m_io)), m_acceptor(m_io) {
+  asio::error_code ec;
+  tcp::endpoint endpoint(asio::ip::make_address(lpszAddress, ec), 0);
+  if (!ec) m_acceptor.open(endpoint.protocol(), ec);
+  if (!ec) m_acceptor.bind(endpoint, ec);
+  if (!ec) m_acceptor.listen(16, ec);
+  if (!ec) m_nPort = m_acceptor.local_endpoint(ec).port();
+  if (ec) m_nPort = 0;
+  if (m_nPort) Accept();
+  m_thread = std::thread([this] { m_io.run(); });
+}
+
+LoopbackServer::~LoopbackServer() {
+  asio::post(m_io, [this] {
+    asio::error_code ec;
+    m_acceptor.close(ec);
+    if (m_latest) m_latest->close(ec);
+    m_work.reset();
+    m_io.stop();
+  });
+  m_thread.join();
+}
+
+void LoopbackServer::Accept() {
+  auto socket = std::make_shared<tcp::socket>(m_io);
+  m_acceptor.async_accept(*socket, [this, socket](const asio::error_code& ec) {
+    if (ec) return;
+    socket->set_option(tcp::no_delay(true));
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_latest) {
+        asio::error_code ignored;
+        m_latest->close(ignored);
+      }
+      m_latest = socket;
+      ++m_nAccepted;
+      m_bClientClosed = false;
+    }
+    Read(socket);
+    Accept();
+  });
+}
+
+void LoopbackServer::Read(std::shared_ptr<tcp::socket> socket) {
+  auto buffer = std::make_shared<std::array<char, 4096>>();
+  socket->async_read_some(asio::buffer(*buffer), [this, socket, buffer](const asio::error_code& ec, size_t n) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (ec) {
+      if (socket == m_latest) m_bClientClosed = true;
+      return;
+    }
+    m_received.append(buffer->data(), n);
+    asio::post(m_io, [this, socket] { Read(socket); });
+  });
+}
+
+int LoopbackServer::Accepted() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nAccepted;
+}
+
+std::string LoopbackServer::Received() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_received;
+}
+
+bool LoopbackServer::ClientClosed() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_bClientClosed;
+}
+
+void LoopbackServer::Send(const std::string& bytes) {
+  asio::post(m_io, [this, bytes] {
+    std::shared_ptr<tcp::socket> socket;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      socket = m_latest;
+    }
+    asio::error_code ec;
+    if (socket) asio::write(*socket, asio::buffer(bytes), ec);
+  });
+}
+
+void LoopbackServer::CloseClient() {
+  asio::post(m_io, [this] {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    asio::error_code ec;
+    if (m_latest) m_latest->shutdown(tcp::socket::shutdown_both, ec);
+  });
+}
+
+uint16_t LoopbackServer::DeadPort() {
+  asio::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  return acceptor.local_endpoint().port();  // closed again when the acceptor goes
+}
+
+}  // namespace fwtest

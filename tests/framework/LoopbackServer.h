@@ -1,0 +1,52 @@
+// A TCP server on a loopback address for the client tests, running on its own thread:
+// accepts every connection, records what clients send, sends and closes on request.
+#pragma once
+
+#include <stdint.h>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace fwtest {
+
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(const char* lpszAddress = "127.0.0.1");
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  bool Listening() const { return m_nPort != 0; }
+  uint16_t Port() const { return m_nPort; }
+  int Accepted();
+  std::string Received();
+  bool ClientClosed();  // the latest connection was closed by the client
+  // To the latest connection; one write per call.
+  void Send(const std::string& bytes);
+  void CloseClient();
+
+  // A port on which nothing listens.
+  static uint16_t DeadPort();
+
+ private:
+  void Accept();
+  void Read(std::shared_ptr<asio::ip::tcp::socket> socket);
+
+  asio::io_context m_io;
+  asio::executor_work_guard<asio::io_context::executor_type> m_work;
+  asio::ip::tcp::acceptor m_acceptor;
+  uint16_t m_nPort = 0;
+  std::mutex m_mutex;
+  std::shared_ptr<asio::ip::tcp::socket> m_latest;
+  int m_nAccepted = 0;
+  std::string m_received;
+  bool m_bClientClosed = false;
+  std::thread m_thread;
+};
+
+}  // namespace fwtest

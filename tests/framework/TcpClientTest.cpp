@@ -1,0 +1,338 @@
+// The TCP client against loopback servers: connecting with failover, framing, limits, closing,
+// and calls from inside its own events. Every event must arrive inside RunEvents.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FrameworkFixture.h"
+#include "LoopbackServer.h"
+#include "mosri/TcpClient.h"
+#include "support/DebugCapture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using fwtest::LoopbackServer;
+using fwtest::PumpUntil;
+
+// A packet of nTotal bytes: its 16-bit big-endian length, then bytes of value chFill.
+std::string Packet(size_t nTotal, char chFill = 'x') {
+  std::string p(nTotal, chFill);
+  p[0] = static_cast<char>((nTotal >> 8) & 0xFF);
+  p[1] = static_cast<char>(nTotal & 0xFF);
+  return p;
+}
+
+struct RecordingSink : ITcpClientSink {
+  int GetVersion() override { return 1; }
+  void OnConnectSuccess() override { Record("connect", onConnect); }
+  void OnClose(DWORD dwReason) override { Record("close:" + std::to_string(dwReason), onClose); }
+  void OnError(DWORD dwError) override { Record("error:" + std::to_string(dwError), nullptr); }
+  void OnReceive(const unsigned char* pData, int nLen) override {
+    packets.emplace_back(reinterpret_cast<const char*>(pData), static_cast<size_t>(nLen));
+    Record("recv:" + std::to_string(nLen), onReceive);
+  }
+  void Record(const std::string& strEvent, const std::function<void()>& then) {
+    events.push_back(strEvent);
+    if (!fwtest::InsidePump()) ++nOutsidePump;
+    if (then) then();
+  }
+  bool Has(const std::string& strEvent) const {
+    for (const std::string& e : events) {
+      if (e == strEvent) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::string> events;
+  std::vector<std::string> packets;
+  int nOutsidePump = 0;
+  std::function<void()> onConnect, onClose, onReceive;
+};
+
+class TcpClientTest : public ::testing::Test {
+ public:  // the cases of CallsFromInsideItsOwnEvents reach in through a fixture pointer
+  void SetUp() override {
+    ASSERT_NE(fwtest::Factory(), nullptr);
+    m_pClient = fwtest::Create<ITcpClient>(MOSRI_ID_TCP_CLIENT);
+    ASSERT_NE(m_pClient, nullptr);
+    m_pClient->Advise(static_cast<ITcpClientSink*>(&m_sink), 0);
+    m_pClient->SetOptionA(1);
+    m_pClient->SetOptionB(1);
+    m_pClient->SetOptionC(1048576, 2, 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(m_sink.nOutsidePump, 0) << "an event arrived outside RunEvents";
+    ReleaseClient();
+    fwtest::Pump(0);
+  }
+  void ReleaseClient() {
+    if (m_pClient) fwtest::Factory()->ReleaseInstance(m_pClient);
+    m_pClient = nullptr;
+  }
+  // Writes a server list of these host/port pairs and loads it.
+  int LoadServers(const std::vector<std::pair<std::string, uint16_t>>& servers) {
+    std::string strXml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Servers>\n  <AuthServer>\n";
+    for (const auto& s : servers) {
+      strXml += "    <Server host=\"" + s.first + "\" port=\"" + std::to_string(s.second) + "\"/>\n";
+    }
+    strXml += "  </AuthServer>\n</Servers>\n";
+    return m_pClient->LoadServerList(m_dir.WriteText("OndiSvrs.xml", strXml).c_str(), "AuthServer");
+  }
+  bool ConnectTo(LoopbackServer& server) {
+    if (LoadServers({{"127.0.0.1", server.Port()}}) != 1 || m_pClient->Connect() == 0) return false;
+    return PumpUntil([&] { return m_sink.Has("connect"); });
+  }
+
+  mosri_test::TempDir m_dir;
+  RecordingSink m_sink;
+  ITcpClient* m_pClient = nullptr;
+};
+
+TEST_F(TcpClientTest, ConnectsSendsAndCutsTheStreamIntoPackets) {
+  LoopbackServer server;
+  ASSERT_TRUE(server.Listening());
+  ASSERT_EQ(LoadServers({{"127.0.0.1", server.Port()}}), 1);
+  ASSERT_NE(m_pClient->Connect(), 0);
+  EXPECT_TRUE(m_sink.events.empty()) << "events come from the pump, not from Connect";
+  ASSERT_TRUE(PumpUntil([&] { return m_sink.Has("connect"); }));
+
+  // Send copies: the buffer may change as soon as the call returns.
+  std::string request = Packet(300, 'q');
+  ASSERT_NE(m_pClient->Send(request.data(), static_cast<int>(request.size())), 0);
+  const std::string strSent = request;
+  request.assign(request.size(), '!');
+  ASSERT_TRUE(PumpUntil([&] { return server.Received().size() >= strSent.size(); }));
+  EXPECT_EQ(server.Received(), strSent);
+
+  // Two packets in one write, then a third one byte at a time.
+  const std::string a = Packet(5, 'a'), b = Packet(70000 % 65536, 'b'), c = Packet(9, 'c');
+  server.Send(a + b);
+  for (char ch : c) {
+    server.Send(std::string(1, ch));
+    fwtest::Pump(1);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return m_sink.packets.size() >= 3; }));
+  ASSERT_EQ(m_sink.packets.size(), 3u);
+  EXPECT_EQ(m_sink.packets[0], a);
+  EXPECT_EQ(m_sink.packets[1], b);
+  EXPECT_EQ(m_sink.packets[2], c);
+}
+
+TEST_F(TcpClientTest, NothingArrivesWithoutThePump) {
+  LoopbackServer server;
+  ASSERT_TRUE(ConnectTo(server));
+  const size_t nEvents = m_sink.events.size();
+  server.Send(Packet(10));
+  ASSERT_TRUE(PumpUntil([] { return true; }));  // no pumping: the packet waits
+  EXPECT_EQ(m_sink.events.size(), nEvents);
+  ASSERT_TRUE(PumpUntil([&] { return m_sink.packets.size() == 1; }));
+}
+
+TEST_F(TcpClientTest, FailsOverToTheNextServer) {
+  LoopbackServer server;
+  mosri_test::DebugCapture capture;
+  const uint16_t nDead = LoopbackServer::DeadPort();
+  ASSERT_EQ(LoadServers({{"127.0.0.1", nDead}, {"127.0.0.1", server.Port()}}), 2);
+  ASSERT_NE(m_pClient->Connect(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
+  EXPECT_EQ(m_sink.events, std::vector<std::string>{"connect"});
+  EXPECT_TRUE(PumpUntil([&] { return server.Accepted() == 1; }));
+  EXPECT_TRUE(capture.Contains("[M1131][Error]Connect to 127.0.0.1 port " + std::to_string(nDead) + " failed"))
+      << capture.Text();
+}
+
+TEST_F(TcpClientTest, NoServerReachableIsAnError) {
+  mosri_test::DebugCapture capture;
+  ASSERT_EQ(LoadServers({{"127.0.0.1", LoopbackServer::DeadPort()}, {"127.0.0.1", LoopbackServer::DeadPort()}}), 2);
+  ASSERT_NE(m_pClient->Connect(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
+  EXPECT_EQ(m_sink.events, std::vector<std::string>{"error:" + std::to_string(MOSRI_TCP_NO_SERVER)});
+  EXPECT_TRUE(capture.Contains("no server of the list could be reached")) << capture.Text();
+  EXPECT_EQ(m_pClient->Send("ab", 2), 0);
+}
+
+TEST_F(TcpClientTest, ReconnectMovesToTheNextServer) {
+  LoopbackServer first, second;
+  ASSERT_EQ(LoadServers({{"127.0.0.1", first.Port()}, {"127.0.0.1", second.Port()}}), 2);
+  ASSERT_NE(m_pClient->Connect(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return m_sink.Has("connect") && first.Accepted() == 1; }));
+  m_sink.events.clear();
+  ASSERT_NE(m_pClient->Reconnect(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return m_sink.Has("connect") && second.Accepted() == 1; }));
+  EXPECT_EQ(first.Accepted(), 1);
+  EXPECT_TRUE(PumpUntil([&] { return first.ClientClosed(); }));
+  EXPECT_EQ(m_sink.events, std::vector<std::string>{"connect"}) << "the dropped connection is not reported";
+}
+
+TEST_F(TcpClientTest, PacketsBreakingTheLengthRulesCloseTheConnection) {
+  struct Case {
+    const char* lpszName;
+    std::string strBytes;
+    std::string strEvents;  // packets received, then the close
+  } cases[] = {
+      {"at the limit", Packet(100), "recv:100"},
+      {"over the limit", Packet(101), "close:3"},
+      {"length below its own width", std::string("\x00\x01zz", 4), "close:4"},
+      {"zero length", std::string("\x00\x00", 2), "close:4"},
+      {"good then over", Packet(4) + Packet(200), "recv:4 close:3"},
+  };
+  m_pClient->SetOptionC(100, 2, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    LoopbackServer server;
+    m_sink.events.clear();
+    ASSERT_TRUE(ConnectTo(server));
+    m_sink.events.clear();
+    mosri_test::DebugCapture capture;
+    server.Send(c.strBytes);
+    ASSERT_TRUE(PumpUntil([&] {
+      std::string s;
+      for (const std::string& e : m_sink.events) s += (s.empty() ? "" : " ") + e;
+      return s == c.strEvents;
+    }));
+    if (c.strEvents.find("close") != std::string::npos) {
+      EXPECT_TRUE(capture.Contains("[M1131][Error]")) << capture.Text();
+      EXPECT_TRUE(PumpUntil([&] { return server.ClientClosed(); }));
+    }
+    m_pClient->Close();
+  }
+}
+
+TEST_F(TcpClientTest, PeerCloseIsReportedOwnCloseIsNot) {
+  LoopbackServer server;
+  ASSERT_TRUE(ConnectTo(server));
+  server.CloseClient();
+  ASSERT_TRUE(PumpUntil([&] { return m_sink.Has("close:" + std::to_string(MOSRI_TCP_CLOSED_BY_PEER)); }));
+
+  m_sink.events.clear();
+  ASSERT_NE(m_pClient->Connect(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return m_sink.Has("connect"); }));
+  server.Send(Packet(8));  // may be in flight when the client closes: it is never delivered
+  m_pClient->Close();
+  EXPECT_TRUE(PumpUntil([&] { return server.ClientClosed(); }));
+  fwtest::Pump(20);
+  EXPECT_EQ(m_sink.events, std::vector<std::string>{"connect"});
+  EXPECT_EQ(m_pClient->Send("ab", 2), 0);
+}
+
+TEST_F(TcpClientTest, CallsFromInsideItsOwnEvents) {
+  struct Case {
+    const char* lpszName;
+    std::function<void(TcpClientTest*)> inFirstPacket;
+    size_t nPacketsAfter;  // packets delivered to the first sink in the end
+    bool bReleased;
+  };
+  Case cases[] = {
+      {"Close", [](TcpClientTest* t) { t->m_pClient->Close(); }, 1, false},
+      {"Release", [](TcpClientTest* t) { t->ReleaseClient(); }, 1, true},
+      {"Unadvise", [](TcpClientTest* t) { t->m_pClient->Unadvise(static_cast<ITcpClientSink*>(&t->m_sink)); }, 1, false},
+      {"Send", [](TcpClientTest* t) { t->m_pClient->Send("\x00\x03z", 3); }, 2, false},
+      {"Connect", [](TcpClientTest* t) { t->m_pClient->Connect(); }, 1, false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    if (!m_pClient) SetUp();
+    LoopbackServer server;
+    m_sink = RecordingSink();
+    m_pClient->Advise(static_cast<ITcpClientSink*>(&m_sink), 0);
+    RecordingSink second;
+    m_pClient->Advise(static_cast<ITcpClientSink*>(&second), 0);
+    ASSERT_TRUE(ConnectTo(server));
+    m_sink.onReceive = [&] {
+      if (m_sink.packets.size() == 1) c.inFirstPacket(this);
+    };
+    server.Send(Packet(4, '1') + Packet(4, '2'));
+    ASSERT_TRUE(PumpUntil([&] { return !m_sink.packets.empty(); }));
+    fwtest::Pump(30);
+    EXPECT_EQ(m_sink.packets.size(), c.nPacketsAfter);
+    // The second sink gets a packet only while the connection it came on is still there.
+    const bool bConnectionKept = c.nPacketsAfter == 2 || std::string(c.lpszName) == "Unadvise";
+    EXPECT_EQ(second.packets.size(), bConnectionKept ? 2u : 0u);
+    if (std::string(c.lpszName) == "Send") {
+      EXPECT_TRUE(PumpUntil([&] { return server.Received() == std::string("\x00\x03z", 3); }));
+    }
+    if (std::string(c.lpszName) == "Connect") {
+      EXPECT_TRUE(PumpUntil([&] { return server.Accepted() == 2 && m_sink.events.back() == "connect"; }));
+    }
+    EXPECT_EQ(second.nOutsidePump, 0);
+    if (!c.bReleased) m_pClient->Unadvise(static_cast<ITcpClientSink*>(&second));
+    ReleaseClient();
+  }
+}
+
+TEST_F(TcpClientTest, Ipv6AndHostNames) {
+  LoopbackServer v6("::1");
+  if (!v6.Listening()) GTEST_SKIP() << "no IPv6 loopback here";
+  struct Case {
+    const char* lpszHost;
+  } cases[] = {{"::1"}, {"[::1]"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszHost);
+    m_sink.events.clear();
+    ASSERT_EQ(LoadServers({{c.lpszHost, v6.Port()}}), 1);
+    ASSERT_NE(m_pClient->Connect(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
+    EXPECT_EQ(m_sink.events, std::vector<std::string>{"connect"});
+  }
+}
+
+TEST_F(TcpClientTest, ResolvesHostNames) {
+  LoopbackServer server;
+  ASSERT_EQ(LoadServers({{"localhost", server.Port()}}), 1);
+  ASSERT_NE(m_pClient->Connect(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
+  EXPECT_EQ(m_sink.events, std::vector<std::string>{"connect"});
+}
+
+TEST_F(TcpClientTest, ConfigurationBlock) {
+  LoopbackServer server;
+  ASSERT_EQ(LoadServers({{"127.0.0.1", server.Port()}}), 1);
+  TcpClientConfig config = {};
+  config.dwSize = 827;
+  config.dwAddressFamily = 6;
+  {
+    mosri_test::DebugCapture capture;
+    m_pClient->SetConfig(&config);
+    EXPECT_TRUE(capture.Contains("[M1131][Error]SetConfig")) << capture.Text();
+  }
+  // Refused as a whole: IPv4 still works.
+  ASSERT_NE(m_pClient->Connect(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
+  EXPECT_EQ(m_sink.events, std::vector<std::string>{"connect"});
+
+  // Accepted: IPv6 only, so an IPv4 server is out of reach.
+  config.dwSize = sizeof config;
+  m_pClient->SetConfig(&config);
+  m_sink.events.clear();
+  ASSERT_NE(m_pClient->Connect(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
+  EXPECT_EQ(m_sink.events, std::vector<std::string>{"error:" + std::to_string(MOSRI_TCP_NO_SERVER)});
+}
+
+TEST_F(TcpClientTest, UnusableServerListsAreRefused) {
+  struct Case {
+    const char* lpszName;
+    const char* lpszXml;  // null: no file
+    const char* lpszSection;
+  } cases[] = {
+      {"no file", nullptr, "AuthServer"},
+      {"malformed", "<Servers><AuthServer><Server host=\"a\" port=\"1\"></Servers>", "AuthServer"},
+      {"no such section", "<Servers><Other><Server host=\"a\" port=\"1\"/></Other></Servers>", "AuthServer"},
+      {"empty section", "<Servers><AuthServer/></Servers>", "AuthServer"},
+      {"bad port", "<Servers><AuthServer><Server host=\"a\" port=\"70000\"/></AuthServer></Servers>", "AuthServer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    const std::string strPath = c.lpszXml ? m_dir.WriteText("list.xml", c.lpszXml) : m_dir.File("absent.xml");
+    mosri_test::DebugCapture capture;
+    EXPECT_EQ(m_pClient->LoadServerList(strPath.c_str(), c.lpszSection), 0);
+    EXPECT_TRUE(capture.Contains("[M1131][Error]LoadServerList")) << capture.Text();
+  }
+  EXPECT_EQ(m_pClient->Connect(), 0) << "no list, no attempt";
+}
+
+}  // namespace
