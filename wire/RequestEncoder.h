@@ -9,7 +9,9 @@
 
 // Encodes the record of nRecordSize bytes (sizeof(VerifyRequest) or sizeof(AnswerRequest);
 // any other positive size gives a zero-length block with *pPacketLength 0). The key text of
-// the record is copied into pContext first, so the reply is opened with it.
+// the record is copied into pContext first, so the reply is opened with it; one that fills
+// its 512-character field without a terminator is not copied (the context keeps the previous
+// one) and keys the request as those 512 characters.
 // Null when the record is null, nRecordSize <= 0, the record cannot be encoded faithfully
 // (a length beyond its field or beyond what the wire can count, a text without terminator
 // or over 255 bytes of UTF-8, more than 5 items or 3 answers) or no cipher is available;
