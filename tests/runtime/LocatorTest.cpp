@@ -46,9 +46,8 @@ TEST(PathTerms, AbsoluteAndBlank) {
     const char* lpszPath;
     bool bAbsolute;
   } cases[] = {
-      {"D:\\app\\Mosri.ini", true}, {"\\share\\x.ini", true}, {"x:", true},
-      {"conf\\a:b.ini", true},      {"conf\\x.ini", false},   {"..\\x.ini", false},
-      {"", false},                  {"Mosri.ini", false},
+      {"D:\\app\\Mosri.ini", true}, {"\\share\\x.ini", true}, {"x:", true}, {"conf\\a:b.ini", true},
+      {"conf\\x.ini", false},       {"..\\x.ini", false},     {"", false},  {"Mosri.ini", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsAbsolutePath(c.lpszPath), c.bAbsolute) << c.lpszPath;
 
@@ -58,7 +57,8 @@ TEST(PathTerms, AbsoluteAndBlank) {
 
 TEST(PathTerms, TrimKeepsInnerBlanksAndEmptiesWhatDoesNotFit) {
   EXPECT_EQ(Trim("  MosFact.dll  ", 260), "MosFact.dll");
-  EXPECT_EQ(Trim("\t C:\\Program Files\\x\\MosFact.dll \t", 260), "C:\\Program Files\\x\\MosFact.dll");
+  EXPECT_EQ(Trim("\t C:\\Program Files\\x\\MosFact.dll \t", 260),
+            "C:\\Program Files\\x\\MosFact.dll");
   EXPECT_EQ(Trim("   ", 260), "");
   EXPECT_EQ(Trim(" 123456789 ", 10), "123456789");
   EXPECT_EQ(Trim(" 1234567890 ", 10), "");
@@ -103,7 +103,8 @@ TEST(FactoryLibraryPath, Rules) {
       {"NotUseDefaultDllPath of 10 characters counts as not set",
        "[361]\nDLL=MosFact.dll\nNotUseDefaultDllPath=1234567890\n[DefaultValue]\nDllPath=E:\\lib\n",
        "E:\\lib\\MosFact.dll"},
-      {"NotUseDefaultDllPath 0", "[361]\nDLL=MosFact.dll\nNotUseDefaultDllPath=0\n[DefaultValue]\nDllPath=bin\n",
+      {"NotUseDefaultDllPath 0",
+       "[361]\nDLL=MosFact.dll\nNotUseDefaultDllPath=0\n[DefaultValue]\nDllPath=bin\n",
        "<dir>\\bin\\MosFact.dll"},
       {"absolute DLL is used unchanged",
        "[361]\nDLL=E:\\x\\MosFact.dll\nNotUseDefaultDllPath=1\n[DefaultValue]\nDllPath=bin\n",
@@ -154,7 +155,8 @@ TEST(IniChain, RedirectRules) {
 
   // A relative redirection ends the chain; the file it names is not read for another.
   dir.WriteText("conf\\other.ini", "[Redirect]\nPath=" + strPlain + "\n");
-  std::string strRelative = dir.WriteText("app\\Mosri.ini", "[Redirect]\nPath=..\\conf\\other.ini\n");
+  std::string strRelative =
+      dir.WriteText("app\\Mosri.ini", "[Redirect]\nPath=..\\conf\\other.ini\n");
   EXPECT_EQ(FindIni(strRelative), dir.Path() + "\\app\\..\\conf\\other.ini");
 
   // Absolute redirections are followed to the last file.
@@ -185,8 +187,8 @@ TEST(IniChain, ChainIsBoundedAtSixteenFiles) {
 
   std::string strSeventeen = WriteChain("b", MOSRI_MAX_REDIRECT_FILES + 1);
   EXPECT_EQ(FindIni(strSeventeen), "");
-  EXPECT_EQ(capture.Text(), "[Mosri_Error] Redirect chain from " + strSeventeen +
-                                " is longer than 16 files.\n");
+  EXPECT_EQ(capture.Text(),
+            "[Mosri_Error] Redirect chain from " + strSeventeen + " is longer than 16 files.\n");
 }
 
 TEST(IniChain, CycleEndsWithAnError) {
@@ -195,7 +197,8 @@ TEST(IniChain, CycleEndsWithAnError) {
   std::string strB = dir.File("b.ini");
   dir.WriteText("a.ini", "[Redirect]\nPath=" + strB + "\n");
   dir.WriteText("b.ini", "[Redirect]\nPath=" + strA + "\n");
-  std::string strSelf = dir.WriteText("self.ini", "[Redirect]\nPath=" + dir.File("self.ini") + "\n");
+  std::string strSelf =
+      dir.WriteText("self.ini", "[Redirect]\nPath=" + dir.File("self.ini") + "\n");
 
   DebugCapture capture;
   EXPECT_EQ(FindIni(strA), "");

@@ -38,22 +38,28 @@ TEST_F(MosriPtrTest, EachPointerTypeCreatesAndGivesBack) {
     std::function<void()> pfnHold;
     Lines expected;
   } cases[] = {
-      {"root-path store", Hold<TRootPathPtr>,
+      {"root-path store",
+       Hold<TRootPathPtr>,
        {"CreateComponent(361,0)", "CreateInstance(991," + kRegistry + ")", "SetAutoFree(991,0)",
         "ReleaseInstance(991)"}},
-      {"request cipher", Hold<TRequestCipherPtr>,
+      {"request cipher",
+       Hold<TRequestCipherPtr>,
        {"CreateComponent(361,0)", "CreateInstance(1046,(null))", "SetAutoFree(1046,0)",
         "ReleaseInstance(1046)"}},
-      {"reply cipher", Hold<TReplyCipherPtr>,
+      {"reply cipher",
+       Hold<TReplyCipherPtr>,
        {"CreateComponent(361,0)", "CreateInstance(1054,(null))", "SetAutoFree(1054,0)",
         "ReleaseInstance(1054)"}},
       // The notification pointer leaves its instance to the factory's own free-all step.
-      {"unload notification", Hold<TFactoryNotifyPtr>,
+      {"unload notification",
+       Hold<TFactoryNotifyPtr>,
        {"CreateComponent(361,0)", "CreateInstance(361," + kRegistry + ")", "SetAutoFree(361,1)"}},
-      {"general pointer, empty path", [] { TTimerPtr ptr("", MOSRI_ID_TIMER); },
+      {"general pointer, empty path",
+       [] { TTimerPtr ptr("", MOSRI_ID_TIMER); },
        {"CreateComponent(361,0)", "CreateInstance(50," + kRegistry + ")", "SetAutoFree(50,0)",
         "ReleaseInstance(50)"}},
-      {"general pointer, own path", [] { TTcpClientPtr ptr("D:\\x\\y.ini", MOSRI_ID_TCP_CLIENT); },
+      {"general pointer, own path",
+       [] { TTcpClientPtr ptr("D:\\x\\y.ini", MOSRI_ID_TCP_CLIENT); },
        {"CreateComponent(361,0)", "CreateInstance(1131,D:\\x\\y.ini)", "SetAutoFree(1131,0)",
         "ReleaseInstance(1131)"}},
   };
@@ -68,7 +74,8 @@ TEST_F(MosriPtrTest, EachPointerTypeCreatesAndGivesBack) {
 TEST_F(MosriPtrTest, DeclinedReleaseFallsBackToTheComponentsOwnRelease) {
   Factory->SetReleaseInstanceResult(0);
   { TRootPathPtr store; }
-  EXPECT_EQ(Journal({"ReleaseInstance", "Release("}), (Lines{"ReleaseInstance(991)", "Release(991,0)"}));
+  EXPECT_EQ(Journal({"ReleaseInstance", "Release("}),
+            (Lines{"ReleaseInstance(991)", "Release(991,0)"}));
   EXPECT_EQ(Factory->LiveComponentCount(0), 0);
 
   // Given back through the factory: the component's own Release is not called.
@@ -145,18 +152,33 @@ TEST_F(MosriPtrTest, FirstVariantFollowsTheIniChainWithoutAFactoryHandle) {
       dir.WriteText("Mosri.ini", "[361]\nDLL=" + mosri_test::TestFactoryPath() + "\n");
   SetFactoryHandleOfModule(nullptr);
   SetRegistryPath(strIni.c_str());
-  { TRootPathPtr store; EXPECT_NE(store.pComponent, nullptr); }
+  {
+    TRootPathPtr store;
+    EXPECT_NE(store.pComponent, nullptr);
+  }
+  // A general pointer with an empty path starts the chain at the registry path too.
+  {
+    TTimerPtr timer("", MOSRI_ID_TIMER);
+    EXPECT_NE(timer.pComponent, nullptr);
+  }
   // A general pointer's own path starts the chain, and is what the factory receives.
   SetRegistryPath(nullptr);
-  { TTcpClientPtr client(strIni.c_str(), MOSRI_ID_TCP_CLIENT); EXPECT_NE(client.pComponent, nullptr); }
+  {
+    TTcpClientPtr client(strIni.c_str(), MOSRI_ID_TCP_CLIENT);
+    EXPECT_NE(client.pComponent, nullptr);
+  }
   EXPECT_EQ(Journal({"CreateInstance"}),
-            (Lines{"CreateInstance(991," + strIni + ")", "CreateInstance(1131," + strIni + ")"}));
+            (Lines{"CreateInstance(991," + strIni + ")", "CreateInstance(50," + strIni + ")",
+                   "CreateInstance(1131," + strIni + ")"}));
 }
 
 TEST_F(MosriPtrTest, SecondVariantTakesTheLoadedLibraryAndIgnoresTheFactoryHandle) {
   SetFactoryHandleOfModule(GetModuleHandleA(nullptr));  // would fail: no export there
   DebugCapture capture;
-  { TReplyCipherPtr cipher; EXPECT_NE(cipher.pComponent, nullptr); }
+  {
+    TReplyCipherPtr cipher;
+    EXPECT_NE(cipher.pComponent, nullptr);
+  }
   EXPECT_EQ(capture.Text(), "");
 }
 

@@ -1,7 +1,6 @@
 // The root path read from the root-path store (component 991), and configuration paths joined
 // to it. The cache is module-wide, so the store's sequence runs first, in one test.
 #include <gtest/gtest.h>
-
 #include <string.h>
 
 #include <string>
@@ -19,7 +18,8 @@ TEST_F(RootPathTest, ReadFromTheStoreUntilItGivesAPath) {
   Factory->SetRegistry(1, 1, "");
   EXPECT_STREQ(GetRootPath(), "");
   const std::string strRegistry = kRegistryPath;
-  Lines journal = Journal({"CreateInstance", "SetAutoFree", "OpenKey", "QueryValue", "ReleaseInstance", "Release("});
+  Lines journal = Journal(
+      {"CreateInstance", "SetAutoFree", "OpenKey", "QueryValue", "ReleaseInstance", "Release("});
   ASSERT_EQ(journal.size(), 5u);
   EXPECT_EQ(journal[0], "CreateInstance(991," + strRegistry + ")");
   EXPECT_EQ(journal[1], "SetAutoFree(991,0)");
