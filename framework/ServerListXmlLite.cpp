@@ -84,19 +84,18 @@ bool ReadServerElements(const char* pXml, size_t nXml, const char* lpszSection,
   ComPtr<IStream> stream;
   *stream.Out() = SHCreateMemStream(reinterpret_cast<const BYTE*>(pXml), static_cast<UINT>(nXml));
   ComPtr<IXmlReader> reader;
-  if (!stream.Get() || FAILED(pfnCreate(IID_IXmlReader, reinterpret_cast<void**>(reader.Out()), nullptr)) ||
+  if (!stream.Get() || FAILED(pfnCreate(__uuidof(IXmlReader), reinterpret_cast<void**>(reader.Out()), nullptr)) ||
       FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||
       FAILED(reader->SetInput(stream.Get()))) {
     strError = "cannot start the XML reader";
     return false;
   }
-  bool bFound = false;    // the section element was seen
-  bool bInside = false;   // reading inside it
+  bool bFound = false;   // the section element was seen
+  bool bInside = false;  // reading inside it
+  UINT nDepth = 0;       // open elements around the node (XmlLite's own depth differs for end tags)
   XmlNodeType type;
   HRESULT hr;
   while ((hr = reader->Read(&type)) == S_OK) {
-    UINT nDepth = 0;
-    reader->GetDepth(&nDepth);
     if (type == XmlNodeType_Element) {
       const bool bEmpty = reader->IsEmptyElement() != FALSE;
       const std::string strName = LocalName(reader.Get());
@@ -106,8 +105,9 @@ bool ReadServerElements(const char* pXml, size_t nXml, const char* lpszSection,
       } else if (bInside && nDepth == 2 && strName == "Server" && raw.size() <= MAX_SERVERS) {
         raw.push_back(ReadAttributes(reader.Get()));
       }
-    } else if (type == XmlNodeType_EndElement && nDepth == 1) {
-      bInside = false;
+      if (!bEmpty) ++nDepth;
+    } else if (type == XmlNodeType_EndElement && nDepth > 0) {
+      if (--nDepth == 1) bInside = false;
     }
   }
   if (FAILED(hr)) {
