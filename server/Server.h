@@ -1,7 +1,7 @@
 // The listening side: accepts connections and runs each one's exchanges. Every handler runs
 // on the one thread that runs the I/O context, so the exchange needs no lock; many clients
-// are served at once because no handler blocks. The server holds references to the I/O
-// context, the exchange, the log and the delayer, which outlive it.
+// are served at once because no handler blocks. The server holds references to the
+// exchange, the log and the delayer, which outlive it.
 #pragma once
 
 #include <stdint.h>
@@ -25,7 +25,7 @@ std::string FormatEndpoint(const asio::ip::tcp::endpoint& endpoint);
 class Server {
  public:
   Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& delayer)
-      : io(io), acceptor(io), exchange(exchange), log(log), delayer(delayer) {}
+      : acceptor(io), exchange(exchange), log(log), delayer(delayer) {}
 
   // Binds and starts accepting; false with a message.
   bool Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error);
@@ -34,7 +34,6 @@ class Server {
  private:
   void Accept();
 
-  asio::io_context& io;
   asio::ip::tcp::acceptor acceptor;
   Exchange& exchange;
   Log& log;
