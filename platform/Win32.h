@@ -105,7 +105,9 @@ DWORD GetPrivateProfileStringA(const char* lpszSection, const char* lpszKey,
                                const char* lpszDefault, char* lpszOut, DWORD nSize,
                                const char* lpszFile);
 
-// Code pages 936, 65001, 1252 and CP_ACP (936 unless MOSRI_ACP names another) through iconv.
+// Code pages 936, 65001, 1252 and CP_ACP (936 unless MOSRI_ACP names another of them); the
+// tables of 936 and 1252 are filled from iconv. Replacements, errors and size queries as on
+// Windows; no best-fit mapping (a character without a mapping becomes the default character).
 UINT GetACP(void);
 int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* lpSrc, int nSrc, WCHAR* lpDst,
                         int nDst);

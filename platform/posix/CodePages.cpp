@@ -51,12 +51,17 @@ const CodePage* FindCodePage(UINT nCodePage) {
 
 using mosri_posix::CodePage;
 
+// MOSRI_ACP may name another of the supported code pages; anything else keeps 936, so that
+// the ANSI code page always converts.
 extern "C" UINT GetACP(void) {
   const char* lpszAcp = getenv("MOSRI_ACP");
   if (lpszAcp == NULL || *lpszAcp == '\0') return mosri_posix::kDefaultAnsiCodePage;
   char* pEnd = NULL;
   unsigned long nCodePage = strtoul(lpszAcp, &pEnd, 10);
-  if (*pEnd != '\0' || nCodePage == CP_ACP || nCodePage > 0xFFFF) return mosri_posix::kDefaultAnsiCodePage;
+  if (*pEnd != '\0' || nCodePage == CP_ACP || nCodePage > 0xFFFF ||
+      mosri_posix::FindCodePage((UINT)nCodePage) == NULL) {
+    return mosri_posix::kDefaultAnsiCodePage;
+  }
   return (UINT)nCodePage;
 }
 

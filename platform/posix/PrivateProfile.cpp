@@ -50,10 +50,12 @@ std::u16string FileText(const std::string& strContent, const CodePage& ansi) {
   if (strContent.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     return DecodeText(*FindCodePage(CP_UTF8), strContent.data() + 3, strContent.size() - 3);
   }
-  if (strContent.compare(0, 2, "\xFF\xFE") == 0) {
+  bool bLittle = strContent.compare(0, 2, "\xFF\xFE") == 0;
+  if (bLittle || strContent.compare(0, 2, "\xFE\xFF") == 0) {
     std::u16string strText;
     for (size_t i = 2; i + 1 < strContent.size(); i += 2) {
-      strText.push_back((char16_t)((uint8_t)strContent[i] | (uint8_t)strContent[i + 1] << 8));
+      uint8_t nFirst = (uint8_t)strContent[i], nSecond = (uint8_t)strContent[i + 1];
+      strText.push_back(bLittle ? (char16_t)(nFirst | nSecond << 8) : (char16_t)(nFirst << 8 | nSecond));
     }
     return strText;
   }

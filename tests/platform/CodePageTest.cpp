@@ -75,6 +75,27 @@ TEST(CodePageTest, ConvertsTextBothWays) {
   }
 }
 
+// Every pair of a lead byte (81-FE) and a trail byte (40-FE but 7F) is one character of 936
+// (the free ones in the private use area), and goes back to the same two bytes.
+TEST(CodePageTest, EveryDoubleByteOf936RoundTrips) {
+  int nChecked = 0;
+  for (int nLead = 0x81; nLead <= 0xFE; ++nLead) {
+    for (int nTrail = 0x40; nTrail <= 0xFE; ++nTrail) {
+      if (nTrail == 0x7F) continue;
+      const char pair[2] = {(char)nLead, (char)nTrail};
+      WCHAR cWide = 0;
+      ASSERT_EQ(1, MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, pair, 2, &cWide, 1)) << nLead << " " << nTrail;
+      char back[2] = {0, 0};
+      BOOL bUsed = TRUE;
+      ASSERT_EQ(2, WideCharToMultiByte(936, 0, &cWide, 1, back, 2, nullptr, &bUsed)) << nLead << " " << nTrail;
+      ASSERT_EQ(std::string(pair, 2), std::string(back, 2));
+      ASSERT_FALSE(bUsed);
+      ++nChecked;
+    }
+  }
+  EXPECT_EQ(126 * 190, nChecked);
+}
+
 struct InvalidCase {
   UINT nCodePage;
   std::string strBytes;
@@ -89,6 +110,7 @@ TEST(CodePageTest, ReplacesOrRejectsInvalidBytes) {
       {936, "\xb0 z", u"?z"},              // a lead byte takes the byte after it
       {936, std::string("\xb0\0z", 3), std::u16string(u"?\0z", 3)},  // but not a NUL
       {936, "\x81\x7f", u"?"},
+      {936, "\x81\x30", u"?"},
       {936, "\xff", u"\uF8F5"},
       {CP_UTF8, "a\xe5\xae" "b", u"a\uFFFDb"},   // a cut sequence is one character
       {CP_UTF8, "a\xe5\xae", u"a\uFFFD"},

@@ -156,12 +156,18 @@ TEST_F(IniReaderTest, NoBufferNoResult) {
   EXPECT_EQ('#', c);
 }
 
-TEST_F(IniReaderTest, ReadsUtf8FileWithByteOrderMark) {
-  std::string strFile =
-      m_dir.WriteText("utf8.ini", "\xEF\xBB\xBF[\xE8\xB4\xA6\xE5\x8F\xB7]\nName=\xE5\xAE\x89\xE5\x85\xA8\n");
-  DWORD nResult = 0;
-  // Names are asked and values handed back in the ANSI code page (936).
-  EXPECT_EQ("\xb0\xb2\xc8\xab", Read("\xd5\xcb\xba\xc5", "Name", "", 64, &nResult, &strFile));
+// A file with a byte-order mark is UTF-8 or UTF-16; names are still asked and values handed
+// back in the ANSI code page (936).
+TEST_F(IniReaderTest, ReadsUnicodeFilesWithByteOrderMark) {
+  const char kUtf16[] = "\xFF\xFE[\0\x26\x8D\xF7\x53]\0\n\0N\0=\0\x89\x5B\x68\x51";
+  std::string strFiles[] = {
+      m_dir.WriteText("utf8.ini", "\xEF\xBB\xBF[\xE8\xB4\xA6\xE5\x8F\xB7]\nN=\xE5\xAE\x89\xE5\x85\xA8\n"),
+      m_dir.WriteBytes("utf16.ini", kUtf16, sizeof(kUtf16) - 1),
+  };
+  for (const std::string& strFile : strFiles) {
+    DWORD nResult = 0;
+    EXPECT_EQ("\xb0\xb2\xc8\xab", Read("\xd5\xcb\xba\xc5", "n", "", 64, &nResult, &strFile)) << strFile;
+  }
 }
 
 // A NULL key lists the section's keys (those with '='), a NULL section the section names:
