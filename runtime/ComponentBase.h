@@ -62,23 +62,25 @@ class TComponentBase : public I {
  private:
   friend class TCallGuard;
 
-  // Set while the shutdown operation runs, so that a Release reached from inside it (an
-  // event handler of the host) neither shuts down again nor deletes the object under it.
-  int bShuttingDown = 0;
+  // Set while Release runs the shutdown operation or the destructors, so that a Release
+  // reached from inside them (an event handler of the host, the close of a guard) neither
+  // shuts down again nor deletes the object under them.
+  int bInRelease = 0;
 };
 
 template <class I, int ID>
 void TComponentBase<I, ID>::Release(int) {
-  if (!GetDllSafe() || bShuttingDown) return;
+  if (!GetDllSafe() || bInRelease) return;
   if (bAlive) {
-    bShuttingDown = 1;
+    bInRelease = 1;
     Uninitialize();
-    bShuttingDown = 0;
+    bInRelease = 0;
     bAlive = 0;
   }
   if (nCallDepth > 0) return;  // the outermost guard's close comes back here
   const int bNotify = GetComponentID() != MOSRI_ID_FACTORY;
   IComponent* const pAddress = this;  // only a key once the object is gone
+  bInRelease = 1;
   delete this;
   RemoveLiveComponent(pAddress, bNotify);
 }

@@ -149,6 +149,19 @@ TEST_F(EventTest, ASinkMayReleaseTheComponentDuringAnUnguardedFiring) {
   EXPECT_EQ(0, LiveComponentCount());
 }
 
+TEST_F(EventTest, EventsFiredWhileTheComponentIsDeletedDeleteNothingTwice) {
+  lstLeftOver.clear();
+  Advise(0);
+  g_Lifecycle.fnOnShutdown = [&] { pComponent->FireOne(1); };
+  g_Lifecycle.fnOnDelete = [&] { pComponent->FireOne(2); };
+  Sinks[0].fnDuring = [&] { pComponent->Release(0); };
+  pComponent->Release(0);
+  EXPECT_EQ((Calls{"A:1", "A:2"}), Journal);
+  EXPECT_EQ(1, g_Lifecycle.nShutdowns);
+  EXPECT_EQ(1, g_Lifecycle.nDeletions);
+  EXPECT_EQ(0, LiveComponentCount());
+}
+
 // Advise removes an earlier subscription through the virtual Unadvise.
 class CCountingUnadvise : public CQuiet {
  public:

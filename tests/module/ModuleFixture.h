@@ -18,6 +18,7 @@ class ModuleTest : public ::testing::Test {
   void TearDown() override {
     SetDllSafe(1);
     g_Lifecycle.fnOnShutdown = nullptr;
+    g_Lifecycle.fnOnDelete = nullptr;
     for (IComponent* pComponent : lstLeftOver) pComponent->Release(0);
     EXPECT_EQ(0, LiveComponentCount()) << "a test left components listed";
   }

@@ -27,8 +27,9 @@ struct ITestComponent : IComponent, IEventSource {
 struct Lifecycle {
   int nShutdowns = 0;
   int nDeletions = 0;
-  // Runs inside the shutdown operation.
+  // Run inside the shutdown operation and inside the destructor.
   std::function<void()> fnOnShutdown;
+  std::function<void()> fnOnDelete;
 };
 extern Lifecycle g_Lifecycle;
 
@@ -56,7 +57,10 @@ class CTestComponent : public TEventComponent<ITestComponent, ITestEvents, ID> {
   using TComponentBase<ITestComponent, ID>::ReleaseSubComponent;
 
  protected:
-  ~CTestComponent() override { ++g_Lifecycle.nDeletions; }
+  ~CTestComponent() override {
+    ++g_Lifecycle.nDeletions;
+    if (g_Lifecycle.fnOnDelete) g_Lifecycle.fnOnDelete();
+  }
 };
 
 // Creates a component of ID through the module's own path (creator table, ComponentMap).
