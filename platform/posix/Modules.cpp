@@ -1,9 +1,12 @@
 // Dynamic libraries over dlopen. A module handle is the handle dlopen returns; the main
 // program's is dlopen(NULL). Reference counts stay balanced: a look-up that opens a library
-// only to find its handle closes it again.
+// only to find its handle closes it again. Names are taken as Windows takes them: ".dll"
+// added to a name without extension, loaded libraries matched without regard to case, and a
+// bare file name looked for beside the program first.
 #include <dlfcn.h>
 #include <link.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <string>
@@ -42,6 +45,41 @@ std::string ExecutablePath() {
   return std::string(szPath, (size_t)nLength);
 }
 
+std::string ExecutableFolder() {
+  std::string strPath = ExecutablePath();
+  return strPath.substr(0, strPath.find_last_of('/'));
+}
+
+// The file name Windows looks for: ".dll" added to a name without extension, a final '.'
+// (which means "no extension") dropped.
+std::string LibraryFileName(const char* lpszName) {
+  std::string strName = mosri_posix::PosixPath(lpszName);
+  size_t nSlash = strName.find_last_of('/');
+  size_t nBase = nSlash == std::string::npos ? 0 : nSlash + 1;
+  if (!strName.empty() && strName.back() == '.') {
+    strName.pop_back();
+  } else if (strName.find('.', nBase) == std::string::npos) {
+    strName += ".dll";
+  }
+  return strName;
+}
+
+bool IsBareName(const std::string& strName) { return strName.find('/') == std::string::npos; }
+
+// The link map of a loaded library whose file name is strName, a bare name compared without
+// regard to case; the main program is not among them. (A path names one file: dlopen finds
+// it exactly.)
+struct link_map* FindLoadedByFileName(const std::string& strName) {
+  struct link_map* pFirst = NULL;
+  if (!IsBareName(strName) || dlinfo(MainProgram(), RTLD_DI_LINKMAP, &pFirst) != 0) return NULL;
+  for (struct link_map* p = pFirst->l_next; p != NULL; p = p->l_next) {
+    if (p->l_name == NULL || p->l_name[0] == '\0') continue;
+    const char* lpszSlash = strrchr(p->l_name, '/');
+    if (strcasecmp(lpszSlash != NULL ? lpszSlash + 1 : p->l_name, strName.c_str()) == 0) return p;
+  }
+  return NULL;
+}
+
 std::string LibraryPath(struct link_map* pMap) {
   if (pMap->l_name == NULL || pMap->l_name[0] == '\0') return std::string();
   char* lpszReal = realpath(pMap->l_name, NULL);
@@ -55,7 +93,9 @@ std::string LibraryPath(struct link_map* pMap) {
 
 extern "C" HMODULE GetModuleHandleA(const char* lpszName) {
   if (lpszName == NULL) return MainProgram();
-  HMODULE hModule = LoadedHandle(mosri_posix::PosixPath(lpszName).c_str());
+  std::string strName = LibraryFileName(lpszName);
+  HMODULE hModule = LoadedHandle(strName.c_str());
+  if (hModule == NULL) hModule = FindLoadedByFileName(strName);
   if (hModule == NULL) SetLastError(ERROR_MOD_NOT_FOUND);
   return hModule;
 }
@@ -65,7 +105,15 @@ extern "C" HMODULE LoadLibraryA(const char* lpszPath) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return NULL;
   }
-  HMODULE hModule = dlopen(mosri_posix::PosixPath(lpszPath).c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string strName = LibraryFileName(lpszPath);
+  std::string strOpened = strName;
+  if (struct link_map* pLoaded = FindLoadedByFileName(strName)) {
+    strOpened = pLoaded->l_name;  // one more reference to the library already there
+  } else if (IsBareName(strName)) {
+    std::string strBeside = ExecutableFolder() + "/" + strName;
+    if (access(strBeside.c_str(), F_OK) == 0) strOpened = strBeside;
+  }
+  HMODULE hModule = dlopen(strOpened.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (hModule == NULL) SetLastError(ERROR_MOD_NOT_FOUND);
   return hModule;
 }

@@ -65,6 +65,20 @@ TEST(ModulesTest, LoadTakesForwardSlashes) {
   EXPECT_TRUE(FreeLibrary(hProbe));
 }
 
+// A bare name is looked for beside the program; names of loaded libraries match without
+// regard to case, and ".dll" is the extension a name without one gets.
+TEST(ModulesTest, BareNamesAsWindowsTakesThem) {
+  HMODULE hProbe = LoadLibraryA("PlatformProbe");
+  ASSERT_NE(nullptr, hProbe);
+  EXPECT_EQ(ProbePath(), ModuleFileName(hProbe));
+  EXPECT_EQ(hProbe, GetModuleHandleA("platformprobe.DLL"));
+  EXPECT_EQ(hProbe, GetModuleHandleA("PLATFORMPROBE"));
+  EXPECT_EQ(hProbe, LoadLibraryA("platformPROBE.dll"));  // the one already loaded, once more
+  EXPECT_TRUE(FreeLibrary(hProbe));
+  EXPECT_TRUE(FreeLibrary(hProbe));
+  EXPECT_EQ(nullptr, GetModuleHandleA(kProbeName));
+}
+
 TEST(ModulesTest, MissingLibrary) {
   SetLastError(0);
   EXPECT_EQ(nullptr, LoadLibraryA((mosri_test::ExeDirectory() + "\\NoSuchLibrary.dll").c_str()));
