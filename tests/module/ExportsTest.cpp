@@ -233,8 +233,10 @@ TEST_F(ExportsTest, FreeMapReleasesAutoFreeComponents) {
   EXPECT_EQ(std::vector<std::string>{"OnShutdown:4001"}, sinks[2].Calls);
   EXPECT_EQ(0, Probe.CanUnloadNow());
   EXPECT_EQ(nullptr, Factory->LastNotifiedModule()) << "one component is still alive";
-  probes[1]->Release(0);
+  probes[1]->SetAutoFree(1);
+  Probe.FreeMap();  // the notification is sent under the lock the walk holds
   EXPECT_EQ(1, Probe.CanUnloadNow());
+  EXPECT_EQ(Probe.hLibrary, Factory->LastNotifiedModule());
 }
 
 TEST_F(ExportsTest, TheLastReleaseNotifiesTheFactoryOnce) {
