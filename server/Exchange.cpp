@@ -9,6 +9,10 @@
 namespace authsrv {
 namespace {
 
+std::string Count(size_t n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 std::string Refused(const Account& a, const std::string& why) {
   return "refused (result " + std::to_string(a.ulRefuseResult) + "): " + why;
 }
@@ -67,7 +71,7 @@ void Exchange::OnVerify(const Account& a, const RequestFrame& frame, const Reque
                        std::to_string(v.dwOperationType) + "/" + std::to_string(v.dwSubOperatureType) +
                        ", app " + std::to_string(v.dwAppId) + ", to " + std::to_string(v.dwToUin) +
                        ", money " + std::to_string(v.dwMoney) + ", extra " +
-                       std::to_string(v.ExtraData.size()) + " bytes");
+                       Count(v.ExtraData.size(), "byte"));
   ReplyHead head;
   head.ushCommand = kCmdVerifyInfo;
   head.dwUin = a.dwUin;
@@ -84,7 +88,7 @@ void Exchange::OnVerify(const Account& a, const RequestFrame& frame, const Reque
   head.ulResult = kResultQuestions;
   head.ushSourceId = sessions.Open(a.dwUin);
   head.ushDestinationId = kServerId;
-  out.lstLog.push_back("reply 309 " + uin + ": " + std::to_string(a.Items.size()) + " items, session " +
+  out.lstLog.push_back("reply 309 " + uin + ": " + Count(a.Items.size(), "item") + ", session " +
                        std::to_string(head.ushSourceId));
   Send(a, frame, EncodeVerifyInfoBody(head, std::string(), a.Items), out);
 }
@@ -94,7 +98,7 @@ void Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const Reque
   const AnswerBody& answers = std::get<AnswerBody>(body.Fields);
   const std::string uin = "UIN " + std::to_string(a.dwUin);
   out.lstLog.push_back("request 310 " + uin + " session " + std::to_string(body.Head.ushSourceId) +
-                       ": " + std::to_string(answers.Items.size()) + " items");
+                       ": " + Count(answers.Items.size(), "item"));
   ReplyHead head;
   head.ushCommand = kCmdVerifyResult;
   head.ushSourceId = body.Head.ushSourceId;
@@ -120,7 +124,7 @@ void Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const Reque
   }
   head.ulResult = kResultVerified;
   out.lstLog.push_back("reply 311 " + uin + ": verified, signature key of " +
-                       std::to_string(a.SppKey.size()) + " bytes");
+                       Count(a.SppKey.size(), "byte"));
   Send(a, frame, EncodeVerifyResultBody(head, a.SppKey, a.strSuccessMessage), out);
 }
 

@@ -51,9 +51,14 @@ asio::ip::tcp::endpoint Server::LocalEndpoint() const {
 void Server::Accept() {
   acceptor.async_accept([this](const std::error_code& ec, asio::ip::tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
-    if (!ec) std::make_shared<Connection>(std::move(socket), ++nConnections, exchange, log, delayer)->Start();
-    else log.Line("accept failed: " + ec.message());
-    Accept();
+    if (!ec) {
+      std::make_shared<Connection>(std::move(socket), ++nConnections, exchange, log, delayer)->Start();
+      Accept();
+      return;
+    }
+    // Out of descriptors, for instance: try again a little later rather than spin.
+    log.Line("accept failed: " + ec.message());
+    delayer.After(std::chrono::milliseconds(100), [this] { Accept(); });
   });
 }
 
