@@ -19,7 +19,6 @@ LogFacility& Log() { return TheFramework().log; }
 CTcpClient::CTcpClient()
     : TServiceComponent<ITcpClient>(MOSRI_ID_TCP_CLIENT),
       m_socket(TheFramework().pump.Context()),
-      m_resolver(TheFramework().pump.Context()),
       m_deadline(TheFramework().pump.Context()),
       m_framer(MOSRI_TCP_DEFAULT_LENGTH_BYTES, MOSRI_TCP_DEFAULT_MAX_PACKET),
       m_readBuffer(READ_CHUNK_BYTES) {}
@@ -109,7 +108,6 @@ void CTcpClient::Drop() {
   ++m_nGeneration;
   asio::error_code ec;
   m_socket.close(ec);
-  m_resolver.cancel();
   m_deadline.cancel();
   m_framer.Reset();
   m_sendQueue.clear();

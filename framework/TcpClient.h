@@ -53,6 +53,8 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
   // Connecting (TcpConnector.cpp): the walk over the server list.
   int StartWalk(size_t nFirst);
   void TryServer();
+  void Resolve(const std::string& strHost, uint16_t nPort, unsigned long long nGeneration);
+  void ConnectTo(const std::vector<asio::ip::tcp::endpoint>& endpoints, unsigned long long nGeneration);
   void AttemptFailed(const std::string& strReason);
   void Connected();
   void ApplySocketOptions();
@@ -69,7 +71,6 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
   void Fire(bool bSameConnection, Fn fn);
 
   asio::ip::tcp::socket m_socket;
-  asio::ip::tcp::resolver m_resolver;
   asio::steady_timer m_deadline;
   unsigned long long m_nGeneration = 0;
   State m_state = IDLE;

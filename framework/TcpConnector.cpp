@@ -1,6 +1,8 @@
 // Connecting: the servers of the list in turn, each within the connect time limit (name
 // resolution included), starting with the one Connect or Reconnect asked for.
 #include <asio/connect.hpp>
+#include <asio/post.hpp>
+#include <thread>
 
 #include "framework/TcpClient.h"
 
@@ -39,33 +41,70 @@ void CTcpClient::TryServer() {
     AttemptFailed("no answer within " + std::to_string(m_connectTimeout.count()) + " ms");
   });
 
-  auto onResolved = [this, self, nGeneration](const asio::error_code& ec,
-                                              asio::ip::tcp::resolver::results_type results) {
-    if (nGeneration != m_nGeneration) return;
-    if (ec) {
-      AttemptFailed("the name does not resolve (" + ec.message() + ")");
+  // An address is used as it is; a host name is resolved on a short-lived thread of its own
+  // (the pump never blocks, and no resolver thread outlives the work), its result handed back
+  // through the pump.
+  asio::error_code ec;
+  std::string strHost = server.strHost;
+  const asio::ip::address address = asio::ip::make_address(strHost, ec);
+  if (!ec) {
+    if ((m_dwAddressFamily == 4 && !address.is_v4()) || (m_dwAddressFamily == 6 && !address.is_v6())) {
+      asio::post(m_socket.get_executor(), [this, self, nGeneration] {
+        if (nGeneration == m_nGeneration) AttemptFailed("the address is of the wrong family");
+      });
       return;
     }
-    asio::async_connect(m_socket, results,
-                        [this, self, nGeneration](const asio::error_code& ec2,
-                                                  const asio::ip::tcp::endpoint&) {
-                          if (nGeneration != m_nGeneration) return;
-                          if (ec2) {
-                            AttemptFailed(ec2.message());
-                          } else {
-                            Connected();
-                          }
-                        });
-  };
-  const std::string strPort = std::to_string(server.nPort);
-  const auto flags = asio::ip::resolver_base::numeric_service;
-  if (m_dwAddressFamily == 4) {
-    m_resolver.async_resolve(asio::ip::tcp::v4(), server.strHost, strPort, flags, onResolved);
-  } else if (m_dwAddressFamily == 6) {
-    m_resolver.async_resolve(asio::ip::tcp::v6(), server.strHost, strPort, flags, onResolved);
-  } else {
-    m_resolver.async_resolve(server.strHost, strPort, flags, onResolved);
+    ConnectTo({asio::ip::tcp::endpoint(address, server.nPort)}, nGeneration);
+    return;
   }
+  Resolve(strHost, server.nPort, nGeneration);
+}
+
+void CTcpClient::Resolve(const std::string& strHost, uint16_t nPort, unsigned long long nGeneration) {
+  auto self = Keep();
+  auto executor = m_socket.get_executor();
+  const DWORD dwFamily = m_dwAddressFamily;
+  try {
+    std::thread([this, self, executor, strHost, nPort, dwFamily, nGeneration] {
+      asio::io_context local;
+      asio::ip::tcp::resolver resolver(local);
+      asio::error_code ec;
+      const std::string strPort = std::to_string(nPort);
+      const auto flags = asio::ip::resolver_base::numeric_service;
+      asio::ip::tcp::resolver::results_type results =
+          dwFamily == 4   ? resolver.resolve(asio::ip::tcp::v4(), strHost, strPort, flags, ec)
+          : dwFamily == 6 ? resolver.resolve(asio::ip::tcp::v6(), strHost, strPort, flags, ec)
+                          : resolver.resolve(strHost, strPort, flags, ec);
+      std::vector<asio::ip::tcp::endpoint> endpoints;
+      for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+      asio::post(executor, [this, self, ec, endpoints, nGeneration] {
+        if (nGeneration != m_nGeneration) return;
+        if (ec || endpoints.empty()) {
+          AttemptFailed("the name does not resolve (" + (ec ? ec.message() : std::string("no address")) + ")");
+          return;
+        }
+        ConnectTo(endpoints, nGeneration);
+      });
+    }).detach();
+  } catch (...) {
+    asio::post(executor, [this, self, nGeneration] {
+      if (nGeneration == m_nGeneration) AttemptFailed("no thread to resolve the name");
+    });
+  }
+}
+
+void CTcpClient::ConnectTo(const std::vector<asio::ip::tcp::endpoint>& endpoints,
+                           unsigned long long nGeneration) {
+  auto self = Keep();
+  asio::async_connect(m_socket, endpoints,
+                      [this, self, nGeneration](const asio::error_code& ec, const asio::ip::tcp::endpoint&) {
+                        if (nGeneration != m_nGeneration) return;
+                        if (ec) {
+                          AttemptFailed(ec.message());
+                        } else {
+                          Connected();
+                        }
+                      });
 }
 
 void CTcpClient::AttemptFailed(const std::string& strReason) {

@@ -82,9 +82,11 @@ class TcpClientTest : public ::testing::Test {
     strXml += "  </AuthServer>\n</Servers>\n";
     return m_pClient->LoadServerList(m_dir.WriteText("OndiSvrs.xml", strXml).c_str(), "AuthServer");
   }
+  // Connected, and the server has the connection (its side may see it after the client).
   bool ConnectTo(LoopbackServer& server) {
+    const int nAccepted = server.Accepted();
     if (LoadServers({{"127.0.0.1", server.Port()}}) != 1 || m_pClient->Connect() == 0) return false;
-    return PumpUntil([&] { return m_sink.Has("connect"); });
+    return PumpUntil([&] { return m_sink.Has("connect") && server.Accepted() > nAccepted; });
   }
 
   mosri_test::TempDir m_dir;
@@ -210,7 +212,7 @@ TEST_F(TcpClientTest, PeerCloseIsReportedOwnCloseIsNot) {
 
   m_sink.events.clear();
   ASSERT_NE(m_pClient->Connect(), 0);
-  ASSERT_TRUE(PumpUntil([&] { return m_sink.Has("connect"); }));
+  ASSERT_TRUE(PumpUntil([&] { return m_sink.Has("connect") && server.Accepted() == 2; }));
   server.Send(Packet(8));  // may be in flight when the client closes: it is never delivered
   m_pClient->Close();
   EXPECT_TRUE(PumpUntil([&] { return server.ClientClosed(); }));
