@@ -16,7 +16,7 @@ namespace {
 
 using CQuiet = CTestComponent<kQuietId>;
 
-TEST_F(ModuleTest, BaseOperationsAnswerAsSpecified) {
+TEST_F(ModuleTest, BaseOperationsAnswer) {
   IComponent* pComponent = CTestComponent<4321>::Create();
   EXPECT_EQ(4321, pComponent->GetComponentID());
   EXPECT_EQ(1, pComponent->GetVersion());
