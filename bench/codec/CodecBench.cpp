@@ -1,0 +1,188 @@
+// The module's request encoder and reply parser against the flat codec, on the same packets of
+// the sample account 10001, with the identity ciphers of the test factory (cipher excluded).
+// Before measuring, both codecs must produce the same bytes and the same records.
+#include <benchmark/benchmark.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+
+#include "bench/codec/CodecSamples.h"
+#include "bench/codec/FlatCodec.h"
+#include "bench/common/SampleAccount.h"
+#include "testfactory/TestFactoryLibrary.h"
+#include "wire/ReplyParser.h"
+#include "wire/RequestEncoder.h"
+
+namespace {
+
+using bench::Bytes;
+
+struct Inputs {
+  std::unique_ptr<VerifyRequest> verify;
+  std::unique_ptr<AnswerRequest> answer;
+  Bytes reply309;
+  Bytes reply311;
+};
+
+mosri_test::TestFactoryLibrary* g_pFactory = nullptr;
+Inputs* g_pInputs = nullptr;
+
+// The test factory journals every call; emptied now and then so memory stays flat.
+void TrimJournal(int64_t nIteration) {
+  if ((nIteration & 255) == 0) (*g_pFactory)->ClearCalls();
+}
+
+// Keeps a copy of the last record, so that the check can compare it.
+struct CopyingSink : IAuthReplySink {
+  std::unique_ptr<VerifyInfo> info = std::make_unique<VerifyInfo>();
+  std::unique_ptr<VerifyResult> result = std::make_unique<VerifyResult>();
+  int nDeliveries = 0;
+  void OnVerifyInfo(const VerifyInfo* p) override { *info = *p; ++nDeliveries; }
+  void OnVerifyResult(const VerifyResult* p) override { *result = *p; ++nDeliveries; }
+};
+
+// Only touches the record, as a component that looks at it before copying would.
+struct TouchingSink : IAuthReplySink {
+  void OnVerifyInfo(const VerifyInfo* p) override { benchmark::DoNotOptimize(p->ulResult); }
+  void OnVerifyResult(const VerifyResult* p) override { benchmark::DoNotOptimize(p->ulResult); }
+};
+
+Bytes ModuleEncode(const void* pRecord, int nSize) {
+  ReplyContext context{};
+  int nLength = 0;
+  std::unique_ptr<unsigned char[]> packet = EncodeRequest(&context, pRecord, nSize, &nLength);
+  return packet ? Bytes(packet.get(), packet.get() + nLength) : Bytes();
+}
+
+// Same bytes but for the timestamp, which both take from the clock.
+bool SamePacket(const char* lpszName, const Bytes& module, const Bytes& flat) {
+  Bytes a = module, b = flat;
+  const size_t nStamp = 18 + (a.size() > 17 ? a[17] : 0) + 20;
+  if (a.size() == b.size() && a.size() >= nStamp + 4) {
+    memset(&a[nStamp], 0, 4);
+    memset(&b[nStamp], 0, 4);
+  }
+  if (!a.empty() && a == b) return true;
+  fprintf(stderr, "bench_codec: %s: the flat codec writes other bytes (%zu vs %zu)\n", lpszName,
+          module.size(), flat.size());
+  return false;
+}
+
+bool CheckCodecsAgree(const Inputs& in) {
+  unsigned char out[9000];
+  bool bSame = SamePacket("308", ModuleEncode(in.verify.get(), sizeof *in.verify),
+                          Bytes(out, out + bench::FlatEncodeVerify(*in.verify, out, sizeof out)));
+  bSame &= SamePacket("310", ModuleEncode(in.answer.get(), sizeof *in.answer),
+                      Bytes(out, out + bench::FlatEncodeAnswer(*in.answer, out, sizeof out)));
+
+  const std::string key = bench::SampleKeyText();
+  auto info = std::make_unique<VerifyInfo>();
+  auto result = std::make_unique<VerifyResult>();
+  bench::FlatReply flat{0, info.get(), result.get()};
+  CopyingSink sink;
+  const int n309 = ParseReply(key.c_str(), in.reply309.data(), int(in.reply309.size()), &sink);
+  const int f309 = bench::FlatParseReply(in.reply309.data(), int(in.reply309.size()), flat);
+  const bool b309 = n309 > 0 && n309 == f309 && memcmp(sink.info.get(), info.get(), sizeof *info) == 0;
+  const int n311 = ParseReply(key.c_str(), in.reply311.data(), int(in.reply311.size()), &sink);
+  const int f311 = bench::FlatParseReply(in.reply311.data(), int(in.reply311.size()), flat);
+  const bool b311 = n311 > 0 && n311 == f311 && memcmp(sink.result.get(), result.get(), sizeof *result) == 0;
+  if (!b309 || !b311 || sink.nDeliveries != 2)
+    fprintf(stderr, "bench_codec: the flat parser reads other records (309 %s, 311 %s)\n",
+            b309 ? "same" : "differs", b311 ? "same" : "differs");
+  return bSame && b309 && b311 && sink.nDeliveries == 2;
+}
+
+void ModuleEncodeBench(benchmark::State& state, const void* pRecord, int nSize) {
+  ReplyContext context{};
+  int64_t i = 0;
+  for (auto _ : state) {
+    int nLength = 0;
+    std::unique_ptr<unsigned char[]> packet = EncodeRequest(&context, pRecord, nSize, &nLength);
+    benchmark::DoNotOptimize(packet.get());
+    TrimJournal(++i);
+  }
+}
+
+void Encode308Module(benchmark::State& state) {
+  ModuleEncodeBench(state, g_pInputs->verify.get(), sizeof(VerifyRequest));
+}
+void Encode310Module(benchmark::State& state) {
+  ModuleEncodeBench(state, g_pInputs->answer.get(), sizeof(AnswerRequest));
+}
+
+void Encode308Flat(benchmark::State& state) {
+  auto out = std::make_unique<unsigned char[]>(9000);
+  for (auto _ : state) benchmark::DoNotOptimize(bench::FlatEncodeVerify(*g_pInputs->verify, out.get(), 9000));
+}
+void Encode310Flat(benchmark::State& state) {
+  auto out = std::make_unique<unsigned char[]>(9000);
+  for (auto _ : state) benchmark::DoNotOptimize(bench::FlatEncodeAnswer(*g_pInputs->answer, out.get(), 9000));
+}
+
+void ModuleParseBench(benchmark::State& state, const Bytes& block) {
+  const std::string key = bench::SampleKeyText();
+  TouchingSink sink;
+  int64_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ParseReply(key.c_str(), block.data(), int(block.size()), &sink));
+    TrimJournal(++i);
+  }
+}
+
+void FlatParseBench(benchmark::State& state, const Bytes& block) {
+  auto info = std::make_unique<VerifyInfo>();
+  auto result = std::make_unique<VerifyResult>();
+  bench::FlatReply reply{0, info.get(), result.get()};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bench::FlatParseReply(block.data(), int(block.size()), reply));
+    benchmark::DoNotOptimize(reply.nCommand == REPLY_VERIFY_INFO ? info->ulResult : result->ulResult);
+  }
+}
+
+void Parse309Module(benchmark::State& state) { ModuleParseBench(state, g_pInputs->reply309); }
+void Parse311Module(benchmark::State& state) { ModuleParseBench(state, g_pInputs->reply311); }
+void Parse309Flat(benchmark::State& state) { FlatParseBench(state, g_pInputs->reply309); }
+void Parse311Flat(benchmark::State& state) { FlatParseBench(state, g_pInputs->reply311); }
+
+}  // namespace
+
+// Module and flat form of each case stand side by side, so they run under the same conditions.
+BENCHMARK(Encode308Module)->Name("codec/encode308/module");
+BENCHMARK(Encode308Flat)->Name("codec/encode308/flat");
+BENCHMARK(Encode310Module)->Name("codec/encode310/module");
+BENCHMARK(Encode310Flat)->Name("codec/encode310/flat");
+BENCHMARK(Parse309Module)->Name("codec/parse309/module");
+BENCHMARK(Parse309Flat)->Name("codec/parse309/flat");
+BENCHMARK(Parse311Module)->Name("codec/parse311/module");
+BENCHMARK(Parse311Flat)->Name("codec/parse311/flat");
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 64;
+  mosri_test::TestFactoryLibrary factory;
+  if (!factory.Control()) {
+    fprintf(stderr, "bench_codec: cannot load the test factory %s\n", mosri_test::TestFactoryPath().c_str());
+    return 2;
+  }
+  g_pFactory = &factory;
+
+  Inputs inputs;
+  inputs.verify = bench::SampleVerifyRecord();
+  inputs.reply309 = bench::SampleReply309();
+  inputs.reply311 = bench::SampleReply311();
+  // The answers go back to the questions as the flat parser reads them from reply 309.
+  auto questions = std::make_unique<VerifyInfo>();
+  auto unused = std::make_unique<VerifyResult>();
+  bench::FlatReply reply{0, questions.get(), unused.get()};
+  bench::FlatParseReply(inputs.reply309.data(), int(inputs.reply309.size()), reply);
+  inputs.answer = bench::SampleAnswerRecord(questions->QuestionBlock, questions->ushSourceId,
+                                            questions->ushDestinationId);
+  g_pInputs = &inputs;
+  if (!CheckCodecsAgree(inputs)) return 1;
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

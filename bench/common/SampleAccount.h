@@ -1,0 +1,32 @@
+// The sample account 10001 of samples/accounts.ini, the one every benchmark verifies: it asks
+// one item of every answerable kind, so its packets are the largest of the samples.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "mosri/AuthAccount.h"
+#include "server/Accounts.h"
+
+namespace bench {
+
+enum : uint32_t { kSampleUin = 10001 };
+
+// Where the sample files lie in the source tree.
+std::string SamplePath(const char* lpszName);
+
+// Account 10001 as the reference server reads it; exits with a message when it cannot.
+const authsrv::Account& SampleAccount();
+
+// "Hex:" and the 32 uppercase hex digits of the login key, as the component builds it.
+std::string SampleKeyText();
+
+// UTF-8 to the ANSI code page of the platform layer (texts towards and from the component).
+std::string ToAnsi(const std::string& strUtf8);
+
+// The answer form for the questions (question form), filled with the account's answers,
+// item k answering item k. False when the questions do not match the account.
+bool FillSampleAnswers(const QuestionBlock& questions, QuestionBlock& answers);
+
+}  // namespace bench

@@ -1,0 +1,30 @@
+// The reference server authserverd as a child process on a free loopback port, with the
+// sample accounts. Its transcript goes to a file (a pipe nobody reads would stall it).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace bench {
+
+// The folder of the running executable, where the build puts every program and library.
+std::string ExecutableDir();
+
+class ServerProcess {
+ public:
+  // Starts bin/authserverd and waits for its "listening 127.0.0.1:PORT" line; exits the
+  // benchmark with a message when it does not come.
+  explicit ServerProcess(const std::string& strTranscript);
+  ~ServerProcess();  // SIGTERM, then waits for it
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  int Port() const { return m_nPort; }
+
+ private:
+  pid_t m_pid = -1;
+  int m_nPort = 0;
+};
+
+}  // namespace bench
