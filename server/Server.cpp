@@ -17,8 +17,20 @@ bool ParseEndpoint(const std::string& text, asio::ip::tcp::endpoint& endpoint, s
   if (nPort > 65535) return false;
   std::error_code ec;
   const auto address = asio::ip::make_address(host, ec);
-  if (ec) return false;
-  endpoint = asio::ip::tcp::endpoint(address, static_cast<unsigned short>(nPort));
+  if (!ec) {
+    endpoint = asio::ip::tcp::endpoint(address, static_cast<unsigned short>(nPort));
+    error.clear();
+    return true;
+  }
+  // A host name (such as localhost): its first address.
+  asio::io_context io;
+  asio::ip::tcp::resolver resolver(io);
+  const auto found = resolver.resolve(host, port, asio::ip::tcp::resolver::passive, ec);
+  if (ec || found.empty()) {
+    error = "cannot resolve " + host + (ec ? ": " + ec.message() : std::string());
+    return false;
+  }
+  endpoint = found.begin()->endpoint();
   error.clear();
   return true;
 }

@@ -17,8 +17,8 @@
 
 namespace authsrv {
 
-// "ADDR:PORT", the address an IPv4 or IPv6 literal (IPv6 may be in brackets); port 0 asks
-// for a free port.
+// "ADDR:PORT": ADDR an IPv4 or IPv6 literal (IPv6 may be in brackets) or a host name, whose
+// first address is taken; port 0 asks for a free port.
 bool ParseEndpoint(const std::string& text, asio::ip::tcp::endpoint& endpoint, std::string& error);
 std::string FormatEndpoint(const asio::ip::tcp::endpoint& endpoint);
 

@@ -1,4 +1,5 @@
 // authserverd: the reference authentication server.
+#include <signal.h>
 #include <stdio.h>
 
 #include <asio/io_context.hpp>
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
       return 64;
     }
 
+  // A reader of the log that goes away must not end the server.
+  signal(SIGPIPE, SIG_IGN);
   asio::io_context io;
   Log log = Log::ToStdout();
   Exchange exchange(accounts, faults);
