@@ -167,6 +167,8 @@ TEST_F(ReplyParser, Reply309WithEveryItemType) {
                 "~~~~~~~~VerifyQuestion : , ID = 771, Len = 0\n" +
                 CodecTrace("Coordinate : A1B2C3\n"),
             capture.Text());
+  EXPECT_EQ(2u, TestFactoryJournal(factory_.Control(), {"RegisterLog(,0)"}).size())
+      << "a binding of its own for each Trace line";
 
   const std::string strKey = kKeyText;
   const std::string strSize = std::to_string(block.size() - 18);

@@ -196,6 +196,8 @@ TEST_F(RequestEncoder, AnswerRequestWithEveryItemType) {
                 CodecTrace("chMbItemId : 3"), CodecTrace("VerifyContent Len : 6"),
                 CodecTrace("chMbItemId : 5"), CodecTrace("VerifyContent Len : 0")}),
             capture.Lines());
+  // Each line through a binding of its own.
+  EXPECT_EQ(12u, TestFactoryJournal(factory_.Control(), {"RegisterLog(,0)"}).size());
 }
 
 // Types outside 1 to 4 send their type and an empty content; the type is traced as a signed
