@@ -39,15 +39,16 @@ class ByteWriter {
 
   Handle Reserve8() { return Reserve(1); }
   Handle Reserve16() { return Reserve(2); }
-  // Fills a reserved field with the number of bytes written after it. The caller keeps the
-  // content within the field's range (the formats' limits are checked where data comes in).
+  // Fills a reserved field with the number of bytes written after it. A count too large for
+  // the field marks the whole result as failed rather than writing a length that lies.
   void PatchLength(const Handle& h) { Patch(h, bytes.size() - h.nAt - h.nWidth); }
   // Fills a reserved field with the number of bytes from its own start to the end.
   void PatchTotal(const Handle& h) { Patch(h, bytes.size() - h.nAt); }
 
   size_t Size() const { return bytes.size(); }
   const std::vector<uint8_t>& View() const { return bytes; }
-  std::vector<uint8_t> Take() { return std::move(bytes); }
+  // The bytes, or nothing when a length did not fit its field.
+  std::vector<uint8_t> Take() { return bOverflow ? std::vector<uint8_t>() : std::move(bytes); }
 
  private:
   Handle Reserve(size_t n) {
@@ -56,11 +57,13 @@ class ByteWriter {
     return h;
   }
   void Patch(const Handle& h, size_t v) {
+    if (v >> (8 * h.nWidth) != 0) bOverflow = true;
     if (h.nWidth == 2) bytes[h.nAt] = static_cast<uint8_t>(v >> 8);
     bytes[h.nAt + h.nWidth - 1] = static_cast<uint8_t>(v);
   }
 
   std::vector<uint8_t> bytes;
+  bool bOverflow = false;
 };
 
 }  // namespace authsrv

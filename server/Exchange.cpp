@@ -130,8 +130,14 @@ void Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const Reque
 
 void Exchange::Send(const Account& a, const RequestFrame& frame, const std::vector<uint8_t>& plainBody,
                     Outcome& out) {
-  out.Reply = FrameReply(frame.ushBusinessCode, a.dwUin,
-                         Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody));
+  const std::vector<uint8_t> sealed =
+      plainBody.empty() ? plainBody : Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody);
+  out.Reply = sealed.empty() ? sealed : FrameReply(frame.ushBusinessCode, a.dwUin, sealed);
+  if (out.Reply.empty()) {
+    out.lstLog.push_back("cannot build the reply for UIN " + std::to_string(a.dwUin) + ", closing");
+    out.fault = Fault{};
+    return;  // out.bClose is still set
+  }
   out.bClose = false;
   if (out.fault.mode == FaultMode::Refuse) out.fault = Fault{};  // already applied
 }

@@ -23,6 +23,9 @@ struct ReplyHead {
   uint32_t ulResult = 0;
 };
 
+// Each returns nothing when a field exceeds what its length can count (the accounts file
+// keeps every value within its limits, so this guards other callers).
+
 // Reply 309: head, message, and the items when ulResult is 1.
 std::vector<uint8_t> EncodeVerifyInfoBody(const ReplyHead& head, const std::string& strMessage,
                                           const std::vector<SecurityItem>& items);

@@ -288,3 +288,15 @@ TEST(Ciphers, OpensAKnownSealAndRefusesChangedOnes) {
   EXPECT_NE(Bytes(resealed.begin(), resealed.begin() + kNonceBytes),
             Bytes(again.begin(), again.begin() + kNonceBytes));
 }
+
+TEST(ReplyBody, AFieldTooLongForItsLengthGivesNoReply) {
+  ReplyHead head;
+  head.ushCommand = 309;
+  head.ulResult = 1;
+  std::vector<SecurityItem> items(1);
+  items[0].kind = ItemKind::Texts;
+  items[0].Texts = {std::string(256, 'x')};  // a 1-byte length cannot count it
+  EXPECT_TRUE(EncodeVerifyInfoBody(head, "", items).empty());
+  EXPECT_TRUE(EncodeVerifyResultBody(head, {}, std::string(65536, 'm')).empty());
+  EXPECT_FALSE(EncodeVerifyResultBody(head, {}, std::string(65535, 'm')).empty());
+}
