@@ -35,13 +35,13 @@ class PacketWriter {
   // Writes the count; returns it, or -1 (and the writer fails) when it does not fit.
   int Patch(const LengthField& field);
 
-  void Fail() { bFailed_ = true; }
   bool Ok() const { return !bFailed_; }
   int Position() const { return buffer_.Length(); }
   PacketBuffer& Buffer() { return buffer_; }
 
  private:
   unsigned char* Append(int n);
+  void Fail() { bFailed_ = true; }
 
   PacketBuffer& buffer_;
   bool bFailed_ = false;
