@@ -22,16 +22,16 @@ void Check(bool bHolds) {
   if (!bHolds) abort();
 }
 
+// Each buffer is followed by guard bytes that must stay as they are.
 void Read(const char* lpszSection, const char* lpszKey, const std::string& strFile) {
-  static std::vector<char> s_buffer(4096 + kGuard);
   for (DWORD nSize : kSizes) {
-    memset(s_buffer.data(), 0x5A, s_buffer.size());
-    DWORD nResult = GetPrivateProfileStringA(lpszSection, lpszKey, "default", s_buffer.data(), nSize,
+    std::vector<char> buffer(nSize + kGuard, 0x5A);
+    DWORD nResult = GetPrivateProfileStringA(lpszSection, lpszKey, "default", buffer.data(), nSize,
                                              strFile.c_str());
     Check(nResult < nSize);
     // A value ends at its NUL; a list (no key or no section) ends with a NUL too.
-    Check(s_buffer[nResult] == '\0');
-    for (size_t i = nSize; i < s_buffer.size(); ++i) Check(s_buffer[i] == 0x5A);
+    Check(buffer[nResult] == '\0');
+    for (size_t i = nSize; i < buffer.size(); ++i) Check(buffer[i] == 0x5A);
   }
 }
 

@@ -3,9 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
-#include <mutex>
-
 #include "platform/Win32.h"
 #include "platform/posix/CodePage.h"
 #include "platform/posix/TableCodePage.h"
@@ -19,13 +16,6 @@ const DWORD kMultiByteFlags = MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS |
 const DWORD kWideCharFlags = WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR |
                              WC_ERR_INVALID_CHARS | WC_NO_BEST_FIT_CHARS;
 
-// The tables are filled on first use and kept until the process ends.
-template <typename Make>
-const CodePage* Once(std::once_flag& flag, std::unique_ptr<CodePage>& page, Make make) {
-  std::call_once(flag, [&] { page = make(); });
-  return page.get();
-}
-
 size_t WideLength(const WCHAR* lpSrc) {
   size_t n = 0;
   while (lpSrc[n] != 0) ++n;
@@ -34,15 +24,23 @@ size_t WideLength(const WCHAR* lpSrc) {
 
 }  // namespace
 
+// The tables are filled on first use and never freed: the detach routine of a library may
+// still convert text while the static objects of the process are being destroyed.
 const CodePage* FindCodePage(UINT nCodePage) {
-  static std::once_flag s_once936, s_once1252, s_onceUtf8;
-  static std::unique_ptr<CodePage> s_page936, s_page1252, s_pageUtf8;
   if (nCodePage == CP_ACP) nCodePage = GetACP();
   switch (nCodePage) {
-    case 936: return Once(s_once936, s_page936, [] { return TableCodePage::Make936(); });
-    case 1252: return Once(s_once1252, s_page1252, [] { return TableCodePage::Make1252(); });
-    case CP_UTF8:
-      return Once(s_onceUtf8, s_pageUtf8, [] { return std::unique_ptr<CodePage>(new Utf8CodePage()); });
+    case 936: {
+      static const CodePage* s_pPage = TableCodePage::Make936().release();
+      return s_pPage;
+    }
+    case 1252: {
+      static const CodePage* s_pPage = TableCodePage::Make1252().release();
+      return s_pPage;
+    }
+    case CP_UTF8: {
+      static const CodePage* s_pPage = new Utf8CodePage();
+      return s_pPage;
+    }
     default: return NULL;
   }
 }

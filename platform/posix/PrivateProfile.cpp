@@ -133,6 +133,7 @@ extern "C" DWORD GetPrivateProfileStringA(const char* lpszSection, const char* l
   std::u16string strDefault = DefaultOf(lpszDefault, ansi);
   std::string strContent;
   if (lpszFile == NULL || !ReadWholeFile(lpszFile, &strContent)) {
+    // Without a file the default goes out as given (its quotes too), as on Windows.
     SetLastError(ERROR_FILE_NOT_FOUND);
     return CopyCut(ansi, EncodeText(ansi, strDefault), lpszOut, nSize);
   }
@@ -146,10 +147,10 @@ extern "C" DWORD GetPrivateProfileStringA(const char* lpszSection, const char* l
   }
   std::u16string strSection = ArgumentText(lpszSection, ansi);
   if (lpszKey == NULL) {
-    const IniFile::Section* pSection = ini.FindSection(strSection);
-    for (size_t i = 0; pSection != NULL && i < pSection->keys.size(); ++i) {
-      const IniFile::Key& key = pSection->keys[i];
-      if (key.bHasValue) names.push_back(EncodeText(ansi, key.strName));  // not a bare name
+    if (const IniFile::Section* pSection = ini.FindSection(strSection)) {
+      for (const IniFile::Key& key : pSection->keys) {
+        if (key.bHasValue) names.push_back(EncodeText(ansi, key.strName));  // no bare names
+      }
     }
     if (!names.empty() && nSize > 2) return CopyKeyNames(ansi, names, lpszOut, nSize);
   } else {
