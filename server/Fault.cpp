@@ -21,11 +21,11 @@ const ModeName kModes[] = {
 
 }  // namespace
 
-bool ParseFaultRule(const std::string& spec, FaultRule& rule, std::string& error) {
-  error = "bad fault " + spec + ": expected MODE[:ARG]@308 or @310, optionally xCOUNT";
-  const size_t at = spec.find('@');
+bool ParseFaultRule(const std::string& strRule, FaultRule& rule, std::string& error) {
+  error = "bad fault " + strRule + ": expected MODE[:ARG]@308 or @310, optionally xCOUNT";
+  const size_t at = strRule.find('@');
   if (at == std::string::npos) return false;
-  std::string head = spec.substr(0, at), target = spec.substr(at + 1), arg;
+  std::string head = strRule.substr(0, at), target = strRule.substr(at + 1), arg;
   const size_t colon = head.find(':');
   const bool bHasArg = colon != std::string::npos;
   if (bHasArg) {
@@ -51,7 +51,7 @@ bool ParseFaultRule(const std::string& spec, FaultRule& rule, std::string& error
   const size_t x = target.find('x');
   if (x != std::string::npos) {
     if (!ParseDecimal(target.substr(x + 1), 1000000, v) || v == 0) {
-      error = "fault " + spec + ": the count after x must be a number from 1";
+      error = "fault " + strRule + ": the count after x must be a number from 1";
       return false;
     }
     r.nRemaining = static_cast<int>(v);

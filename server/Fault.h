@@ -33,7 +33,7 @@ struct FaultRule {
 };
 
 // Parses one rule; false with a message.
-bool ParseFaultRule(const std::string& spec, FaultRule& rule, std::string& error);
+bool ParseFaultRule(const std::string& strRule, FaultRule& rule, std::string& error);
 std::string DescribeFault(const Fault& fault);
 
 // The rules in force. Not thread-safe: used from the server's one I/O thread.

@@ -3,7 +3,7 @@
 namespace authsrv {
 
 const char kServerUsage[] =
-    "Usage: authserverd --accounts FILE [--listen ADDR:PORT] [--fault=SPEC ...]\n"
+    "Usage: authserverd --accounts FILE [--listen ADDR:PORT] [--fault=RULE ...]\n"
     "\n"
     "Reference authentication server: answers request 308 with the security items an account\n"
     "must pass (reply 309) and request 310 with the verdict and signature key (reply 311).\n"
@@ -11,7 +11,7 @@ const char kServerUsage[] =
     "\n"
     "  --accounts FILE     accounts file (see docs/server.md; samples/accounts.ini)\n"
     "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8601); port 0 takes a free port\n"
-    "  --fault=SPEC        spoil replies on purpose, SPEC = MODE[:ARG]@CMD[xCOUNT]:\n"
+    "  --fault=RULE        spoil replies on purpose, RULE = MODE[:ARG]@CMD[xCOUNT]:\n"
     "                        never        read the request, never answer\n"
     "                        late:MS      answer MS milliseconds late\n"
     "                        close:N      send the first N bytes of the reply, then close\n"

@@ -39,7 +39,7 @@ std::vector<std::chrono::milliseconds> HandDelayer::Delays() {
   return lstDelays;
 }
 
-LoopbackServer::LoopbackServer(const std::vector<std::string>& faultSpecs)
+LoopbackServer::LoopbackServer(const std::vector<std::string>& faultRules)
     : work(asio::make_work_guard(io)),
       log([this](const std::string& line) {
         std::lock_guard<std::mutex> hold(lock);
@@ -51,9 +51,9 @@ LoopbackServer::LoopbackServer(const std::vector<std::string>& faultSpecs)
       server(io, exchange, log, delayer) {
   std::string error;
   EXPECT_TRUE(authsrv::LoadAccounts(SRVTEST_SAMPLES "/accounts.ini", accounts, error)) << error;
-  for (const std::string& spec : faultSpecs) {
+  for (const std::string& strRule : faultRules) {
     authsrv::FaultRule rule;
-    EXPECT_TRUE(authsrv::ParseFaultRule(spec, rule, error)) << error;
+    EXPECT_TRUE(authsrv::ParseFaultRule(strRule, rule, error)) << error;
     EXPECT_TRUE(faults.Add(rule, error)) << error;
   }
   asio::ip::tcp::endpoint any(asio::ip::make_address("127.0.0.1"), 0);

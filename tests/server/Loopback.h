@@ -47,7 +47,7 @@ class HandDelayer : public authsrv::Delayer {
 
 class LoopbackServer {
  public:
-  explicit LoopbackServer(const std::vector<std::string>& faults = {});
+  explicit LoopbackServer(const std::vector<std::string>& faultRules = {});
   ~LoopbackServer();
 
   unsigned short Port() const { return nPort; }
