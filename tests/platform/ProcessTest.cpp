@@ -1,4 +1,5 @@
-// Tick count, thread and process IDs, critical sections and the debugger output.
+// Tick count, thread and process IDs, critical sections, the debugger output and the debug
+// trap.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,10 +8,11 @@
 
 #include "platform/Win32.h"
 #include "support/DebugCapture.h"
+#include "support/TrapCatcher.h"
 
 namespace {
 
-TEST(ThreadsAndClockTest, TickCountNeverGoesBack) {
+TEST(ProcessTest, TickCountNeverGoesBack) {
   DWORD dwLast = GetTickCount();
   for (int i = 0; i < 100000; ++i) {
     DWORD dwNow = GetTickCount();
@@ -19,7 +21,7 @@ TEST(ThreadsAndClockTest, TickCountNeverGoesBack) {
   }
 }
 
-TEST(ThreadsAndClockTest, ThreadsHaveTheirOwnIdAndShareTheProcessId) {
+TEST(ProcessTest, ThreadsHaveTheirOwnIdAndShareTheProcessId) {
   DWORD dwThread = GetCurrentThreadId();
   DWORD dwProcess = GetCurrentProcessId();
   EXPECT_NE(0u, dwThread);
@@ -35,7 +37,7 @@ TEST(ThreadsAndClockTest, ThreadsHaveTheirOwnIdAndShareTheProcessId) {
   EXPECT_EQ(dwProcess, dwOtherProcess);
 }
 
-TEST(ThreadsAndClockTest, CriticalSectionIsRecursiveAndExclusive) {
+TEST(ProcessTest, CriticalSectionIsRecursiveAndExclusive) {
   CRITICAL_SECTION section;
   InitializeCriticalSection(&section);
   EnterCriticalSection(&section);
@@ -60,7 +62,7 @@ TEST(ThreadsAndClockTest, CriticalSectionIsRecursiveAndExclusive) {
 }
 
 // Texts arrive unchanged and whole, also from several threads at once.
-TEST(ThreadsAndClockTest, DebugOutputKeepsTextsWhole) {
+TEST(ProcessTest, DebugOutputKeepsTextsWhole) {
   mosri_test::DebugCapture capture;
   OutputDebugStringA("first line\n");
   OutputDebugStringA("");
@@ -79,6 +81,13 @@ TEST(ThreadsAndClockTest, DebugOutputKeepsTextsWhole) {
   std::vector<std::string> lines = capture.Lines();
   EXPECT_EQ(200u, lines.size());
   for (const std::string& strGot : lines) ASSERT_EQ(strLine, strGot);
+}
+
+TEST(ProcessTest, DebugBreakTraps) {
+  mosri_test::TrapCatcher catcher;
+  DebugBreak();
+  DebugBreak();
+  EXPECT_EQ(2, catcher.Count());
 }
 
 }  // namespace
