@@ -1,0 +1,39 @@
+// One CAuthAccount driven the way a game client drives it: created through the factory,
+// initialised with the sample account's login data, and answering the server's questions
+// from inside OnVerifyQuestion as soon as they arrive. Every event comes from RunEvents.
+#pragma once
+
+#include "bench/common/BenchRoot.h"
+#include "mosri/AuthAccount.h"
+
+namespace bench {
+
+class VerifyClient : public IAuthAccountEvents {
+ public:
+  enum Outcome { kRunning, kVerified, kFailed };
+
+  VerifyClient() = default;
+  ~VerifyClient();  // releases the component
+  VerifyClient(const VerifyClient&) = delete;
+  VerifyClient& operator=(const VerifyClient&) = delete;
+
+  // Creates the component and sets it up up to the login data; false when a step was refused.
+  bool Open(ComponentFactory* pFactory, const BenchRoot& root);
+  // Hands request 308 over; false when refused.
+  bool Start();
+  Outcome State() const { return m_outcome; }
+  unsigned LastError() const { return m_dwLastError; }
+
+  int GetVersion() override { return 1; }
+  void OnAuthSignature(const unsigned char* pSppKey, DWORD ushSppKeyLen) override;
+  void OnAuthError(const AuthError* pError) override;
+  void OnVerifyQuestion(const QuestionBlock* pQuestions) override;
+
+ private:
+  ComponentFactory* m_pFactory = nullptr;
+  IAuthAccount* m_pAuth = nullptr;
+  Outcome m_outcome = kRunning;
+  unsigned m_dwLastError = 0;
+};
+
+}  // namespace bench

@@ -1,0 +1,34 @@
+// Blocking loopback sockets for the limit program and the size probe.
+#pragma once
+
+#include <stddef.h>
+
+namespace bench {
+
+// A socket closed on destruction.
+class Socket {
+ public:
+  explicit Socket(int fd = -1) : m_fd(fd) {}
+  ~Socket();
+  Socket(Socket&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+  Socket& operator=(Socket&& other) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  int Fd() const { return m_fd; }
+  bool Valid() const { return m_fd >= 0; }
+
+ private:
+  int m_fd;
+};
+
+// Listens on 127.0.0.1 at a free port; *pPort receives it.
+Socket ListenLoopback(int* pPort);
+// Connects to 127.0.0.1:nPort with Nagle's algorithm off.
+Socket ConnectLoopback(int nPort);
+Socket Accept(const Socket& listener);
+// Whole transfers; false on an error or an early end of the stream.
+bool ReadFull(const Socket& s, void* pData, size_t n);
+bool WriteFull(const Socket& s, const void* pData, size_t n);
+
+}  // namespace bench
