@@ -90,7 +90,9 @@ DWORD GetCurrentThreadId(void);
 DWORD GetCurrentProcessId(void);
 
 // Dynamic libraries over dlopen. GetModuleHandleA(NULL) is the main program; with a name, a
-// library already loaded under that file name (RTLD_NOLOAD), else NULL.
+// library already loaded under that file name (RTLD_NOLOAD; a bare name matched without
+// regard to case), else NULL. A name without extension gets ".dll"; LoadLibraryA looks for
+// a bare name beside the program first.
 HMODULE GetModuleHandleA(const char* lpszName);
 HMODULE LoadLibraryA(const char* lpszPath);
 BOOL FreeLibrary(HMODULE hModule);
@@ -100,7 +102,10 @@ DWORD GetModuleFileNameA(HMODULE hModule, char* lpszFileName, DWORD nSize);
 
 // INI files as on Windows: names compared without regard to case, blanks around names and
 // values dropped, one pair of matching quotes removed, ';' comment lines, the value cut to
-// the buffer, the default when file, section or key is missing; returns characters copied.
+// the buffer (whole characters, nSize - 1 bytes at most), the default when file, section or
+// key is missing; returns the bytes copied. A NULL key lists the section's keys, a NULL
+// section the section names. Files with a byte-order mark are read as UTF-8 or UTF-16,
+// others in the ANSI code page; a relative path is taken from the current folder.
 DWORD GetPrivateProfileStringA(const char* lpszSection, const char* lpszKey,
                                const char* lpszDefault, char* lpszOut, DWORD nSize,
                                const char* lpszFile);
