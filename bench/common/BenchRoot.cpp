@@ -36,14 +36,27 @@ BenchRoot::BenchRoot(int nPort) {
 
 BenchRoot::~BenchRoot() { (void)system(("rm -rf '" + m_strDir + "'").c_str()); }
 
-void BenchRoot::SetServerPort(int nPort) {
-  std::ofstream(m_strDir + "/config/OndiSvrs.xml")
+namespace {
+
+void WriteServerList(const std::string& strPath, int nPort) {
+  std::ofstream(strPath)
       << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Servers>\n  <AuthServer>\n"
       << "    <Server host=\"127.0.0.1\" port=\"" << nPort << "\"/>\n  </AuthServer>\n</Servers>\n";
 }
 
+}  // namespace
+
+void BenchRoot::SetServerPort(int nPort) { WriteServerList(m_strDir + "/config/OndiSvrs.xml", nPort); }
+
+void BenchRoot::AddServerList(int nIndex, int nPort) {
+  WriteServerList(m_strDir + "/config/OndiSvrs" + std::to_string(nIndex) + ".xml", nPort);
+}
+
 std::string BenchRoot::RegistryPath() const { return WindowsPath(m_strDir + "/Mosri.ini"); }
 std::string BenchRoot::ServerListPath() const { return WindowsPath(m_strDir + "/config/OndiSvrs.xml"); }
+std::string BenchRoot::ServerListPath(int nIndex) const {
+  return WindowsPath(m_strDir + "/config/OndiSvrs" + std::to_string(nIndex) + ".xml");
+}
 
 ComponentFactory* LoadFactory() {
   static ComponentFactory* pFactory = [] {

@@ -19,10 +19,13 @@ class BenchRoot {
 
   // Points the server list at another port.
   void SetServerPort(int nPort);
+  // Writes a further server list, config\OndiSvrs<nIndex>.xml, naming 127.0.0.1:nPort.
+  void AddServerList(int nIndex, int nPort);
   const std::string& Dir() const { return m_strDir; }
   // Paths in the Windows form the component takes.
   std::string RegistryPath() const;
   std::string ServerListPath() const;
+  std::string ServerListPath(int nIndex) const;
 
  private:
   std::string m_strDir;

@@ -13,12 +13,16 @@ VerifyClient::~VerifyClient() {
 }
 
 bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root) {
+  return Open(pFactory, root, root.ServerListPath());
+}
+
+bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root, const std::string& strServerList) {
   m_pFactory = pFactory;
   IComponent* pComponent = pFactory->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, root.RegistryPath().c_str());
   if (!pComponent) return false;
   m_pAuth = static_cast<IAuthAccount*>(pComponent);
   m_pAuth->Advise(static_cast<IAuthAccountEvents*>(this), 0);
-  if (!m_pAuth->SetFreePath(root.ServerListPath().c_str())) return false;
+  if (!m_pAuth->SetFreePath(strServerList.c_str())) return false;
   m_pAuth->SetBusinessCode(1);
   if (!m_pAuth->Initialize(nullptr)) return false;
   const authsrv::Account& account = SampleAccount();

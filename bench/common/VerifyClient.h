@@ -3,6 +3,8 @@
 // from inside OnVerifyQuestion as soon as they arrive. Every event comes from RunEvents.
 #pragma once
 
+#include <string>
+
 #include "bench/common/BenchRoot.h"
 #include "mosri/AuthAccount.h"
 
@@ -17,8 +19,10 @@ class VerifyClient : public IAuthAccountEvents {
   VerifyClient(const VerifyClient&) = delete;
   VerifyClient& operator=(const VerifyClient&) = delete;
 
-  // Creates the component and sets it up up to the login data; false when a step was refused.
+  // Creates the component and sets it up up to the login data, with the server list given
+  // (the root's own by default); false when a step was refused.
   bool Open(ComponentFactory* pFactory, const BenchRoot& root);
+  bool Open(ComponentFactory* pFactory, const BenchRoot& root, const std::string& strServerList);
   // Hands request 308 over; false when refused.
   bool Start();
   Outcome State() const { return m_outcome; }

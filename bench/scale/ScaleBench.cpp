@@ -1,0 +1,147 @@
+// N components verifying at once through one RunEvents loop in one process: verifications per
+// second, client CPU per verification against one alone, and the memory of an idle initialised
+// component. The load goes to several authserverd processes (component i uses server i mod
+// kServers), so that the reference server's own limits (one I/O thread, a table of 4096 open
+// sessions) do not decide the figures of the client.
+//
+//   bench_scale [--counts 1,100,1000,10000] [--budget V]
+//
+// Each count runs in rounds until about V verifications (default 2000) were made, so that small
+// counts are averaged over many rounds. Prints "RESULT scale.<N>.<figure> <value>" lines.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/common/BenchRoot.h"
+#include "bench/common/ServerProcess.h"
+#include "bench/common/VerifyClient.h"
+#include "bench/scale/ProcessMeters.h"
+
+namespace {
+
+using namespace bench;
+
+enum { kServers = 4 };
+
+[[noreturn]] void Fail(const std::string& what) {
+  fprintf(stderr, "bench_scale: %s\n", what.c_str());
+  exit(1);
+}
+
+void Print(int nCount, const char* lpszFigure, double dValue) {
+  printf("RESULT scale.%d.%s %.3f\n", nCount, lpszFigure, dValue);
+  fflush(stdout);
+}
+
+std::vector<int> ParseCounts(const char* lpszList) {
+  std::vector<int> counts;
+  for (const char* p = lpszList; *p;) {
+    char* end = nullptr;
+    const long n = strtol(p, &end, 10);
+    if (end == p || n < 1 || n > 100000) Fail(std::string("bad count list: ") + lpszList);
+    counts.push_back(int(n));
+    p = *end == ',' ? end + 1 : end;
+  }
+  return counts;
+}
+
+struct Round {
+  double dWallUs = 0, dCpuUs = 0;
+  int nVerified = 0, nFailed = 0;
+  int nTimedOut = 0, nConnection = 0;  // of the failed: AUTH_ERR_TIMEOUT, AUTH_ERR_CONNECT
+};
+
+// Starts every client's verification, then pumps until all have ended.
+Round VerifyAll(ComponentFactory* pFactory, std::vector<std::unique_ptr<VerifyClient>>& clients) {
+  Round r;
+  const double t0 = MonotonicUs(), c0 = ProcessCpuUs();
+  for (auto& client : clients)
+    if (!client->Start()) Fail("a verification was refused");
+  size_t nRunning = clients.size();
+  while (nRunning > 0) {
+    pFactory->RunEvents(100);
+    nRunning = 0;
+    for (auto& client : clients) nRunning += client->State() == VerifyClient::kRunning;
+  }
+  r.dWallUs = MonotonicUs() - t0;
+  r.dCpuUs = ProcessCpuUs() - c0;
+  for (auto& client : clients) {
+    if (client->State() == VerifyClient::kVerified) {
+      ++r.nVerified;
+      continue;
+    }
+    ++r.nFailed;
+    r.nTimedOut += client->LastError() == AUTH_ERR_TIMEOUT;
+    r.nConnection += client->LastError() == AUTH_ERR_CONNECT;
+  }
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> counts = {1, 100, 1000, 10000};
+  int nBudget = 2000;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--counts") == 0 && i + 1 < argc) counts = ParseCounts(argv[++i]);
+    else if (strcmp(argv[i], "--budget") == 0 && i + 1 < argc) nBudget = atoi(argv[++i]);
+    else Fail("usage: bench_scale [--counts 1,100,1000,10000] [--budget V]");
+  }
+
+  BenchRoot root(0);
+  std::vector<std::unique_ptr<ServerProcess>> servers;
+  for (int k = 0; k < kServers; ++k) {
+    servers.push_back(std::make_unique<ServerProcess>(root.Dir() + "/server" + std::to_string(k) + ".log"));
+    root.AddServerList(k, servers.back()->Port());
+  }
+  root.SetServerPort(servers[0]->Port());
+  ComponentFactory* pFactory = LoadFactory();
+  {  // the first verification of the process loads AuthAccount.dll and fills the caches
+    std::vector<std::unique_ptr<VerifyClient>> one;
+    one.push_back(std::make_unique<VerifyClient>());
+    if (!one[0]->Open(pFactory, root)) Fail("the component could not be set up");
+    VerifyAll(pFactory, one);
+  }
+
+  double dCpuAlone = 0;
+  for (int nCount : counts) {
+    Round total;
+    size_t nHeapPer = 0, nResidentPer = 0;
+    for (int nRound = 0; nRound == 0 || total.nVerified + total.nFailed < nBudget; ++nRound) {
+      const size_t nHeap0 = HeapBytesInUse(), nResident0 = ResidentBytes();
+      std::vector<std::unique_ptr<VerifyClient>> clients;
+      clients.reserve(size_t(nCount));
+      for (int i = 0; i < nCount; ++i) {
+        clients.push_back(std::make_unique<VerifyClient>());
+        if (!clients.back()->Open(pFactory, root, root.ServerListPath(i % kServers))) Fail("component " + std::to_string(i) + " could not be set up");
+      }
+      if (nRound == 0) {  // idle and initialised: nothing received yet
+        nHeapPer = (HeapBytesInUse() - nHeap0) / size_t(nCount);
+        nResidentPer = (ResidentBytes() - nResident0) / size_t(nCount);
+      }
+      const Round r = VerifyAll(pFactory, clients);
+      total.dWallUs += r.dWallUs;
+      total.dCpuUs += r.dCpuUs;
+      total.nVerified += r.nVerified;
+      total.nFailed += r.nFailed;
+      total.nTimedOut += r.nTimedOut;
+      total.nConnection += r.nConnection;
+    }
+    const int nAll = total.nVerified + total.nFailed;
+    const double dCpuPer = total.dCpuUs / nAll;
+    if (dCpuAlone == 0) dCpuAlone = nCount == 1 ? dCpuPer : 0;
+    Print(nCount, "verifications_per_s", total.nVerified / (total.dWallUs / 1e6));
+    Print(nCount, "cpu_us_per_verification", dCpuPer);
+    if (dCpuAlone > 0) Print(nCount, "cpu_ratio", dCpuPer / dCpuAlone);
+    Print(nCount, "heap_bytes_per_component", double(nHeapPer));
+    Print(nCount, "resident_bytes_per_component", double(nResidentPer));
+    Print(nCount, "failed", total.nFailed);
+    Print(nCount, "failed_timeout", total.nTimedOut);
+    Print(nCount, "failed_connection", total.nConnection);
+  }
+  return 0;
+}
