@@ -32,7 +32,7 @@ IComponent* CFactory::CreateInstance(int nComponentId, const char* lpszPath) {
       return pBuiltIn;
     }
     return CreateFromLibrary(nComponentId, lpszPath, strIniPath);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {  // out of memory: nothing may leave through the interface
     fw.log.Error(MOSRI_ID_FACTORY, "Component %d: out of memory.", nComponentId);
     return nullptr;
   }

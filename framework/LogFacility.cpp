@@ -90,11 +90,8 @@ LogFacility::Levels LogFacility::LevelsOf(int nComponentId) {
 
 int LogFacility::Register(int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags,
                           LogTarget** ppTarget) {
-  Levels levels;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    levels = LevelsOf(nComponentId);
-  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Levels levels = LevelsOf(nComponentId);
   if (pDebugFlags) *pDebugFlags = levels.dwDebug;
   if (pFileFlags) *pFileFlags = levels.dwFile;
   if (ppTarget && m_target.hFile != INVALID_HANDLE_VALUE) *ppTarget = &m_target;

@@ -25,6 +25,7 @@ class PacketFramer {
   Result Next(const uint8_t** ppPacket, size_t* pnPacket);
   void Reset();
   size_t Buffered() const { return m_buffer.size() - m_nConsumed; }
+  uint32_t Limit() const { return m_nMaxPacket; }
 
  private:
   int m_nLengthBytes;

@@ -61,16 +61,15 @@ void CTcpClient::SetConfig(const void* pConfig) {
                 static_cast<unsigned>(dwFamily));
     return;
   }
-  if (config.dwMaxPacketBytes != 0 &&
-      config.dwMaxPacketBytes < static_cast<DWORD>(m_nLengthBytes)) {
-    Log().Error(MOSRI_ID_TCP_CLIENT, "SetConfig: a packet limit of %u bytes is too small; ignored.",
+  if (config.dwMaxPacketBytes != 0 && config.dwMaxPacketBytes < 4) {
+    Log().Error(MOSRI_ID_TCP_CLIENT, "SetConfig: a packet limit of %u bytes is below 4; ignored.",
                 static_cast<unsigned>(config.dwMaxPacketBytes));
     return;
   }
   if (config.dwConnectTimeoutMs != 0) {
     m_connectTimeout = std::chrono::milliseconds(config.dwConnectTimeoutMs);
   }
-  if (config.dwMaxPacketBytes != 0) m_nMaxPacket = config.dwMaxPacketBytes;
+  m_nConfigMaxPacket = config.dwMaxPacketBytes;
   m_dwAddressFamily = dwFamily;
 }
 
@@ -121,7 +120,7 @@ int CTcpClient::Send(const void* pData, int nLen) {
   }
   if (!pData || nLen <= 0) return 0;
   const uint8_t* p = static_cast<const uint8_t*>(pData);
-  m_sendQueue.emplace_back(p, p + nLen);
+  m_sendQueue.push_back(std::make_shared<const std::vector<uint8_t>>(p, p + nLen));
   if (m_sendQueue.size() == 1) StartWrite();
   return 1;
 }
@@ -129,8 +128,9 @@ int CTcpClient::Send(const void* pData, int nLen) {
 void CTcpClient::StartWrite() {
   auto self = Keep();
   const unsigned long long nGeneration = m_nGeneration;
-  asio::async_write(m_socket, asio::buffer(m_sendQueue.front()),
-                    [this, self, nGeneration](const asio::error_code& ec, size_t) {
+  std::shared_ptr<const std::vector<uint8_t>> bytes = m_sendQueue.front();
+  asio::async_write(m_socket, asio::buffer(*bytes),
+                    [this, self, nGeneration, bytes](const asio::error_code& ec, size_t) {
                       if (nGeneration != m_nGeneration) return;
                       if (ec) {
                         Log().Error(MOSRI_ID_TCP_CLIENT, "Send failed: %s.", ec.message().c_str());
@@ -172,7 +172,7 @@ void CTcpClient::Received(size_t nBytes) {
         return;
       case PacketFramer::TOO_LONG:
         Log().Error(MOSRI_ID_TCP_CLIENT, "A packet of %u bytes is over the limit of %u; closing.",
-                    static_cast<unsigned>(nPacket), static_cast<unsigned>(m_nMaxPacket));
+                    static_cast<unsigned>(nPacket), static_cast<unsigned>(m_framer.Limit()));
         Lost(MOSRI_TCP_PACKET_TOO_LONG);
         return;
       case PacketFramer::TOO_SHORT:

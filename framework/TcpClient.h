@@ -80,7 +80,8 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
   size_t m_nTriesLeft = 0;
 
   std::chrono::milliseconds m_connectTimeout{MOSRI_TCP_DEFAULT_CONNECT_TIMEOUT_MS};
-  uint32_t m_nMaxPacket = MOSRI_TCP_DEFAULT_MAX_PACKET;
+  uint32_t m_nMaxPacket = MOSRI_TCP_DEFAULT_MAX_PACKET;  // SetOptionC
+  uint32_t m_nConfigMaxPacket = 0;  // the host's block; when set, it wins over SetOptionC
   int m_nLengthBytes = MOSRI_TCP_DEFAULT_LENGTH_BYTES;
   DWORD m_dwAddressFamily = 0;  // 0 any, 4, 6
   bool m_bNoDelay = false;
@@ -88,7 +89,8 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
 
   PacketFramer m_framer;
   std::vector<uint8_t> m_readBuffer;
-  std::deque<std::vector<uint8_t>> m_sendQueue;  // front: being written
+  // Front: being written. Shared with the write in flight, which may outlive a Close.
+  std::deque<std::shared_ptr<const std::vector<uint8_t>>> m_sendQueue;
 };
 
 template <class Fn>

@@ -125,7 +125,7 @@ void CTcpClient::Connected() {
   m_deadline.cancel();
   ApplySocketOptions();
   m_state = CONNECTED;
-  m_framer = PacketFramer(m_nLengthBytes, m_nMaxPacket);
+  m_framer = PacketFramer(m_nLengthBytes, m_nConfigMaxPacket ? m_nConfigMaxPacket : m_nMaxPacket);
   StartRead();
   const ServerAddress& server = m_servers[m_nServer];
   Log().Trace(MOSRI_ID_TCP_CLIENT, "Connected to %s port %u.", server.strHost.c_str(),

@@ -313,6 +313,16 @@ TEST_F(TcpClientTest, ConfigurationBlock) {
   ASSERT_NE(m_pClient->Connect(), 0);
   ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
   EXPECT_EQ(m_sink.events, std::vector<std::string>{"error:" + std::to_string(MOSRI_TCP_NO_SERVER)});
+
+  // The host's packet limit holds even though SetOptionC comes after it (as Initialize does).
+  config.dwAddressFamily = 0;
+  config.dwMaxPacketBytes = 50;
+  m_pClient->SetConfig(&config);
+  m_pClient->SetOptionC(1048576, 2, 0);
+  m_sink.events.clear();
+  ASSERT_TRUE(ConnectTo(server));
+  server.Send(Packet(51));
+  ASSERT_TRUE(PumpUntil([&] { return m_sink.Has("close:" + std::to_string(MOSRI_TCP_PACKET_TOO_LONG)); }));
 }
 
 TEST_F(TcpClientTest, UnusableServerListsAreRefused) {
