@@ -1,0 +1,10 @@
+// The resident memory of the running process, for tests that watch it stay flat.
+#pragma once
+
+namespace lifetimetest {
+
+// Resident set (Linux: /proc/self/statm) or working set (Windows: GetProcessMemoryInfo) in
+// KiB; -1 when the platform does not tell.
+long ResidentKiB();
+
+}  // namespace lifetimetest
