@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "bench/common/SampleAccount.h"
@@ -49,6 +50,21 @@ ServerProcess::ServerProcess(const std::string& strTranscript) {
     fprintf(stderr, "bench: %s did not start (transcript: %s)\n", server.c_str(), strTranscript.c_str());
     exit(2);
   }
+}
+
+double ServerProcess::CpuUs() const {
+  std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // Fields after the command name in parentheses: state is field 3, utime 14, stime 15.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  unsigned long long nUser = 0, nSystem = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) nUser = std::stoull(field);
+    if (i == 15) nSystem = std::stoull(field);
+  }
+  return double(nUser + nSystem) * 1e6 / double(sysconf(_SC_CLK_TCK));
 }
 
 ServerProcess::~ServerProcess() {

@@ -21,6 +21,8 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   int Port() const { return m_nPort; }
+  // CPU time the server has used so far (user and system), in microseconds.
+  double CpuUs() const;
 
  private:
   pid_t m_pid = -1;

@@ -4,7 +4,7 @@
 //   bench_roundtrip [--samples N]     (default 300, after 20 warm-up rounds of each)
 //
 // Prints "RESULT <name> <value>" lines: the packet sizes, median and p99 of both in
-// microseconds, and their ratios.
+// microseconds, their ratios, and the CPU time of client and server per verification.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,11 +27,14 @@ namespace {
 
 using namespace bench;
 
-double NowUs() {
+double ClockUs(clockid_t clock) {
   timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
+
+double NowUs() { return ClockUs(CLOCK_MONOTONIC); }
+double ThreadCpuUs() { return ClockUs(CLOCK_THREAD_CPUTIME_ID); }
 
 // Runs the verification of the client to its end through the event pump; true when verified.
 bool Verify(ComponentFactory* pFactory, VerifyClient& client) {
@@ -96,15 +99,20 @@ int main(int argc, char** argv) {
   if (!client.Open(pFactory, root)) Fail("the component could not be set up");
 
   std::vector<double> limits, verifications;
+  double dClientCpu = 0, dServerCpu = 0;
   const int nWarmUp = 20;
   for (int i = 0; i < nWarmUp + nSamples; ++i) {
     const double t0 = NowUs();
     if (!RunLimitExchange(limit.Port(), sizes, key)) Fail("the limit exchange failed");
+    const double tLimitEnd = NowUs();
+    const double c1 = ThreadCpuUs(), s1 = server.CpuUs();  // outside both measured spans
     const double t1 = NowUs();
     if (!Verify(pFactory, client)) Fail("a verification failed");
     const double t2 = NowUs();
     if (i < nWarmUp) continue;
-    limits.push_back(t1 - t0);
+    dClientCpu += ThreadCpuUs() - c1;
+    dServerCpu += server.CpuUs() - s1;
+    limits.push_back(tLimitEnd - t0);
     verifications.push_back(t2 - t1);
   }
   const Summary l = Summarize(limits), v = Summarize(verifications);
@@ -114,6 +122,10 @@ int main(int argc, char** argv) {
   Print("verify.p99_us", v.dP99);
   Print("verify.median_ratio", v.dMedian / l.dMedian);
   Print("verify.p99_ratio", v.dP99 / l.dP99);
+  // Where a verification's time goes: the thread that drives the component, and authserverd
+  // (whose figure has the kernel's clock-tick resolution, averaged over the samples).
+  Print("verify.client_cpu_us", dClientCpu / nSamples);
+  Print("verify.server_cpu_us", dServerCpu / nSamples);
   Print("samples", nSamples);
   return 0;
 }
