@@ -1,6 +1,6 @@
 // The framework of the process: one of each, made on first use and kept for the life of the
-// process (never destroyed: the pump's worker threads and the handles given out to other
-// libraries must stay valid during process exit).
+// process. Never destroyed: components a host never released, name look-ups still finishing
+// and the handles given out to other libraries must stay valid during process exit.
 #pragma once
 
 #include <mutex>

@@ -21,13 +21,17 @@ struct ComponentFactory : IComponent, IEventSource {
   // A new component of that ID, or null. path names the component registry (an INI file);
   // null or empty means "Mosri.ini" beside the executable.
   virtual IComponent* CreateInstance(int nComponentId, const char* lpszPath) = 0;
-  // Fills the two flag words (MosriLogLevel bits) from the log settings and, when a log
-  // file is configured, *ppTarget. The addresses must stay valid while the caller logs.
+  // Fills the two flag words (MosriLogLevel bits) from the section "Log" of the component
+  // registry last given to CreateInstance (File, DebugLevels, FileLevels, DebugLevels.<id>,
+  // FileLevels.<id>; without settings: Error lines to the debugger output, no file) and, when
+  // the log file is open, *ppTarget. The words are written during the call only.
   virtual int RegisterLog(const char* lpszName, int nComponentId, DWORD* pDebugFlags,
                           DWORD* pFileFlags, LogTarget** ppTarget) = 0;
   // The event pump: dispatches due timer ticks and socket events on the calling thread,
-  // waits at most nTimeoutMs for the first, returns how many were dispatched. Every TCP
-  // client event and timer tick of the process is delivered inside this call.
+  // waits at most nTimeoutMs (0 or less: no wait) for the first, returns how many were
+  // dispatched. Every TCP client event and timer tick of the process is delivered inside this
+  // call; a call from inside an event returns 0 at once. Libraries that notified
+  // NotifyModuleCanUnload are unloaded here, outside every event.
   virtual int RunEvents(int nTimeoutMs) = 0;
   virtual int Reserved4() = 0;
   virtual int Reserved5() = 0;

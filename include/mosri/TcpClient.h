@@ -6,13 +6,21 @@
 
 #pragma pack(push, 4)
 // The 828-byte network configuration block given to SetConfig. A block whose dwSize is not
-// 828 is refused as a whole (an Error line is logged) and the client keeps its settings.
-// Zero in a field means "keep the default".
+// 828 is refused as a whole (an Error line is logged) and the client keeps its settings; so is
+// one with an address family other than 0, 4 or 6, or a packet limit from 1 to 3.
+// Zero in a field means "keep the default". Offsets in bytes, numbers in host order:
+//    0  dwSize              828
+//    4  dwConnectTimeoutMs  limit of one server's connect attempt, name resolution included
+//    8  dwMaxPacketBytes    largest packet accepted; when set it wins over SetOptionC's limit
+//   12  dwAddressFamily     0 any, 4 IPv4 only, 6 IPv6 only
+//   16  dwFlags             reserved, 0
+//   20  Reserved            808 bytes, zero
+// The settings take effect with the next Connect or Reconnect.
 struct TcpClientConfig {
   DWORD dwSize;              // must be 828 (sizeof(TcpClientConfig))
-  DWORD dwConnectTimeoutMs;  // limit for one server's connect attempt; default 3000
-  DWORD dwMaxPacketBytes;    // largest packet accepted; default as set by SetOptionC
-  DWORD dwAddressFamily;     // 0 any, 4 IPv4 only, 6 IPv6 only; default 0
+  DWORD dwConnectTimeoutMs;  // default 3000
+  DWORD dwMaxPacketBytes;    // default as set by SetOptionC (1048576)
+  DWORD dwAddressFamily;     // default 0
   DWORD dwFlags;             // reserved, 0
   BYTE Reserved[808];        // zero
 };
@@ -63,9 +71,12 @@ struct ITcpClient : IComponent, IEventSource {
   virtual void SetConfig(const void* pConfig) = 0;  // a TcpClientConfig
   virtual void SetOptionA(int nNoDelay) = 0;        // 1: Nagle's algorithm off
   virtual void SetOptionB(int nKeepAlive) = 0;      // 1: TCP keep-alive on
-  // Largest packet accepted and width in bytes of the big-endian length prefix (2).
+  // Largest packet accepted and width in bytes (1 to 4; 2 for this protocol) of the big-endian
+  // length prefix that counts the whole packet. A packet above the limit, or one whose length
+  // is below the prefix's own width, closes the connection (OnClose). Takes effect with the
+  // next connection; unusable values are refused with an Error line.
   virtual void SetOptionC(int nMaxPacket, int nLengthBytes, int nFlags) = 0;
-  virtual void Activate() = 0;
+  virtual void Activate() = 0;  // nothing to do: the client is ready once its list is loaded
   // Starts connecting to the first server of the list, trying each in turn within the connect
   // time limit: OnConnectSuccess for the first that accepts, OnError(MOSRI_TCP_NO_SERVER)
   // when none does. Drops a connection still open. Non-zero when the attempt started.
