@@ -10,7 +10,7 @@
 
 namespace bench {
 
-class VerifyClient : public IAuthAccountEvents {
+class VerifyClient final : public IAuthAccountEvents {
  public:
   enum Outcome { kRunning, kVerified, kFailed };
 
