@@ -71,6 +71,11 @@ function(mosri_add_fuzzer name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_test(NAME ${name} COMMAND ${name} -runs=0 ${F_CORPUS})
+    # A bounded campaign on every run of the suites: about a minute, new inputs into a scratch
+    # folder (the seed corpus stays as it is); any finding fails it.
+    add_test(NAME ${name}_bounded
+      COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run-bounded $<TARGET_FILE:${name}> 60 ${F_CORPUS})
+    set_tests_properties(${name}_bounded PROPERTIES WORKING_DIRECTORY ${MOSRI_BIN_DIR} TIMEOUT 300)
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
     add_test(NAME ${name} COMMAND ${name} ${F_CORPUS})
