@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -47,6 +48,19 @@ std::vector<int> ParseCounts(const char* lpszList) {
     p = *end == ',' ? end + 1 : end;
   }
   return counts;
+}
+
+// Every component holds a socket while it verifies, and so does each server for it: the soft
+// limit of open files goes up to the hard one, inherited by the servers started after it.
+void RaiseOpenFileLimit(int nLargestCount) {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  const rlim_t nNeeded = rlim_t(nLargestCount) + 256;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < nNeeded)
+    Fail(std::to_string(nLargestCount) + " components need " + std::to_string(nNeeded) +
+         " open files; the hard limit is " + std::to_string(limit.rlim_cur) + " (ulimit -Hn)");
 }
 
 struct Round {
@@ -91,6 +105,10 @@ int main(int argc, char** argv) {
     else if (strcmp(argv[i], "--budget") == 0 && i + 1 < argc) nBudget = atoi(argv[++i]);
     else Fail("usage: bench_scale [--counts 1,100,1000,10000] [--budget V]");
   }
+
+  int nLargest = 1;
+  for (int nCount : counts) nLargest = nCount > nLargest ? nCount : nLargest;
+  RaiseOpenFileLimit(nLargest);
 
   BenchRoot root(0);
   std::vector<std::unique_ptr<ServerProcess>> servers;
