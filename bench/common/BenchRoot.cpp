@@ -2,8 +2,8 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "bench/common/ServerProcess.h"
@@ -30,11 +30,15 @@ BenchRoot::BenchRoot(int nPort) {
       << "[361]\nDLL=" << WindowsPath(bin + "/MosFact.dll") << "\n\n[1250]\nDLL="
       << WindowsPath(bin + "/AuthAccount.dll") << "\n\n[mosri_rootpath]\nmosri_rootpath_data="
       << WindowsPath(m_strDir) << "\n";
-  (void)system(("mkdir -p '" + m_strDir + "/config'").c_str());
+  std::error_code error;
+  std::filesystem::create_directories(m_strDir + "/config", error);
   SetServerPort(nPort);
 }
 
-BenchRoot::~BenchRoot() { (void)system(("rm -rf '" + m_strDir + "'").c_str()); }
+BenchRoot::~BenchRoot() {
+  std::error_code error;
+  std::filesystem::remove_all(m_strDir, error);
+}
 
 namespace {
 
