@@ -111,6 +111,10 @@ TEST(LifetimeTest, CyclesLeaveNothingAliveAndMemoryFlat) {
     printf("lifetime: this platform does not report resident memory; the flat-memory check is skipped\n");
     return;
   }
+  if (UnderMemoryTool()) {
+    printf("lifetime: under valgrind, whose own heap grows; the flat-memory check is skipped\n");
+    return;
+  }
   EXPECT_LE(curve.back() - nBaselineKiB, kToleranceKiB)
       << "resident memory grew from " << nBaselineKiB << " KiB after the warm-up to "
       << curve.back() << " KiB";

@@ -5,6 +5,8 @@
 #include <psapi.h>
 #else
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 #endif
 
@@ -24,6 +26,16 @@ long ResidentKiB() {
   fclose(pFile);
   if (nRead != 2) return -1;
   return nResidentPages * (sysconf(_SC_PAGESIZE) / 1024);
+#endif
+}
+
+bool UnderMemoryTool() {
+#ifdef _WIN32
+  return false;
+#else
+  // valgrind preloads its own allocator as vgpreload_<tool>-<platform>.so.
+  const char* lpszPreload = getenv("LD_PRELOAD");
+  return lpszPreload && strstr(lpszPreload, "vgpreload");
 #endif
 }
 
