@@ -21,18 +21,19 @@ DecodedChar Invalid(size_t nBytes) { return DecodedChar{nBytes, {kReplacement, 0
 
 // Each continuation byte is checked as it comes; a byte that makes the code point overlong,
 // a surrogate or too large ends the bad sequence, which is replaced as a whole, the way
-// Windows does it (a sequence cut by the end of the input takes the rest of it).
+// Windows does it. A sequence cut by the end of the input is one bad sequence too; a byte
+// in it that is no continuation is kept (Wine drops it with the rest).
 DecodedChar Utf8CodePage::Decode(const uint8_t* pSrc, size_t nSrc) const {
   uint8_t nLead = pSrc[0];
   if (nLead < 0x80) return DecodedChar{1, {nLead, 0}, 1, true};
   int nFollowers = FollowerCount(nLead);
   if (nFollowers == 0) return Invalid(1);
-  if ((size_t)nFollowers >= nSrc) return Invalid(nSrc);
 
   static const uint8_t kLeadMask[4] = {0x7F, 0x1F, 0x0F, 0x07};
   uint32_t nCode = nLead & kLeadMask[nFollowers];
   size_t nUsed = 1;
   for (int i = 0; i < nFollowers; ++i) {
+    if (nUsed == nSrc) return Invalid(nUsed);
     uint8_t nByte = pSrc[nUsed];
     if (!IsContinuation(nByte)) return Invalid(nUsed);
     nCode = (nCode << 6) | (nByte & 0x3F);
