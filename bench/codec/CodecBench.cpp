@@ -11,6 +11,8 @@
 #include "bench/codec/CodecSamples.h"
 #include "bench/codec/FlatCodec.h"
 #include "bench/common/SampleAccount.h"
+#include "runtime/LogBinding.h"
+#include "runtime/MosriPtr.h"
 #include "testfactory/TestFactoryLibrary.h"
 #include "wire/ReplyParser.h"
 #include "wire/RequestEncoder.h"
@@ -146,6 +148,25 @@ void Parse311Module(benchmark::State& state) { ModuleParseBench(state, g_pInputs
 void Parse309Flat(benchmark::State& state) { FlatParseBench(state, g_pInputs->reply309); }
 void Parse311Flat(benchmark::State& state) { FlatParseBench(state, g_pInputs->reply311); }
 
+// Two steps the module repeats inside one packet, to tell what the codec ratios are made of: a
+// cipher's component pointer for one packet, and one Trace line with the Trace level off.
+void PartCipherPointer(benchmark::State& state) {
+  int64_t i = 0;
+  for (auto _ : state) {
+    TRequestCipherPtr cipher;
+    benchmark::DoNotOptimize(cipher.pComponent);
+    TrimJournal(++i);
+  }
+}
+
+void PartTraceLine(benchmark::State& state) {
+  int64_t i = 0;
+  for (auto _ : state) {
+    TLogBinding(0).Trace("chMbItemId : %d", 1);
+    TrimJournal(++i);
+  }
+}
+
 }  // namespace
 
 // Module and flat form of each case stand side by side, so they run under the same conditions.
@@ -157,6 +178,8 @@ BENCHMARK(Parse309Module)->Name("codec/parse309/module");
 BENCHMARK(Parse309Flat)->Name("codec/parse309/flat");
 BENCHMARK(Parse311Module)->Name("codec/parse311/module");
 BENCHMARK(Parse311Flat)->Name("codec/parse311/flat");
+BENCHMARK(PartCipherPointer)->Name("codec/part/cipher_pointer");
+BENCHMARK(PartTraceLine)->Name("codec/part/trace_line");
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
