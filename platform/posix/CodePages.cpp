@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
+
 #include "platform/Win32.h"
 #include "platform/posix/CodePage.h"
 #include "platform/posix/TableCodePage.h"
@@ -24,22 +26,22 @@ size_t WideLength(const WCHAR* lpSrc) {
 
 }  // namespace
 
-// The tables are filled on first use and never freed: the detach routine of a library may
-// still convert text while the static objects of the process are being destroyed.
+// The tables are filled on first use and freed with the library or program that holds this
+// copy of the layer (a module loaded and unloaded again must not leave them behind).
 const CodePage* FindCodePage(UINT nCodePage) {
   if (nCodePage == CP_ACP) nCodePage = GetACP();
   switch (nCodePage) {
     case 936: {
-      static const CodePage* s_pPage = TableCodePage::Make936().release();
-      return s_pPage;
+      static const std::unique_ptr<const CodePage> s_pPage(TableCodePage::Make936());
+      return s_pPage.get();
     }
     case 1252: {
-      static const CodePage* s_pPage = TableCodePage::Make1252().release();
-      return s_pPage;
+      static const std::unique_ptr<const CodePage> s_pPage(TableCodePage::Make1252());
+      return s_pPage.get();
     }
     case CP_UTF8: {
-      static const CodePage* s_pPage = new Utf8CodePage();
-      return s_pPage;
+      static const std::unique_ptr<const CodePage> s_pPage(new Utf8CodePage());
+      return s_pPage.get();
     }
     default: return NULL;
   }

@@ -44,11 +44,12 @@ class CaseFolder {
 };
 
 bool SameName(const std::u16string& strA, const std::u16string& strB) {
-  // Never destroyed: a library's detach routine may read settings during process exit.
-  static const CaseFolder* s_pFolder = new CaseFolder();
+  // Freed with the library or program that holds this copy of the layer, after its detach
+  // routine has run (static objects of a library are destroyed last).
+  static const CaseFolder s_folder;
   if (strA.size() != strB.size()) return false;
   for (size_t i = 0; i < strA.size(); ++i) {
-    if (s_pFolder->Lower(strA[i]) != s_pFolder->Lower(strB[i])) return false;
+    if (s_folder.Lower(strA[i]) != s_folder.Lower(strB[i])) return false;
   }
   return true;
 }
