@@ -37,6 +37,11 @@ int CTcpClient::LoadServerList(const char* lpszPath, const char* lpszSection) {
                 lpszPath, strError.c_str());
     return 0;
   }
+  if (m_state == CONNECTING) {
+    // The walk in progress was over the old list.
+    Log().Trace(MOSRI_ID_TCP_CLIENT, "LoadServerList: the connect attempt in progress is dropped.");
+    Drop();
+  }
   m_servers.swap(servers);
   m_nServer = SIZE_MAX;
   Log().Trace(MOSRI_ID_TCP_CLIENT, "LoadServerList: %d servers in section %s of \"%s\".",

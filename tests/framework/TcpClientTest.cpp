@@ -325,6 +325,16 @@ TEST_F(TcpClientTest, ConfigurationBlock) {
   ASSERT_TRUE(PumpUntil([&] { return m_sink.Has("close:" + std::to_string(MOSRI_TCP_PACKET_TOO_LONG)); }));
 }
 
+TEST_F(TcpClientTest, LoadingAListDropsTheAttemptInProgress) {
+  LoopbackServer server;
+  ASSERT_EQ(LoadServers({{"127.0.0.1", LoopbackServer::DeadPort()}}), 1);
+  ASSERT_NE(m_pClient->Connect(), 0);
+  ASSERT_EQ(LoadServers({{"127.0.0.1", server.Port()}, {"127.0.0.1", server.Port()}}), 2);
+  fwtest::Pump(30);
+  EXPECT_TRUE(m_sink.events.empty());
+  ASSERT_TRUE(ConnectTo(server));  // the new list, from its first server
+}
+
 TEST_F(TcpClientTest, UnusableServerListsAreRefused) {
   struct Case {
     const char* lpszName;
