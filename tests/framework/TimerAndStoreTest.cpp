@@ -16,12 +16,14 @@ struct TickSink : ITimerSink {
     ++nTicks;
     dwLast = dwValue;
     if (!fwtest::InsidePump()) ++nOutsidePump;
+    nNestedPump += fwtest::Factory()->RunEvents(10);  // from inside an event: returns 0 at once
     if (nStopAt && nTicks == nStopAt) pTimer->StopTicking();
     if (nReleaseAt && nTicks == nReleaseAt) fwtest::Factory()->ReleaseInstance(pTimer);
   }
   int nTicks = 0;
   DWORD dwLast = 0;
   int nOutsidePump = 0;
+  int nNestedPump = 0;
   int nStopAt = 0;
   int nReleaseAt = 0;
   ITimer* pTimer = nullptr;
@@ -47,10 +49,18 @@ TEST_F(TimerTest, TicksFromThePumpUntilStopped) {
   ASSERT_TRUE(fwtest::PumpUntil([&] { return m_sink.nTicks >= 3; }));
   EXPECT_EQ(m_sink.dwLast, 77u);
   EXPECT_EQ(m_sink.nOutsidePump, 0);
+  EXPECT_EQ(m_sink.nNestedPump, 0);
   m_sink.pTimer->StopTicking();
   const int nTicks = m_sink.nTicks;
-  fwtest::Pump(30);
+  EXPECT_EQ(fwtest::Pump(30), 0) << "RunEvents counts the events it delivered";
   EXPECT_EQ(m_sink.nTicks, nTicks);
+  // One tick, one event.
+  ASSERT_EQ(m_sink.pTimer->StartTicking(1000000, &m_sink, 5, 0, 0), 1);
+  ASSERT_EQ(m_sink.pTimer->StartTicking(1, &m_sink, 6, 0, 0), 1) << "a new start replaces the old one";
+  int nDelivered = 0;
+  ASSERT_TRUE(fwtest::PumpUntil([&] { return (nDelivered = fwtest::Pump(1000)) > 0; }));
+  EXPECT_GE(nDelivered, 1);
+  EXPECT_EQ(m_sink.dwLast, 6u);
 }
 
 TEST_F(TimerTest, StopFromInsideATick) {
