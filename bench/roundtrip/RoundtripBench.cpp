@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,8 @@ bool Verify(ComponentFactory* pFactory, VerifyClient& client) {
   return client.State() == VerifyClient::kVerified;
 }
 
-[[noreturn]] void Fail(const char* lpszWhat) {
-  fprintf(stderr, "bench_roundtrip: %s\n", lpszWhat);
-  exit(1);
-}
+// Ends the run through main, so that the server and the temporary root are cleaned up.
+[[noreturn]] void Fail(const char* lpszWhat) { throw std::runtime_error(lpszWhat); }
 
 // One verification through a relay that records the packet sizes.
 PacketSizes ProbeSizes(ComponentFactory* pFactory, BenchRoot& root, int nServerPort) {
@@ -73,9 +72,7 @@ PacketSizes ProbeSizes(ComponentFactory* pFactory, BenchRoot& root, int nServerP
 
 void Print(const char* lpszName, double dValue) { printf("RESULT %s %.3f\n", lpszName, dValue); }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   int nSamples = 300;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--samples") == 0 && i + 1 < argc) nSamples = atoi(argv[++i]);
@@ -128,4 +125,15 @@ int main(int argc, char** argv) {
   Print("verify.server_cpu_us", dServerCpu / nSamples);
   Print("samples", nSamples);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    fprintf(stderr, "bench_roundtrip: %s\n", e.what());
+    return 1;
+  }
 }

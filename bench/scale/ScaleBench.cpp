@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,8 @@ using namespace bench;
 
 enum { kServers = 4 };
 
-[[noreturn]] void Fail(const std::string& what) {
-  fprintf(stderr, "bench_scale: %s\n", what.c_str());
-  exit(1);
-}
+// Ends the run through main, so that the servers and the temporary root are cleaned up.
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
 void Print(int nCount, const char* lpszFigure, double dValue) {
   printf("RESULT scale.%d.%s %.3f\n", nCount, lpszFigure, dValue);
@@ -95,9 +94,7 @@ Round VerifyAll(ComponentFactory* pFactory, std::vector<std::unique_ptr<VerifyCl
   return r;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::vector<int> counts = {1, 100, 1000, 10000};
   int nBudget = 2000;
   for (int i = 1; i < argc; ++i) {
@@ -162,4 +159,15 @@ int main(int argc, char** argv) {
     Print(nCount, "failed_connection", total.nConnection);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    fprintf(stderr, "bench_scale: %s\n", e.what());
+    return 1;
+  }
 }
