@@ -112,7 +112,7 @@ TEST(LifetimeTest, CyclesLeaveNothingAliveAndMemoryFlat) {
     return;
   }
   if (UnderMemoryTool()) {
-    printf("lifetime: under valgrind, whose own heap grows; the flat-memory check is skipped\n");
+    printf("lifetime: under valgrind or ThreadSanitizer, whose own memory grows; the flat-memory check is skipped\n");
     return;
   }
   EXPECT_LE(curve.back() - nBaselineKiB, kToleranceKiB)

@@ -29,8 +29,19 @@ long ResidentKiB() {
 #endif
 }
 
+// g++ says ThreadSanitizer with __SANITIZE_THREAD__, clang++ with __has_feature.
+#if defined(__SANITIZE_THREAD__)
+#define MOSRI_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MOSRI_UNDER_TSAN 1
+#endif
+#endif
+
 bool UnderMemoryTool() {
-#ifdef _WIN32
+#if defined(MOSRI_UNDER_TSAN)
+  return true;
+#elif defined(_WIN32)
   return false;
 #else
   // valgrind preloads its own allocator as vgpreload_<tool>-<platform>.so.

@@ -7,8 +7,8 @@ namespace lifetimetest {
 // KiB; -1 when the platform does not tell.
 long ResidentKiB();
 
-// True when the process runs under a tool that keeps freed memory of its own (valgrind), so
-// its resident memory says nothing about the code's.
+// True when the process runs under a tool whose own memory grows as the code runs (valgrind,
+// ThreadSanitizer), so its resident memory says nothing about the code's.
 bool UnderMemoryTool();
 
 }  // namespace lifetimetest

@@ -1,6 +1,6 @@
 // The randomized soak: many verifications in one process, each with a fault drawn from a
 // seeded generator. The seed is printed; MOSRI_SOAK_SEED repeats a run, MOSRI_SOAK_COUNT sets
-// its length (300 by default, 10000 for the full run).
+// its length (1000 by default, 10000 for the full run).
 #include <stdio.h>
 #include <time.h>
 
@@ -29,7 +29,7 @@ TEST(SoakTest, RandomFaultsEndInExactlyOneTerminalEventAndLeakNothing) {
   // Mixed with the calendar time: some runtimes give random_device a fixed sequence.
   const uint32_t dwSeed = EnvNumber(
       "MOSRI_SOAK_SEED", std::random_device{}() ^ static_cast<uint32_t>(time(nullptr)));
-  const uint32_t nCount = EnvNumber("MOSRI_SOAK_COUNT", 300);
+  const uint32_t nCount = EnvNumber("MOSRI_SOAK_COUNT", 1000);
   printf("soak: MOSRI_SOAK_SEED=%u MOSRI_SOAK_COUNT=%u\n", dwSeed, nCount);
   RecordProperty("seed", std::to_string(dwSeed));
 
