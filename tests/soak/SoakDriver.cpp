@@ -1,5 +1,7 @@
 #include "SoakDriver.h"
 
+#include <algorithm>
+
 #include "authaccount/AccountFixture.h"
 #include "module/ModuleHost.h"
 #include "mosri/Factory.h"
@@ -243,7 +245,22 @@ bool SoakDriver::ConnectAndSend() {
 }
 
 bool SoakDriver::ReconnectAndResend() {
-  return TickUntilReconnect() && NoEvents("a reconnect") && ConnectAndSend();
+  const Bytes first = LastSent();
+  if (!(TickUntilReconnect() && NoEvents("a reconnect") && ConnectAndSend())) return false;
+  // The same request again; only its timestamp (calendar seconds) may have moved on.
+  Bytes again = LastSent();
+  const size_t nAt = authtest::TimestampOffset(sizeof authtest::kLoginKey);
+  if (again.size() == first.size() && again.size() >= nAt + 4)
+    std::copy(first.begin() + nAt, first.begin() + nAt + 4, again.begin() + nAt);
+  if (again != first) return Fail("the resent request differs from the first");
+  return true;
+}
+
+Bytes SoakDriver::LastSent() const {
+  const int nCount = m_pFactory->SentCount();
+  if (nCount < 1) return {};
+  const unsigned char* pBytes = m_pFactory->SentBytes(nCount - 1);
+  return Bytes(pBytes, pBytes + m_pFactory->SentLength(nCount - 1));
 }
 
 bool SoakDriver::TickUntilReconnect() {

@@ -44,8 +44,10 @@ class SoakDriver {
   bool Deliver310(Fault eFault);
   // The connection is made and the pending request goes out.
   bool ConnectAndSend();
-  // The single-attempt limit drops the silent connection and makes a new one.
+  // The single-attempt limit drops the silent connection and makes a new one, on which the
+  // same request goes out again.
   bool ReconnectAndResend();
+  authtest::Bytes LastSent() const;
   bool TickUntilReconnect();
   // Ticks the 1000 ms timer until a terminal event arrives or nMs have passed; the time
   // that passed.
