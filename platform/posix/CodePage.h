@@ -1,6 +1,7 @@
 // One code page of the conversion calls: how its bytes map to UTF-16 and back, one
 // character at a time, with the replacement Windows puts where a sequence is invalid or a
-// character has no mapping. The objects are built once and live as long as the library or program that uses them.
+// character has no mapping. The objects are built once and live as long as the library or
+// program that holds this copy of the layer.
 #pragma once
 
 #include <stddef.h>

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
+#include <mutex>
 
 #include "platform/Win32.h"
 #include "platform/posix/CodePage.h"
@@ -26,25 +26,42 @@ size_t WideLength(const WCHAR* lpSrc) {
 
 }  // namespace
 
-// The tables are filled on first use and freed with the library or program that holds this
-// copy of the layer (a module loaded and unloaded again must not leave them behind).
+namespace {
+
+// The tables are filled on first use and freed when the library (or program) that holds
+// this copy of the layer is unloaded, after its detach routine, which may still convert
+// text. Plain pointers: C++ static objects are destroyed at exit before that routine runs.
+const CodePage* g_pPages[3];
+std::once_flag g_filled[3];
+
+__attribute__((destructor(101))) void FreeCodePages() {
+  for (const CodePage*& pPage : g_pPages) {
+    delete pPage;
+    pPage = NULL;
+  }
+}
+
+const CodePage* MakeCodePage(size_t nIndex) {
+  switch (nIndex) {
+    case 0: return TableCodePage::Make936().release();
+    case 1: return TableCodePage::Make1252().release();
+    default: return new Utf8CodePage();
+  }
+}
+
+}  // namespace
+
 const CodePage* FindCodePage(UINT nCodePage) {
   if (nCodePage == CP_ACP) nCodePage = GetACP();
+  size_t nIndex;
   switch (nCodePage) {
-    case 936: {
-      static const std::unique_ptr<const CodePage> s_pPage(TableCodePage::Make936());
-      return s_pPage.get();
-    }
-    case 1252: {
-      static const std::unique_ptr<const CodePage> s_pPage(TableCodePage::Make1252());
-      return s_pPage.get();
-    }
-    case CP_UTF8: {
-      static const std::unique_ptr<const CodePage> s_pPage(new Utf8CodePage());
-      return s_pPage.get();
-    }
+    case 936: nIndex = 0; break;
+    case 1252: nIndex = 1; break;
+    case CP_UTF8: nIndex = 2; break;
     default: return NULL;
   }
+  std::call_once(g_filled[nIndex], [nIndex] { g_pPages[nIndex] = MakeCodePage(nIndex); });
+  return g_pPages[nIndex];
 }
 
 }  // namespace mosri_posix

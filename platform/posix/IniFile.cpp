@@ -3,6 +3,8 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <mutex>
+
 namespace mosri_posix {
 namespace {
 
@@ -43,13 +45,21 @@ class CaseFolder {
   locale_t m_locale;
 };
 
+// Made on first use and freed at unload after the detach routine, which may still read
+// settings (a C++ static object would be gone by then at process exit).
+const CaseFolder* g_pFolder;
+std::once_flag g_folderMade;
+
+__attribute__((destructor(101))) void FreeCaseFolder() {
+  delete g_pFolder;
+  g_pFolder = NULL;
+}
+
 bool SameName(const std::u16string& strA, const std::u16string& strB) {
-  // Freed with the library or program that holds this copy of the layer, after its detach
-  // routine has run (static objects of a library are destroyed last).
-  static const CaseFolder s_folder;
+  std::call_once(g_folderMade, [] { g_pFolder = new CaseFolder(); });
   if (strA.size() != strB.size()) return false;
   for (size_t i = 0; i < strA.size(); ++i) {
-    if (s_folder.Lower(strA[i]) != s_folder.Lower(strB[i])) return false;
+    if (g_pFolder->Lower(strA[i]) != g_pFolder->Lower(strB[i])) return false;
   }
   return true;
 }

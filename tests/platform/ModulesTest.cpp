@@ -1,7 +1,11 @@
 // Dynamic libraries and module names, with the probe library built beside the tests.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/Win32.h"
@@ -77,6 +81,25 @@ TEST(ModulesTest, BareNamesAsWindowsTakesThem) {
   EXPECT_TRUE(FreeLibrary(hProbe));
   EXPECT_TRUE(FreeLibrary(hProbe));
   EXPECT_EQ(nullptr, GetModuleHandleA(kProbeName));
+}
+
+// A library still loaded when the process exits is detached after the C++ static objects
+// are gone; its detach routine may still read settings and convert text. (A child process:
+// the file is made there and the probe removes it.)
+TEST(ModulesDeathTest, DetachAtExitMayStillUseTheLayer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("mosri-probe-" + std::to_string(GetCurrentProcessId()) + ".ini");
+        std::ofstream(file) << "[Probe]\nValue=\xb0\xb2\xc8\xab\n";
+        HMODULE hProbe = LoadLibraryA(ProbePath().c_str());
+        if (hProbe == nullptr) exit(2);
+        Export<void (*)(const char*)>(hProbe, "ProbeReadAtDetach")(
+            mosri_test::WindowsPath(file.string()).c_str());
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "detach read 5B89 5168");
 }
 
 TEST(ModulesTest, MissingLibrary) {
