@@ -1,22 +1,39 @@
-// AES-256-GCM through libgcrypt, in the wire form of the framework's ciphers: a 12-byte random
-// nonce, the ciphertext, the 16-byte tag. Keys are HMAC-SHA256(key text, label).
+// AES-256-GCM through libgcrypt, in the wire form of the framework's ciphers: a 12-byte nonce,
+// the ciphertext, the 16-byte tag. Keys are HMAC-SHA256(key text, label).
 #pragma once
 
+#include <gcrypt.h>
 #include <stddef.h>
 #include <stdint.h>
 
-#include <vector>
+#include "framework/SecretBytes.h"
 
 namespace mosfact {
 
-enum { AES_KEY_BYTES = 32 };
+// One libgcrypt context, keyed once and then used for any number of blocks. The key schedule
+// lives inside libgcrypt, which wipes it when the context is closed (Close, a new key, the
+// destructor).
+class GcmContext {
+ public:
+  GcmContext() = default;
+  ~GcmContext() { Close(); }
+  GcmContext(const GcmContext&) = delete;
+  GcmContext& operator=(const GcmContext&) = delete;
 
-// HMAC-SHA256 with the key text's bytes (up to its terminator) as key and the label as message.
-bool DeriveKey(const char* lpszKeyText, const char* lpszLabel, uint8_t (&key)[AES_KEY_BYTES]);
-// Writes n + 28 bytes to pOut.
-bool GcmSeal(const uint8_t (&key)[AES_KEY_BYTES], const uint8_t* pIn, size_t n, uint8_t* pOut);
-// Opens a sealed block of n >= 28 bytes; true, with the plaintext, only when the tag verifies.
-bool GcmOpen(const uint8_t (&key)[AES_KEY_BYTES], const uint8_t* pIn, size_t n,
-             std::vector<uint8_t>& plain);
+  // Keys the context with HMAC-SHA256(key text up to its terminator, label); false, and no
+  // key, when libgcrypt refuses.
+  bool SetKey(const char* lpszKeyText, const char* lpszLabel);
+  bool Keyed() const { return m_h != nullptr; }
+  void Close();
+
+  // Writes n + 28 bytes to pOut. Every block gets a nonce of its own.
+  bool Seal(const uint8_t* pIn, size_t n, uint8_t* pOut);
+  // Opens a sealed block of n >= 28 bytes; true, with the plaintext, only when the tag
+  // verifies (plain is empty otherwise).
+  bool Open(const uint8_t* pIn, size_t n, SecretBytes& plain);
+
+ private:
+  gcry_cipher_hd_t m_h = nullptr;
+};
 
 }  // namespace mosfact

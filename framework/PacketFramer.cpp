@@ -6,7 +6,7 @@ PacketFramer::PacketFramer(int nLengthBytes, uint32_t nMaxPacket)
     : m_nLengthBytes(nLengthBytes), m_nMaxPacket(nMaxPacket) {}
 
 void PacketFramer::Reset() {
-  m_buffer.clear();
+  std::vector<uint8_t>().swap(m_buffer);  // a closed connection keeps no room for packets
   m_nConsumed = 0;
 }
 

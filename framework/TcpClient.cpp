@@ -20,8 +20,7 @@ CTcpClient::CTcpClient()
     : TServiceComponent<ITcpClient>(MOSRI_ID_TCP_CLIENT),
       m_socket(TheFramework().pump.Context()),
       m_deadline(TheFramework().pump.Context()),
-      m_framer(MOSRI_TCP_DEFAULT_LENGTH_BYTES, MOSRI_TCP_DEFAULT_MAX_PACKET),
-      m_readBuffer(READ_CHUNK_BYTES) {}
+      m_framer(MOSRI_TCP_DEFAULT_LENGTH_BYTES, MOSRI_TCP_DEFAULT_MAX_PACKET) {}
 
 int CTcpClient::LoadServerList(const char* lpszPath, const char* lpszSection) {
   std::string bytes;
@@ -114,6 +113,7 @@ void CTcpClient::Drop() {
   m_socket.close(ec);
   m_deadline.cancel();
   m_framer.Reset();
+  m_readBuffer.reset();
   m_sendQueue.clear();
   m_state = IDLE;
 }
@@ -150,8 +150,10 @@ void CTcpClient::StartWrite() {
 void CTcpClient::StartRead() {
   auto self = Keep();
   const unsigned long long nGeneration = m_nGeneration;
-  m_socket.async_read_some(asio::buffer(m_readBuffer),
-                           [this, self, nGeneration](const asio::error_code& ec, size_t nBytes) {
+  if (!m_readBuffer) m_readBuffer = std::make_shared<std::vector<uint8_t>>(READ_CHUNK_BYTES);
+  std::shared_ptr<std::vector<uint8_t>> buffer = m_readBuffer;
+  m_socket.async_read_some(asio::buffer(*buffer),
+                           [this, self, nGeneration, buffer](const asio::error_code& ec, size_t nBytes) {
                              if (nGeneration != m_nGeneration) return;
                              if (ec == asio::error::eof) {
                                Log().Trace(MOSRI_ID_TCP_CLIENT, "The server closed the connection.");
@@ -160,13 +162,13 @@ void CTcpClient::StartRead() {
                                Log().Error(MOSRI_ID_TCP_CLIENT, "Receive failed: %s.", ec.message().c_str());
                                Lost(MOSRI_TCP_CLOSED_ON_ERROR);
                              } else {
-                               Received(nBytes);
+                               Received(*buffer, nBytes);
                              }
                            });
 }
 
-void CTcpClient::Received(size_t nBytes) {
-  m_framer.Feed(m_readBuffer.data(), nBytes);
+void CTcpClient::Received(const std::vector<uint8_t>& buffer, size_t nBytes) {
+  m_framer.Feed(buffer.data(), nBytes);
   const unsigned long long nGeneration = m_nGeneration;
   for (;;) {
     const uint8_t* pPacket = nullptr;

@@ -13,6 +13,7 @@
 #include <asio/steady_timer.hpp>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
 
   // The connection.
   void StartRead();
-  void Received(size_t nBytes);
+  void Received(const std::vector<uint8_t>& buffer, size_t nBytes);
   void StartWrite();
   void Lost(DWORD dwReason);
 
@@ -88,7 +89,9 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
   bool m_bKeepAlive = false;
 
   PacketFramer m_framer;
-  std::vector<uint8_t> m_readBuffer;
+  // Made when a connection opens and dropped when it ends, so an idle client holds none;
+  // shared with the read in flight, which may outlive a Close.
+  std::shared_ptr<std::vector<uint8_t>> m_readBuffer;
   // Front: being written. Shared with the write in flight, which may outlive a Close.
   std::deque<std::shared_ptr<const std::vector<uint8_t>>> m_sendQueue;
 };

@@ -188,6 +188,73 @@ TEST_F(CipherTest, SizesAndRoundTrips) {
   }
 }
 
+TEST_F(CipherTest, TransformOpensWhatItIsGivenNotWhatWasSizedBefore) {
+  // A reply checked by GetOutputSize and then changed in the same buffer, or opened with
+  // another key, is judged again by Transform.
+  const Bytes plain(40, 0x33);
+  const Bytes other(40, 0x44);
+  const Bytes replyA = Gcm(true, Hmac("key A", "reply"), Bytes(12, 1), plain);
+  const Bytes replyB = Gcm(true, Hmac("key A", "reply"), Bytes(12, 2), other);
+  const Bytes replyOtherKey = Gcm(true, Hmac("key AB", "reply"), Bytes(12, 1), other);
+  Bytes tampered = replyA;
+  tampered[20] ^= 1;
+  struct Case {
+    const char* lpszName;
+    Bytes transformed;  // put into the buffer GetOutputSize saw
+    const char* lpszKeyText;
+    Bytes expected;  // empty: Transform must refuse
+  } cases[] = {
+      {"the same bytes", replyA, "key A", plain},
+      {"another reply of the same size", replyB, "key A", other},
+      {"the same bytes changed", tampered, "key A", Bytes()},
+      {"another key text", replyA, "key B", Bytes()},
+      {"a key text that starts like the first", replyOtherKey, "key AB", other},
+      {"the first key text cut short", replyA, "key ", Bytes()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    Bytes buffer = replyA;
+    ASSERT_EQ(OpenSize(buffer, "key A"), static_cast<int>(plain.size()));
+    buffer = c.transformed;
+    Bytes out(plain.size(), 0xEE);
+    const int n = m_pOpen->Transform(buffer.data(), static_cast<int>(buffer.size()), out.data(),
+                                     static_cast<int>(out.size()), c.lpszKeyText);
+    if (c.expected.empty()) {
+      EXPECT_EQ(n, 0);
+      EXPECT_EQ(out, Bytes(plain.size(), 0xEE));
+    } else {
+      EXPECT_EQ(n, static_cast<int>(c.expected.size()));
+      EXPECT_EQ(out, c.expected);
+    }
+  }
+}
+
+TEST_F(CipherTest, RepeatedAndAlternatingCallsGiveTheSameResults) {
+  // One component used for many blocks and changing key texts works as a fresh one each time.
+  const Bytes plain = Hex("00112233445566778899");
+  for (const char* lpszKeyText : {"one", "two", "one", "", "one"}) {
+    SCOPED_TRACE(lpszKeyText);
+    const Bytes sealed = Seal(plain, lpszKeyText);
+    bool bVerified = false;
+    EXPECT_EQ(Gcm(false, Hmac(lpszKeyText, "request"), Bytes(sealed.begin(), sealed.begin() + 12),
+                  sealed, &bVerified),
+              plain);
+    EXPECT_TRUE(bVerified);
+
+    const Bytes reply = Gcm(true, Hmac(lpszKeyText, "reply"), Bytes(12, 9), plain);
+    for (int nRound = 0; nRound < 2; ++nRound) {  // the second Transform has nothing kept
+      ASSERT_EQ(OpenSize(reply, lpszKeyText), static_cast<int>(plain.size()));
+      Bytes out(plain.size());
+      for (int nCall = 0; nCall < 2; ++nCall) {
+        EXPECT_EQ(m_pOpen->Transform(reply.data(), static_cast<int>(reply.size()), out.data(),
+                                     static_cast<int>(out.size()), lpszKeyText),
+                  static_cast<int>(plain.size()));
+        EXPECT_EQ(out, plain);
+      }
+    }
+  }
+}
+
 TEST_F(CipherTest, UnusableArgumentsGiveZero) {
   const Bytes plain(10, 1);
   Bytes out(100);

@@ -170,6 +170,36 @@ TEST_F(TcpClientTest, ReconnectMovesToTheNextServer) {
   EXPECT_EQ(m_sink.events, std::vector<std::string>{"connect"}) << "the dropped connection is not reported";
 }
 
+TEST_F(TcpClientTest, EveryConnectionReadsAFreshStream) {
+  // Each connection gets its own receive room; nothing of an earlier one (a half packet cut
+  // off by Reconnect or Close) may reach the next.
+  LoopbackServer server;
+  ASSERT_TRUE(ConnectTo(server));
+  const std::string big = Packet(40000, 'b');  // more than one read's worth
+  struct Step {
+    const char* lpszName;
+    std::function<int(ITcpClient*)> reopen;
+  } steps[] = {
+      {"Reconnect", [](ITcpClient* p) { return p->Reconnect(); }},
+      {"Close then Connect", [](ITcpClient* p) { p->Close(); return p->Connect(); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.lpszName);
+    m_sink.packets.clear();
+    server.Send(big.substr(0, 20000));  // a half packet left in the old connection
+    fwtest::Pump(20);
+    const int nAccepted = server.Accepted();
+    m_sink.events.clear();
+    ASSERT_NE(step.reopen(m_pClient), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.Has("connect") && server.Accepted() > nAccepted; }));
+    server.Send(Packet(6, 'n') + big);
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.packets.size() >= 2; }));
+    ASSERT_EQ(m_sink.packets.size(), 2u);
+    EXPECT_EQ(m_sink.packets[0], Packet(6, 'n'));
+    EXPECT_EQ(m_sink.packets[1], big);
+  }
+}
+
 TEST_F(TcpClientTest, PacketsBreakingTheLengthRulesCloseTheConnection) {
   struct Case {
     const char* lpszName;
