@@ -1,10 +1,12 @@
 // The call journal of the test factory: one text line per call, oldest first. Lines live in a
 // deque, so a pointer handed out by Line stays valid while lines are added, until Clear.
+// Lines may come from several threads at once (log bindings register from any thread).
 #pragma once
 
 #include <stdarg.h>
 
 #include <deque>
+#include <mutex>
 #include <string>
 
 namespace testfactory {
@@ -13,12 +15,13 @@ class Journal {
  public:
   // Appends one line, formatted as by vprintf.
   void RecordV(const char* lpszFormat, va_list args);
-  int Count() const { return static_cast<int>(m_lstLines.size()); }
+  int Count() const;
   // Line nIndex, or null outside the journal.
   const char* Line(int nIndex) const;
-  void Clear() { m_lstLines.clear(); }
+  void Clear();
 
  private:
+  mutable std::mutex m_mutex;
   std::deque<std::string> m_lstLines;
 };
 
