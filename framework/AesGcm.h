@@ -2,17 +2,17 @@
 // the ciphertext, the 16-byte tag. Keys are HMAC-SHA256(key text, label).
 #pragma once
 
-#include <gcrypt.h>
 #include <stddef.h>
 #include <stdint.h>
 
+#include "framework/GcryptHandles.h"
 #include "framework/SecretBytes.h"
 
 namespace mosfact {
 
 // One libgcrypt context, keyed once and then used for any number of blocks. The key schedule
-// lives inside libgcrypt, which wipes it when the context is closed (Close, a new key, the
-// destructor).
+// lives inside the libgcrypt handle, which is overwritten when the context is closed (Close, a
+// new key that libgcrypt refuses, the destructor).
 class GcmContext {
  public:
   GcmContext() = default;
@@ -23,7 +23,7 @@ class GcmContext {
   // Keys the context with HMAC-SHA256(key text up to its terminator, label); false, and no
   // key, when libgcrypt refuses.
   bool SetKey(const char* lpszKeyText, const char* lpszLabel);
-  bool Keyed() const { return m_h != nullptr; }
+  bool Keyed() const { return m_bKeyed; }
   void Close();
 
   // Writes n + 28 bytes to pOut. Every block gets a nonce of its own.
@@ -33,7 +33,8 @@ class GcmContext {
   bool Open(const uint8_t* pIn, size_t n, SecretBytes& plain);
 
  private:
-  gcry_cipher_hd_t m_h = nullptr;
+  GcmHandle m_handle;
+  bool m_bKeyed = false;
 };
 
 }  // namespace mosfact
