@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FrameworkFixture.h"
@@ -253,6 +255,94 @@ TEST_F(CipherTest, RepeatedAndAlternatingCallsGiveTheSameResults) {
       }
     }
   }
+}
+
+// Seals with a fresh 1046 and opens a reference reply with a fresh 1054, both for lpszKeyText,
+// and checks both against libgcrypt used directly; false on any difference.
+bool FreshCiphersAgreeWithTheReference(const std::string& strKeyText, const Bytes& plain) {
+  ICipher* pSeal = fwtest::Create<ICipher>(MOSRI_ID_REQUEST_CIPHER);
+  ICipher* pOpen = fwtest::Create<ICipher>(MOSRI_ID_REPLY_CIPHER);
+  bool bOk = pSeal && pOpen;
+  if (bOk) {
+    const char* lpszKeyText = strKeyText.c_str();
+    const int nPlain = static_cast<int>(plain.size());
+    Bytes sealed(plain.size() + 28);
+    bOk = pSeal->Transform(plain.data(), nPlain, sealed.data(), static_cast<int>(sealed.size()),
+                           lpszKeyText) == static_cast<int>(sealed.size());
+    bool bVerified = false;
+    bOk = bOk && Gcm(false, Hmac(strKeyText, "request"), Bytes(sealed.begin(), sealed.begin() + 12),
+                     sealed, &bVerified) == plain && bVerified;
+    const Bytes reply = Gcm(true, Hmac(strKeyText, "reply"), Bytes(12, 3), plain);
+    Bytes out(plain.size());
+    bOk = bOk && pOpen->GetOutputSize(reply.data(), static_cast<int>(reply.size()), lpszKeyText) == nPlain &&
+          pOpen->Transform(reply.data(), static_cast<int>(reply.size()), out.data(), nPlain, lpszKeyText) == nPlain &&
+          out == plain;
+  }
+  if (pSeal) fwtest::Factory()->ReleaseInstance(pSeal);
+  if (pOpen) fwtest::Factory()->ReleaseInstance(pOpen);
+  return bOk;
+}
+
+TEST_F(CipherTest, ManyCiphersAtOnceEachKeepTheirOwnKey) {
+  // More ciphers alive than the framework keeps spare libgcrypt handles for, each with its
+  // own key text, used in turns and released out of order.
+  enum { CIPHERS = 20 };
+  std::vector<ICipher*> seals, opens;
+  for (int k = 0; k < CIPHERS; ++k) {
+    seals.push_back(fwtest::Create<ICipher>(MOSRI_ID_REQUEST_CIPHER));
+    opens.push_back(fwtest::Create<ICipher>(MOSRI_ID_REPLY_CIPHER));
+    ASSERT_NE(seals.back(), nullptr);
+    ASSERT_NE(opens.back(), nullptr);
+  }
+  const Bytes plain(33, 0x61);
+  for (int nRound = 0; nRound < 2; ++nRound) {
+    for (int k = 0; k < CIPHERS; ++k) {
+      SCOPED_TRACE(k);
+      const std::string strKeyText = "key " + std::to_string(k);
+      Bytes sealed(plain.size() + 28);
+      ASSERT_EQ(seals[k]->Transform(plain.data(), 33, sealed.data(), 61, strKeyText.c_str()), 61);
+      bool bVerified = false;
+      EXPECT_EQ(Gcm(false, Hmac(strKeyText, "request"), Bytes(sealed.begin(), sealed.begin() + 12),
+                    sealed, &bVerified),
+                plain);
+      EXPECT_TRUE(bVerified);
+      const Bytes reply = Gcm(true, Hmac(strKeyText, "reply"), Bytes(12, 5), plain);
+      EXPECT_EQ(opens[k]->GetOutputSize(reply.data(), 61, strKeyText.c_str()), 33);
+    }
+    // Every other one goes, and a fresh one takes its place.
+    for (int k = nRound; k < CIPHERS; k += 2) {
+      fwtest::Factory()->ReleaseInstance(seals[k]);
+      fwtest::Factory()->ReleaseInstance(opens[k]);
+      ASSERT_TRUE(FreshCiphersAgreeWithTheReference("between " + std::to_string(k), plain));
+      seals[k] = fwtest::Create<ICipher>(MOSRI_ID_REQUEST_CIPHER);
+      opens[k] = fwtest::Create<ICipher>(MOSRI_ID_REPLY_CIPHER);
+      ASSERT_NE(seals[k], nullptr);
+      ASSERT_NE(opens[k], nullptr);
+    }
+  }
+  for (int k = 0; k < CIPHERS; ++k) {
+    fwtest::Factory()->ReleaseInstance(seals[k]);
+    fwtest::Factory()->ReleaseInstance(opens[k]);
+  }
+}
+
+TEST(CipherThreads, CiphersOnSeveralThreadsAtOnce) {
+  // Ciphers share the framework's spare libgcrypt handles between threads.
+  ASSERT_NE(fwtest::Factory(), nullptr);
+  enum { THREADS = 4, ROUNDS = 100 };
+  std::atomic<int> nFailures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([t, &nFailures] {
+      for (int k = 0; k < ROUNDS; ++k) {
+        const Bytes plain(static_cast<size_t>(1 + k % 50), static_cast<unsigned char>(t));
+        if (!FreshCiphersAgreeWithTheReference("thread " + std::to_string(t) + " round " + std::to_string(k), plain))
+          ++nFailures;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(nFailures.load(), 0);
 }
 
 TEST_F(CipherTest, UnusableArgumentsGiveZero) {
