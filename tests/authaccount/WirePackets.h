@@ -8,29 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/ByteWriter.h"
+
 namespace authtest {
 
-typedef std::vector<unsigned char> Bytes;
-
-// Appends big-endian numbers and raw bytes.
-class ByteWriter {
- public:
-  ByteWriter& U8(unsigned v);
-  ByteWriter& U16(unsigned v);
-  ByteWriter& U32(uint32_t v);
-  ByteWriter& U32LittleEndian(uint32_t v);
-  ByteWriter& Raw(const void* pData, size_t nLen);
-  ByteWriter& Raw(const Bytes& data) { return Raw(data.data(), data.size()); }
-  ByteWriter& Raw(const std::string& text) { return Raw(text.data(), text.size()); }
-  // A text behind its 1-byte (T) or 2-byte (G) length.
-  ByteWriter& Text8(const std::string& text) { return U8(unsigned(text.size())).Raw(text); }
-  ByteWriter& Text16(const std::string& text) { return U16(unsigned(text.size())).Raw(text); }
-  const Bytes& Get() const { return m_bytes; }
-  size_t Size() const { return m_bytes.size(); }
-
- private:
-  Bytes m_bytes;
-};
+using mosri_test::ByteWriter;
+using mosri_test::Bytes;
 
 // --- Replies (server to client) ---
 

@@ -8,25 +8,6 @@ namespace wiretest {
 
 const char kKeyText[] = "Hex:00112233445566778899AABBCCDDEEFF";
 
-ByteWriter& ByteWriter::U8(unsigned v) {
-  bytes_.push_back(static_cast<unsigned char>(v));
-  return *this;
-}
-
-ByteWriter& ByteWriter::U16(unsigned v) { return U8(v >> 8).U8(v); }
-
-ByteWriter& ByteWriter::U32(uint32_t v) { return U16(v >> 16).U16(v & 0xFFFF); }
-
-ByteWriter& ByteWriter::U32LittleEndian(uint32_t v) {
-  return U8(v).U8(v >> 8).U8(v >> 16).U8(v >> 24);
-}
-
-ByteWriter& ByteWriter::Raw(const void* pData, size_t nLen) {
-  const unsigned char* p = static_cast<const unsigned char*>(pData);
-  bytes_.insert(bytes_.end(), p, p + nLen);
-  return *this;
-}
-
 Bytes ReplyBlock(uint16_t ushBusinessCode, const Bytes& body, int nLength) {
   const unsigned nSize = unsigned(18 + body.size());
   ByteWriter w;

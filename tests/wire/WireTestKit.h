@@ -1,6 +1,6 @@
-// Shared pieces of the wire suites: a byte writer for expected packets and crafted replies
-// (written from the wire tables, not with the codec under test), the key text, the Trace line
-// as the log binding of the codec writes it, and a sink that keeps copies of what it gets.
+// Shared pieces of the wire suites: the key text, crafted reply blocks and bodies (written with
+// the byte writer of the test support, not with the codec under test), the Trace line as the
+// log binding of the codec writes it, and a sink that keeps copies of what it gets.
 #pragma once
 
 #include <stdint.h>
@@ -9,33 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "support/ByteWriter.h"
 #include "wire/Records.h"
 
 namespace wiretest {
 
-typedef std::vector<unsigned char> Bytes;
+using mosri_test::ByteWriter;
+using mosri_test::Bytes;
 
 extern const char kKeyText[];  // "Hex:" + 32 hex digits, as the component builds it
-
-// Appends big-endian numbers (and one little-endian form) and raw bytes.
-class ByteWriter {
- public:
-  ByteWriter& U8(unsigned v);
-  ByteWriter& U16(unsigned v);
-  ByteWriter& U32(uint32_t v);
-  ByteWriter& U32LittleEndian(uint32_t v);
-  ByteWriter& Raw(const void* pData, size_t nLen);
-  ByteWriter& Raw(const Bytes& data) { return Raw(data.data(), data.size()); }
-  ByteWriter& Raw(const std::string& text) { return Raw(text.data(), text.size()); }
-  ByteWriter& Zeros(size_t n) { return Raw(Bytes(n)); }
-  // A text behind a 1-byte or 2-byte count of its bytes.
-  ByteWriter& Text8(const std::string& text) { return U8(unsigned(text.size())).Raw(text); }
-  ByteWriter& Text16(const std::string& text) { return U16(unsigned(text.size())).Raw(text); }
-  const Bytes& Get() const { return bytes_; }
-
- private:
-  Bytes bytes_;
-};
 
 // A reply block as the server sends it through the identity cipher: the 18-byte header
 // (nLength, or the block's own size when -1) and the body in clear.
