@@ -100,10 +100,7 @@ TEST_F(ModuleTest, RemovingAnUnlistedAddressWritesTwoLines) {
   IComponent* pUnlisted = reinterpret_cast<IComponent*>(static_cast<uintptr_t>(0x1234));
   mosri_test::DebugCapture capture;
   RemoveLiveComponent(pUnlisted, 1);
-  EXPECT_EQ((std::vector<std::string>{
-                "Mosri[Error]: To remove a component not exist",
-                Printf("Mosri[Error]: IComponent* = 0x%p", static_cast<void*>(pUnlisted))}),
-            capture.Lines());
+  EXPECT_EQ(UnlistedRemovalLines(pUnlisted), capture.Lines());
   EXPECT_EQ(1, LiveComponentCount());
 }
 
@@ -113,29 +110,13 @@ TEST_F(ModuleTest, LeakReportListsEveryEntryInAddressOrder) {
     ReportLeaks();
     EXPECT_EQ("", capture.Text()) << "nothing listed, nothing written";
   }
-  struct Leak {
-    IComponent* pComponent;
-    int nComponentId;
-    unsigned int nCreatorId;
-  };
-  std::vector<Leak> leaks = {{CQuiet::Create(), 1250, 0u}, {CQuiet::Create(), -2, 0xABCDu}};
-  for (const Leak& leak : leaks) {
+  const std::vector<LeakedComponent> leaks = {{CQuiet::Create(), 1250, 0u},
+                                               {CQuiet::Create(), -2, 0xABCDu}};
+  for (const LeakedComponent& leak : leaks) {
     SetLiveComponent(leak.pComponent, leak.nComponentId, leak.nCreatorId);
     lstLeftOver.push_back(leak.pComponent);
   }
-  std::sort(leaks.begin(), leaks.end(), [](const Leak& a, const Leak& b) {
-    return reinterpret_cast<uintptr_t>(a.pComponent) < reinterpret_cast<uintptr_t>(b.pComponent);
-  });
-  const std::string strSeparator =
-      "Mosri[Error]:=================================================================";
-  std::vector<std::string> expected = {strSeparator,
-                                       "Mosri[Error]:Found leak Mosri components. Count:2"};
-  for (const Leak& leak : leaks) {
-    expected.push_back(Printf("Mosri[Error]:ComponentID:0x%08x CreatorID:0x%08x Pointer:0x%08x",
-                              static_cast<unsigned int>(leak.nComponentId), leak.nCreatorId,
-                              static_cast<unsigned int>(reinterpret_cast<uintptr_t>(leak.pComponent))));
-  }
-  expected.push_back(strSeparator);
+  const std::vector<std::string> expected = LeakReportLines(leaks);
 
   mosri_test::DebugCapture capture;
   ReportLeaks();

@@ -4,8 +4,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -262,28 +260,13 @@ TEST_F(ExportsTest, TheLastReleaseNotifiesTheFactoryOnce) {
 }
 
 TEST_F(ExportsTest, UnloadReportsLeakedComponents) {
-  struct Leak {
-    IComponent* pComponent;
-    unsigned int nCreatorId;
-  };
-  std::vector<Leak> leaks = {{Probe.Create(0x11), 0x11}, {Probe.Create(0xABCDEF01u), 0xABCDEF01u}};
-  for (const Leak& leak : leaks) {
+  const std::vector<LeakedComponent> leaks = {{Probe.Create(0x11), kProbeId, 0x11},
+                                               {Probe.Create(0xABCDEF01u), kProbeId, 0xABCDEF01u}};
+  for (const LeakedComponent& leak : leaks) {
     ASSERT_NE(nullptr, leak.pComponent);
     LeakOnPurpose(leak.pComponent);
   }
-  std::sort(leaks.begin(), leaks.end(), [](const Leak& a, const Leak& b) {
-    return reinterpret_cast<uintptr_t>(a.pComponent) < reinterpret_cast<uintptr_t>(b.pComponent);
-  });
-  const std::string strSeparator =
-      "Mosri[Error]:=================================================================";
-  std::vector<std::string> expected = {strSeparator,
-                                       "Mosri[Error]:Found leak Mosri components. Count:2"};
-  for (const Leak& leak : leaks) {
-    expected.push_back(Printf("Mosri[Error]:ComponentID:0x%08x CreatorID:0x%08x Pointer:0x%08x",
-                              static_cast<unsigned int>(kProbeId), leak.nCreatorId,
-                              static_cast<unsigned int>(reinterpret_cast<uintptr_t>(leak.pComponent))));
-  }
-  expected.push_back(strSeparator);
+  const std::vector<std::string> expected = LeakReportLines(leaks);
 
   mosri_test::DebugCapture capture;
   Probe.Unload();  // the leaked components are neither released nor deleted

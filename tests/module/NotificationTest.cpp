@@ -56,10 +56,7 @@ TEST_F(NotificationTest, RemovingAnUnlistedAddressFromAnEmptyMapStillNotifies) {
   IComponent* pUnlisted = reinterpret_cast<IComponent*>(static_cast<uintptr_t>(0x4321));
   mosri_test::DebugCapture capture;
   RemoveLiveComponent(pUnlisted, 1);
-  EXPECT_EQ((std::vector<std::string>{
-                "Mosri[Error]: To remove a component not exist",
-                Printf("Mosri[Error]: IComponent* = 0x%p", static_cast<void*>(pUnlisted))}),
-            capture.Lines());
+  EXPECT_EQ(UnlistedRemovalLines(pUnlisted), capture.Lines());
   EXPECT_EQ(1u, Notifications().size());
   RemoveLiveComponent(pUnlisted, 0);
   EXPECT_EQ(1u, Notifications().size()) << "notify false";
