@@ -8,14 +8,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchMain.h"
 #include "bench/common/BenchRoot.h"
+#include "bench/common/Clocks.h"
 #include "bench/common/SampleAccount.h"
 #include "bench/common/ServerProcess.h"
 #include "bench/common/Stats.h"
@@ -28,24 +28,12 @@ namespace {
 
 using namespace bench;
 
-double ClockUs(clockid_t clock) {
-  timespec t;
-  clock_gettime(clock, &t);
-  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-double NowUs() { return ClockUs(CLOCK_MONOTONIC); }
-double ThreadCpuUs() { return ClockUs(CLOCK_THREAD_CPUTIME_ID); }
-
 // Runs the verification of the client to its end through the event pump; true when verified.
 bool Verify(ComponentFactory* pFactory, VerifyClient& client) {
   if (!client.Start()) return false;
   while (client.State() == VerifyClient::kRunning) pFactory->RunEvents(1000);
   return client.State() == VerifyClient::kVerified;
 }
-
-// Ends the run through main, so that the server and the temporary root are cleaned up.
-[[noreturn]] void Fail(const char* lpszWhat) { throw std::runtime_error(lpszWhat); }
 
 // One verification through a relay that records the packet sizes.
 PacketSizes ProbeSizes(ComponentFactory* pFactory, BenchRoot& root, int nServerPort) {
@@ -99,13 +87,13 @@ int Run(int argc, char** argv) {
   double dClientCpu = 0, dServerCpu = 0;
   const int nWarmUp = 20;
   for (int i = 0; i < nWarmUp + nSamples; ++i) {
-    const double t0 = NowUs();
+    const double t0 = MonotonicUs();
     if (!RunLimitExchange(limit.Port(), sizes, key)) Fail("the limit exchange failed");
-    const double tLimitEnd = NowUs();
+    const double tLimitEnd = MonotonicUs();
     const double c1 = ThreadCpuUs(), s1 = server.CpuUs();  // outside both measured spans
-    const double t1 = NowUs();
+    const double t1 = MonotonicUs();
     if (!Verify(pFactory, client)) Fail("a verification failed");
-    const double t2 = NowUs();
+    const double t2 = MonotonicUs();
     if (i < nWarmUp) continue;
     dClientCpu += ThreadCpuUs() - c1;
     dServerCpu += server.CpuUs() - s1;
@@ -129,11 +117,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const std::exception& e) {
-    fprintf(stderr, "bench_roundtrip: %s\n", e.what());
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return bench::RunBenchMain("bench_roundtrip", Run, argc, argv); }

@@ -2,22 +2,9 @@
 
 #include <malloc.h>
 #include <stdio.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace bench {
-namespace {
-
-double ClockUs(clockid_t clock) {
-  timespec t;
-  clock_gettime(clock, &t);
-  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-}  // namespace
-
-double ProcessCpuUs() { return ClockUs(CLOCK_PROCESS_CPUTIME_ID); }
-double MonotonicUs() { return ClockUs(CLOCK_MONOTONIC); }
 
 size_t ResidentBytes() {
   unsigned long nSize = 0, nResident = 0;

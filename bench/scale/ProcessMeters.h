@@ -1,12 +1,10 @@
-// What the process uses: CPU time of all its threads, resident memory, heap bytes in use.
+// What the process uses: resident memory, heap bytes in use (its CPU time: Clocks.h).
 #pragma once
 
 #include <stddef.h>
 
 namespace bench {
 
-double ProcessCpuUs();
-double MonotonicUs();
 size_t ResidentBytes();
 size_t HeapBytesInUse();
 

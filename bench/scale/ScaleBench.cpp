@@ -14,11 +14,12 @@
 #include <sys/resource.h>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchMain.h"
 #include "bench/common/BenchRoot.h"
+#include "bench/common/Clocks.h"
 #include "bench/common/ServerProcess.h"
 #include "bench/common/VerifyClient.h"
 #include "bench/scale/ProcessMeters.h"
@@ -28,9 +29,6 @@ namespace {
 using namespace bench;
 
 enum { kServers = 4 };
-
-// Ends the run through main, so that the servers and the temporary root are cleaned up.
-[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
 void Print(int nCount, const char* lpszFigure, double dValue) {
   printf("RESULT scale.%d.%s %.3f\n", nCount, lpszFigure, dValue);
@@ -163,11 +161,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const std::exception& e) {
-    fprintf(stderr, "bench_scale: %s\n", e.what());
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return bench::RunBenchMain("bench_scale", Run, argc, argv); }
