@@ -6,17 +6,11 @@
 #include "AccountFixture.h"
 #include "mosri/Exports.h"
 #include "platform/Win32.h"
+#include "support/ExportOf.h"
 #include "support/TestPaths.h"
 
 namespace authtest {
 namespace {
-
-// An export of the module as the function type it has (through void(*)(), which converts to
-// any function pointer type).
-template <class T>
-T Export(HMODULE hModule, const char* lpszName) {
-  return reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(hModule, lpszName)));
-}
 
 class ModuleLibraryTest : public AuthAccountTest {
  protected:
@@ -29,9 +23,9 @@ class ModuleLibraryTest : public AuthAccountTest {
       ADD_FAILURE() << "cannot load " << strPath;
       return;
     }
-    auto pfnSetFactory = Export<PFN_SetFactoryHandle>(m_hModule, "SetFactoryHandle");
-    auto pfnCreate = Export<PFN_CreateComponent>(m_hModule, "CreateComponent");
-    m_pfnCanUnload = Export<PFN_MosriDllCanUnloadNow>(m_hModule, "MosriDllCanUnloadNow");
+    auto pfnSetFactory = mosri_test::ExportOf<PFN_SetFactoryHandle>(m_hModule, "SetFactoryHandle");
+    auto pfnCreate = mosri_test::ExportOf<PFN_CreateComponent>(m_hModule, "CreateComponent");
+    m_pfnCanUnload = mosri_test::ExportOf<PFN_MosriDllCanUnloadNow>(m_hModule, "MosriDllCanUnloadNow");
     if (!pfnSetFactory || !pfnCreate || !m_pfnCanUnload) {
       ADD_FAILURE() << "exports missing";
       return;

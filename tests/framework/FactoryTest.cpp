@@ -6,6 +6,7 @@
 #include "FrameworkFixture.h"
 #include "mosri/Exports.h"
 #include "support/DebugCapture.h"
+#include "support/ExportOf.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -17,8 +18,7 @@ std::string PluginPath() { return mosri_test::ExeDirectory() + "\\fwplugin\\FwPl
 
 TEST(Factory, ExportHandsOutOneFactory) {
   ASSERT_NE(Factory(), nullptr);
-  auto pfnCreate = reinterpret_cast<PFN_CreateComponent>(
-      reinterpret_cast<void*>(GetProcAddress(fwtest::FrameworkLibrary(), "CreateComponent")));
+  auto pfnCreate = mosri_test::ExportOf<PFN_CreateComponent>(fwtest::FrameworkLibrary(), "CreateComponent");
   EXPECT_EQ(pfnCreate(MOSRI_ID_FACTORY, 0), static_cast<IComponent*>(Factory()));
   EXPECT_EQ(pfnCreate(MOSRI_ID_TCP_CLIENT, 0), nullptr);
   EXPECT_EQ(Factory()->GetComponentID(), MOSRI_ID_FACTORY);
@@ -69,8 +69,7 @@ TEST_F(RegistryTest, LoadsTheLibraryTheRegistryNamesAndUnloadsItWhenItIsDone) {
   HMODULE hPlugin = GetModuleHandleA(PluginPath().c_str());
   ASSERT_NE(hPlugin, nullptr);
   // The library was told the registry and this factory before its component was made.
-  auto pfnRegistry = reinterpret_cast<const char* (*)(void)>(
-      reinterpret_cast<void*>(GetProcAddress(hPlugin, "FwPluginLastRegistry")));
+  auto pfnRegistry = mosri_test::ExportOf<const char* (*)(void)>(hPlugin, "FwPluginLastRegistry");
   ASSERT_NE(pfnRegistry, nullptr);
   EXPECT_EQ(std::string(pfnRegistry()), strRegistry);
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "mosri/Exports.h"
+#include "support/ExportOf.h"
 #include "support/TestPaths.h"
 
 namespace fwtest {
@@ -20,8 +21,7 @@ HMODULE FrameworkLibrary() {
 ComponentFactory* Factory() {
   HMODULE hLibrary = FrameworkLibrary();
   if (!hLibrary) return nullptr;
-  auto pfnCreate = reinterpret_cast<PFN_CreateComponent>(
-      reinterpret_cast<void*>(GetProcAddress(hLibrary, "CreateComponent")));
+  auto pfnCreate = mosri_test::ExportOf<PFN_CreateComponent>(hLibrary, "CreateComponent");
   return pfnCreate ? static_cast<ComponentFactory*>(pfnCreate(MOSRI_ID_FACTORY, 0)) : nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "mosri/AuthAccount.h"
 #include "mosri/Exports.h"
 #include "soak/EnvNumber.h"
+#include "support/ExportOf.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -66,8 +67,7 @@ TEST(ThreadsTest, ThreadsCreateAndReleaseTheirOwnComponentsAtOnce) {
   // docs/reliability.md on what an unload leaves behind on Linux).
   static const HMODULE hModule = LoadLibraryA(strModule.c_str());
   ASSERT_NE(nullptr, hModule);
-  auto pfnCanUnload = reinterpret_cast<PFN_MosriDllCanUnloadNow>(
-      reinterpret_cast<void (*)()>(GetProcAddress(hModule, "MosriDllCanUnloadNow")));
+  auto pfnCanUnload = mosri_test::ExportOf<PFN_MosriDllCanUnloadNow>(hModule, "MosriDllCanUnloadNow");
   ASSERT_NE(nullptr, pfnCanUnload);
   // One component first, on this thread: the module-wide path caches are filled on first use
   // without a lock, by design, so the first use must not race.

@@ -7,6 +7,7 @@
 #include "mosri/Exports.h"
 #include "platform/Win32.h"
 #include "support/DebugCapture.h"
+#include "support/ExportOf.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -21,10 +22,8 @@ TEST(AuthAccountDll, OffersComponent1250ThroughTheSevenExports) {
   for (const char* lpszName : {"DllMain", "RegisterCreator", "DebugOutput"})
     EXPECT_EQ(nullptr, GetProcAddress(hLibrary, lpszName)) << lpszName;
 
-  auto pfnIds = reinterpret_cast<PFN_GetComponentIDs>(
-      reinterpret_cast<void (*)(void)>(GetProcAddress(hLibrary, "GetComponentIDs")));
-  auto pfnCanUnload = reinterpret_cast<PFN_MosriDllCanUnloadNow>(
-      reinterpret_cast<void (*)(void)>(GetProcAddress(hLibrary, "MosriDllCanUnloadNow")));
+  auto pfnIds = mosri_test::ExportOf<PFN_GetComponentIDs>(hLibrary, "GetComponentIDs");
+  auto pfnCanUnload = mosri_test::ExportOf<PFN_MosriDllCanUnloadNow>(hLibrary, "MosriDllCanUnloadNow");
   ASSERT_NE(nullptr, pfnIds);
   ASSERT_NE(nullptr, pfnCanUnload);
   EXPECT_EQ(1, pfnIds(nullptr, 0));

@@ -14,6 +14,7 @@
 #include "mosri/Exports.h"
 #include "platform/Win32.h"
 #include "support/DebugCapture.h"
+#include "support/ExportOf.h"
 #include "support/TestPaths.h"
 #include "testfactory/TestFactoryLibrary.h"
 
@@ -44,24 +45,18 @@ const char* const kExportNames[] = {"CreateComponent",      "GetComponentIDs", "
                                     "SetFactoryHandle",     "MosriDllCanUnloadNow",
                                     "MosriDllFreeMap",      "MosriSetDllSafe"};
 
-template <class PFN>
-PFN Export(HMODULE hLibrary, const char* lpszName) {
-  // Through void (*)(void), the type every function pointer may be cast to without a warning.
-  return reinterpret_cast<PFN>(reinterpret_cast<void (*)(void)>(GetProcAddress(hLibrary, lpszName)));
-}
-
 // ModuleProbe.dll loaded for one test, and its exports.
 class ProbeLibrary {
  public:
   ProbeLibrary() : hLibrary(LoadLibraryA((mosri_test::ExeDirectory() + "\\ModuleProbe.dll").c_str())) {
     if (!hLibrary) return;
-    CreateComponent = Export<PFN_CreateComponent>(hLibrary, "CreateComponent");
-    GetComponentIDs = Export<PFN_GetComponentIDs>(hLibrary, "GetComponentIDs");
-    SetDLLRegistry = Export<PFN_SetDLLRegistry>(hLibrary, "SetDLLRegistry");
-    SetFactoryHandle = Export<PFN_SetFactoryHandle>(hLibrary, "SetFactoryHandle");
-    CanUnloadNow = Export<PFN_MosriDllCanUnloadNow>(hLibrary, "MosriDllCanUnloadNow");
-    FreeMap = Export<PFN_MosriDllFreeMap>(hLibrary, "MosriDllFreeMap");
-    SetDllSafe = Export<PFN_MosriSetDllSafe>(hLibrary, "MosriSetDllSafe");
+    CreateComponent = mosri_test::ExportOf<PFN_CreateComponent>(hLibrary, "CreateComponent");
+    GetComponentIDs = mosri_test::ExportOf<PFN_GetComponentIDs>(hLibrary, "GetComponentIDs");
+    SetDLLRegistry = mosri_test::ExportOf<PFN_SetDLLRegistry>(hLibrary, "SetDLLRegistry");
+    SetFactoryHandle = mosri_test::ExportOf<PFN_SetFactoryHandle>(hLibrary, "SetFactoryHandle");
+    CanUnloadNow = mosri_test::ExportOf<PFN_MosriDllCanUnloadNow>(hLibrary, "MosriDllCanUnloadNow");
+    FreeMap = mosri_test::ExportOf<PFN_MosriDllFreeMap>(hLibrary, "MosriDllFreeMap");
+    SetDllSafe = mosri_test::ExportOf<PFN_MosriSetDllSafe>(hLibrary, "MosriSetDllSafe");
   }
   ~ProbeLibrary() { Unload(); }
   void Unload() {

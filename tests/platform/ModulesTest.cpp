@@ -10,6 +10,7 @@
 
 #include "platform/Win32.h"
 #include "support/DebugCapture.h"
+#include "support/ExportOf.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -17,11 +18,6 @@ namespace {
 const char kProbeName[] = "PlatformProbe.dll";
 
 std::string ProbePath() { return mosri_test::ExeDirectory() + "\\" + kProbeName; }
-
-template <typename Fn>
-Fn Export(HMODULE hModule, const char* lpszName) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(hModule, lpszName)));
-}
 
 std::string ModuleFileName(HMODULE hModule) {
   char szPath[MAX_PATH * 4];
@@ -39,8 +35,8 @@ TEST(ModulesTest, LoadsFindsAndFreesALibrary) {
 
   typedef int (*Answer)(void);
   typedef HINSTANCE (*Attached)(void);
-  Answer pAnswer = Export<Answer>(hProbe, "ProbeAnswer");
-  Attached pAttached = Export<Attached>(hProbe, "ProbeAttachedHandle");
+  Answer pAnswer = mosri_test::ExportOf<Answer>(hProbe, "ProbeAnswer");
+  Attached pAttached = mosri_test::ExportOf<Attached>(hProbe, "ProbeAttachedHandle");
   ASSERT_NE(nullptr, pAnswer);
   ASSERT_NE(nullptr, pAttached);
   EXPECT_EQ(42, pAnswer());
@@ -95,7 +91,7 @@ TEST(ModulesDeathTest, DetachAtExitMayStillUseTheLayer) {
         std::ofstream(file) << "[Probe]\nValue=\xb0\xb2\xc8\xab\n";
         HMODULE hProbe = LoadLibraryA(ProbePath().c_str());
         if (hProbe == nullptr) exit(2);
-        Export<void (*)(const char*)>(hProbe, "ProbeReadAtDetach")(
+        mosri_test::ExportOf<void (*)(const char*)>(hProbe, "ProbeReadAtDetach")(
             mosri_test::WindowsPath(file.string()).c_str());
         exit(0);
       },
