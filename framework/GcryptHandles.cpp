@@ -1,5 +1,8 @@
 #include "framework/GcryptHandles.h"
 
+#include <stdarg.h>
+#include <stdio.h>
+
 #include <mutex>
 #include <vector>
 
@@ -40,10 +43,17 @@ class IdleHandles {
   std::vector<H> m_handles;
 };
 
+// libgcrypt's notes (on Windows its entropy gatherer prints one about disk statistics into the
+// host's console) are not the host's business; warnings and errors still reach standard error.
+void LogGcryptProblems(void*, int nLevel, const char* lpszFormat, va_list args) {
+  if (nLevel >= GCRY_LOG_WARN && nLevel <= GCRY_LOG_BUG) vfprintf(stderr, lpszFormat, args);
+}
+
 }  // namespace
 
 bool GcryptReady() {
   static const bool bReady = [] {
+    gcry_set_log_handler(LogGcryptProblems, nullptr);
     if (!gcry_check_version(GCRYPT_VERSION)) return false;
     gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
