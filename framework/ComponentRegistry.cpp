@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <mutex>
 #include <vector>
 
 #include "platform/Win32.h"
@@ -12,11 +13,25 @@ namespace {
 
 enum { SETTING_CHARS = 4096 };
 
+std::mutex g_defaultMutex;
+std::string g_strDefaultRegistry;  // SetDLLRegistry's path
+
 }  // namespace
 
+void SetDefaultRegistry(const char* lpszPath) {
+  std::lock_guard<std::mutex> lock(g_defaultMutex);
+  const bool bFits = lpszPath != nullptr && strlen(lpszPath) < MOSRI_INI_PATH_CHARS;
+  g_strDefaultRegistry = bFits ? lpszPath : "";
+}
+
 std::string ResolveRegistry(const char* lpszStart) {
+  std::string strStart = lpszStart ? lpszStart : "";
+  if (strStart.empty()) {
+    std::lock_guard<std::mutex> lock(g_defaultMutex);
+    strStart = g_strDefaultRegistry;
+  }
   char szIni[MOSRI_INI_PATH_CHARS] = {0};
-  FindIniFile(lpszStart, szIni, sizeof szIni, LOCATOR_FIRST);
+  FindIniFile(strStart.c_str(), szIni, sizeof szIni, LOCATOR_FIRST);
   return szIni;
 }
 

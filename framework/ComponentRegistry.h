@@ -7,9 +7,13 @@
 
 namespace mosfact {
 
-// The registry file reached from a start path (null or empty: "Mosri.ini" beside the
-// executable); empty when the chain ends in no usable path.
+// The registry file reached from a start path (null or empty: the path given to
+// SetDefaultRegistry, else "Mosri.ini" beside the executable); empty when the chain ends in no
+// usable path.
 std::string ResolveRegistry(const char* lpszStart);
+// The start path used when CreateInstance names none (the export SetDLLRegistry); null, empty
+// or 260 characters and longer clear it.
+void SetDefaultRegistry(const char* lpszPath);
 // The library of a component ID: key "DLL" of section "<id>", with "NotUseDefaultDllPath" and
 // "[DefaultValue] DllPath"; empty when the section names no library.
 std::string LibraryPathOf(const std::string& strIniPath, int nComponentId);

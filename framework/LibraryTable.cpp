@@ -57,4 +57,28 @@ void LibraryTable::UnloadMarked() {
   }
 }
 
+bool LibraryTable::Idle() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_components.empty() && m_loaded.empty();
+}
+
+void LibraryTable::ReleaseAutoFreeBuiltIns() {
+  std::vector<IComponent*> builtIns;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& entry : m_components) {
+      if (entry.second == nullptr) builtIns.push_back(entry.first);
+    }
+  }
+  // Outside the lock: a release takes the component out of the table. A component released
+  // meanwhile by its owner is skipped.
+  for (IComponent* pComponent : builtIns) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_components.count(pComponent)) continue;
+    }
+    if (pComponent->GetAutoFree()) pComponent->Release(0);
+  }
+}
+
 }  // namespace mosfact

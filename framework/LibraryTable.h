@@ -27,6 +27,10 @@ class LibraryTable {
   // Unloads each marked library whose MosriDllCanUnloadNow answers 1; the others stay loaded
   // (and unmarked) until they notify again. Never call from inside one of those libraries.
   void UnloadMarked();
+  // True when no component the factory made is alive and no library is loaded.
+  bool Idle();
+  // Releases every built-in component whose auto-free flag is set.
+  void ReleaseAutoFreeBuiltIns();
 
  private:
   std::mutex m_mutex;

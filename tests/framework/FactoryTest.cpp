@@ -54,6 +54,44 @@ TEST(Factory, ReleaseInstanceDeclinesWhatItDidNotMake) {
   EXPECT_EQ(Factory()->ReleaseInstance(pTimer), 0);
 }
 
+// The module-lifetime exports, as a loader of component libraries uses them on MosFact.dll.
+TEST(Factory, LifetimeExports) {
+  ASSERT_NE(Factory(), nullptr);
+  HMODULE hLibrary = fwtest::FrameworkLibrary();
+  auto pfnIds = mosri_test::ExportOf<PFN_GetComponentIDs>(hLibrary, "GetComponentIDs");
+  auto pfnCanUnload = mosri_test::ExportOf<PFN_MosriDllCanUnloadNow>(hLibrary, "MosriDllCanUnloadNow");
+  auto pfnFreeMap = mosri_test::ExportOf<PFN_MosriDllFreeMap>(hLibrary, "MosriDllFreeMap");
+  auto pfnSafe = mosri_test::ExportOf<PFN_MosriSetDllSafe>(hLibrary, "MosriSetDllSafe");
+  auto pfnFactory = mosri_test::ExportOf<PFN_SetFactoryHandle>(hLibrary, "SetFactoryHandle");
+  ASSERT_TRUE(pfnIds && pfnCanUnload && pfnFreeMap && pfnSafe && pfnFactory);
+
+  // The built-in IDs, the count also when the array is too small or absent.
+  EXPECT_EQ(pfnIds(nullptr, 0), 6);
+  int ids[8] = {0};
+  EXPECT_EQ(pfnIds(ids, 2), 6);
+  EXPECT_EQ(ids[0], MOSRI_ID_FACTORY);
+  EXPECT_EQ(ids[1], MOSRI_ID_TCP_CLIENT);
+  EXPECT_EQ(ids[2], 0);
+  EXPECT_EQ(pfnIds(ids, 8), 6);
+  EXPECT_EQ(ids[5], MOSRI_ID_ROOT_PATH);
+  EXPECT_EQ(pfnSafe(0), 0);
+  EXPECT_EQ(pfnSafe(1), 1);
+  EXPECT_EQ(pfnFactory(hLibrary), hLibrary);
+
+  // Not unloadable while a component it made lives; MosriDllFreeMap takes the auto-free ones.
+  EXPECT_EQ(pfnCanUnload(), 1);
+  IComponent* pKept = Factory()->CreateInstance(MOSRI_ID_TIMER, nullptr);
+  IComponent* pAutoFree = Factory()->CreateInstance(MOSRI_ID_REQUEST_CIPHER, nullptr);
+  ASSERT_TRUE(pKept && pAutoFree);
+  pAutoFree->SetAutoFree(1);
+  EXPECT_EQ(pfnCanUnload(), 0);
+  pfnFreeMap();
+  EXPECT_EQ(Factory()->ReleaseInstance(pAutoFree), 0);  // already gone
+  EXPECT_EQ(pfnCanUnload(), 0);
+  EXPECT_EQ(Factory()->ReleaseInstance(pKept), 1);
+  EXPECT_EQ(pfnCanUnload(), 1);
+}
+
 class RegistryTest : public ::testing::Test {
  protected:
   std::string Registry(const std::string& strBody) { return m_dir.WriteText("Mosri.ini", strBody); }
@@ -90,6 +128,22 @@ TEST_F(RegistryTest, LoadsTheLibraryTheRegistryNamesAndUnloadsItWhenItIsDone) {
   IComponent* pAgain = Factory()->CreateInstance(7001, strRegistry.c_str());
   ASSERT_NE(pAgain, nullptr);
   EXPECT_EQ(Factory()->ReleaseInstance(pAgain), 1);
+  fwtest::Pump(0);
+}
+
+TEST_F(RegistryTest, SetDLLRegistryNamesTheRegistryForCallsWithoutOne) {
+  ASSERT_NE(Factory(), nullptr);
+  auto pfnSetRegistry =
+      mosri_test::ExportOf<PFN_SetDLLRegistry>(fwtest::FrameworkLibrary(), "SetDLLRegistry");
+  ASSERT_NE(pfnSetRegistry, nullptr);
+  const std::string strRegistry = Registry("[7001]\nDLL=" + PluginPath() + "\n");
+  EXPECT_EQ(pfnSetRegistry(strRegistry.c_str()), 0);
+  IComponent* pComponent = Factory()->CreateInstance(7001, nullptr);
+  ASSERT_NE(pComponent, nullptr);
+  EXPECT_EQ(Factory()->ReleaseInstance(pComponent), 1);
+  // Null (or a path that does not fit) takes it back: Mosri.ini beside the program again.
+  EXPECT_EQ(pfnSetRegistry(nullptr), 0);
+  EXPECT_EQ(Factory()->CreateInstance(7001, nullptr), nullptr);
   fwtest::Pump(0);
 }
 
