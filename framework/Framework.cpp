@@ -17,14 +17,7 @@ Framework& TheFramework() {
 
 HMODULE OwnModule() {
   static const char kAnchor = 0;
-#ifdef _WIN32
-  HMODULE hModule = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     &kAnchor, &hModule);
-  return hModule;
-#else
   return MosriModuleOfAddress(&kAnchor);
-#endif
 }
 
 std::shared_ptr<CServiceCore> CServiceCore::Disown(IComponent* pAsComponent) {

@@ -156,4 +156,12 @@ HMODULE MosriModuleOfAddress(const void* pAddress);
 #ifdef _WIN32
 // On Windows the platform calls DllMain itself.
 #define MOSRI_DLL_ENTRY(entry)
+
+// The module handle of the loaded image that contains pAddress, or NULL. Takes no reference.
+static inline HMODULE MosriModuleOfAddress(const void* pAddress) {
+  HMODULE hModule = NULL;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     (LPCSTR)pAddress, &hModule);
+  return hModule;
+}
 #endif
