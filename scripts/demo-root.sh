@@ -1,0 +1,75 @@
+# Shared by scripts/demo and the end-to-end cases (tests/e2e/run-case); source it with `here`
+# set to the repository root.
+#
+#   start_server ROOT SERVER [options...]   authserverd with the sample accounts on a free
+#                                           loopback port; sets server_pid and port (ROOT/server.log)
+#   use_host native|windows BIN             defines winpath, hostpath and run_host for that build
+#   write_root ROOT BIN SERVER_LINES        the component registry ROOT/Mosri.ini (factory,
+#                                           AuthAccount.dll, root path, log settings) and the
+#                                           server list ROOT/config/OndiSvrs.xml
+
+start_server() {
+  local root=$1 program=$2
+  shift 2
+  mkdir -p "$root/config" "$root/logs"
+  "$program" --listen 127.0.0.1:0 --accounts "$here/samples/accounts.ini" "$@" >"$root/server.log" 2>&1 &
+  server_pid=$!
+  port=""
+  # Its first line names the port.
+  for _ in $(seq 1 200); do
+    port=$(sed -n '1s/^listening .*:\([0-9][0-9]*\)$/\1/p' "$root/server.log")
+    [ -n "$port" ] && return 0
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  cat "$root/server.log"
+  echo "the server did not start" >&2
+  return 1
+}
+
+stop_server() {
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+}
+
+use_host() {
+  host_bin=$2
+  if [ "$1" = windows ]; then
+    winpath() { WINEDEBUG=-all winepath -w "$1" 2>/dev/null; }
+    hostpath() { winpath "$1"; }
+    run_host() { "$here/scripts/wine-run" "$host_bin/authhost.exe" "$@"; }
+  else
+    # The module and the framework get Windows-form paths, as on Windows; the host program
+    # opens its own files (the answers) with the C library.
+    winpath() { printf '%s' "$1" | tr '/' '\\'; }
+    hostpath() { printf '%s' "$1"; }
+    run_host() { "$host_bin/authhost" "$@"; }
+  fi
+}
+
+write_root() {
+  local root=$1 bin=$2 servers=$3
+  cat >"$root/Mosri.ini" <<INI
+[361]
+DLL=$(winpath "$bin/MosFact.dll")
+
+[1250]
+DLL=$(winpath "$bin/AuthAccount.dll")
+
+[mosri_rootpath]
+mosri_rootpath_data=$(winpath "$root")
+
+[Log]
+File=logs\\mosri.log
+DebugLevels=0
+FileLevels=3
+INI
+  cat >"$root/config/OndiSvrs.xml" <<XML
+<?xml version="1.0" encoding="utf-8"?>
+<Servers>
+  <AuthServer>
+$servers
+  </AuthServer>
+</Servers>
+XML
+}
