@@ -81,6 +81,10 @@ void TComponentBase<I, ID>::Release(int) {
   const int bNotify = GetComponentID() != MOSRI_ID_FACTORY;
   IComponent* const pAddress = this;  // only a key once the object is gone
   bInRelease = 1;
+  // The deletion and the removal of the entry share one hold of the lock: the freed address
+  // may go to another thread's new component at once, and the entry erased here must not be
+  // the one that thread lists for it.
+  TModuleLockScope lock;
   delete this;
   RemoveLiveComponent(pAddress, bNotify);
 }
