@@ -2,6 +2,7 @@
 
 #include <asio/read.hpp>
 #include <asio/write.hpp>
+#include <random>
 
 #include "server/Server.h"
 
@@ -9,8 +10,7 @@ namespace authsrv {
 
 Connection::Connection(asio::ip::tcp::socket socket, uint64_t nId, Exchange& exchange, Log& log,
                        Delayer& delayer)
-    : socket(std::move(socket)), nId(nId), exchange(exchange), log(log), delayer(delayer),
-      random(std::random_device{}()) {
+    : socket(std::move(socket)), nId(nId), exchange(exchange), log(log), delayer(delayer) {
   std::error_code ec;
   const auto peer = this->socket.remote_endpoint(ec);
   strPeer = ec ? std::string("?") : FormatEndpoint(peer);
@@ -92,10 +92,12 @@ void Connection::Deliver(Outcome& outcome) {
       }
       Write(std::make_shared<const std::vector<uint8_t>>(std::move(reply)), true);
       return;
-    case FaultMode::Garbage:
+    case FaultMode::Garbage: {
       // The frame's length stays right, so the client reads one whole packet of noise.
+      std::mt19937 random(std::random_device{}());
       for (size_t i = 2; i < reply.size(); ++i) reply[i] = static_cast<uint8_t>(random());
       break;
+    }
     case FaultMode::Tamper:
       reply.back() ^= 0x01;  // the last byte belongs to the tag
       break;

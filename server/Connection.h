@@ -7,7 +7,6 @@
 #include <stdint.h>
 
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Delayer& delayer;
   uint8_t head[2] = {0, 0};
   std::vector<uint8_t> packet;
-  std::mt19937 random;
   bool bShut = false;
 };
 

@@ -17,14 +17,31 @@ struct MacCloser {
 };
 using MacHandle = std::unique_ptr<std::remove_pointer_t<gcry_mac_hd_t>, MacCloser>;
 
-CipherHandle OpenGcm(const CipherKey& key, const uint8_t* pNonce) {
-  gcry_cipher_hd_t h = nullptr;
-  if (gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0) return nullptr;
-  CipherHandle handle(h);
-  if (gcry_cipher_setkey(h, key.data(), key.size()) != 0 ||
+// libgcrypt stirs its random pool whenever a handle is opened, which costs more than sealing a
+// packet: each thread keeps one handle of each kind and keys it again for every use.
+gcry_cipher_hd_t GcmHandle() {
+  thread_local CipherHandle handle = [] {
+    gcry_cipher_hd_t h = nullptr;
+    return CipherHandle(gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) == 0 ? h : nullptr);
+  }();
+  return handle.get();
+}
+
+gcry_mac_hd_t HmacHandle() {
+  thread_local MacHandle handle = [] {
+    gcry_mac_hd_t h = nullptr;
+    return MacHandle(gcry_mac_open(&h, GCRY_MAC_HMAC_SHA256, 0, nullptr) == 0 ? h : nullptr);
+  }();
+  return handle.get();
+}
+
+// The thread's GCM handle keyed with key and nonce, or null.
+gcry_cipher_hd_t KeyedGcm(const CipherKey& key, const uint8_t* pNonce) {
+  gcry_cipher_hd_t h = GcmHandle();
+  if (!h || gcry_cipher_setkey(h, key.data(), key.size()) != 0 ||
       gcry_cipher_setiv(h, pNonce, kNonceBytes) != 0)
     return nullptr;
-  return handle;
+  return h;
 }
 
 }  // namespace
@@ -52,12 +69,11 @@ std::string KeyText(const std::array<uint8_t, 16>& loginKey) {
 CipherKey DeriveKey(const std::string& keyText, const char* label) {
   CipherKey key{};
   if (!InitCrypto()) return key;
-  gcry_mac_hd_t h = nullptr;
-  if (gcry_mac_open(&h, GCRY_MAC_HMAC_SHA256, 0, nullptr) != 0) return key;
-  MacHandle handle(h);
+  gcry_mac_hd_t h = HmacHandle();
+  if (!h) return key;
   size_t n = key.size();
   const std::string message = label;
-  if (gcry_mac_setkey(h, keyText.data(), keyText.size()) != 0 ||
+  if (gcry_mac_reset(h) != 0 || gcry_mac_setkey(h, keyText.data(), keyText.size()) != 0 ||
       gcry_mac_write(h, message.data(), message.size()) != 0 ||
       gcry_mac_read(h, key.data(), &n) != 0)
     key.fill(0);
@@ -67,26 +83,27 @@ CipherKey DeriveKey(const std::string& keyText, const char* label) {
 std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext) {
   std::vector<uint8_t> sealed(kNonceBytes + plaintext.size() + kTagBytes);
   if (!InitCrypto()) return {};
-  gcry_randomize(sealed.data(), kNonceBytes, GCRY_STRONG_RANDOM);
-  CipherHandle h = OpenGcm(key, sealed.data());
+  // A GCM nonce must never repeat under one key; it need not be secret.
+  gcry_create_nonce(sealed.data(), kNonceBytes);
+  gcry_cipher_hd_t h = KeyedGcm(key, sealed.data());
   if (!h) return {};
   uint8_t* pOut = sealed.data() + kNonceBytes;
   if ((!plaintext.empty() &&
-       gcry_cipher_encrypt(h.get(), pOut, plaintext.size(), plaintext.data(), plaintext.size()) != 0) ||
-      gcry_cipher_gettag(h.get(), pOut + plaintext.size(), kTagBytes) != 0)
+       gcry_cipher_encrypt(h, pOut, plaintext.size(), plaintext.data(), plaintext.size()) != 0) ||
+      gcry_cipher_gettag(h, pOut + plaintext.size(), kTagBytes) != 0)
     return {};
   return sealed;
 }
 
 std::optional<std::vector<uint8_t>> Open(const CipherKey& key, const uint8_t* pSealed, size_t nSealed) {
   if (nSealed < kSealOverhead || !InitCrypto()) return std::nullopt;
-  CipherHandle h = OpenGcm(key, pSealed);
+  gcry_cipher_hd_t h = KeyedGcm(key, pSealed);
   if (!h) return std::nullopt;
   const size_t n = nSealed - kSealOverhead;
   std::vector<uint8_t> plain(n);
-  if (n > 0 && gcry_cipher_decrypt(h.get(), plain.data(), n, pSealed + kNonceBytes, n) != 0)
+  if (n > 0 && gcry_cipher_decrypt(h, plain.data(), n, pSealed + kNonceBytes, n) != 0)
     return std::nullopt;
-  if (gcry_cipher_checktag(h.get(), pSealed + kNonceBytes + n, kTagBytes) != 0) return std::nullopt;
+  if (gcry_cipher_checktag(h, pSealed + kNonceBytes + n, kTagBytes) != 0) return std::nullopt;
   return plain;
 }
 

@@ -1,6 +1,6 @@
 // The ciphers of the exchange: AES-256-GCM with keys derived from the account's key text,
 // HMAC-SHA256(key text, "request") for request bodies and HMAC-SHA256(key text, "reply") for
-// reply bodies. Sealed form: a 12-byte random nonce, the ciphertext, a 16-byte tag.
+// reply bodies. Sealed form: a 12-byte nonce, the ciphertext, a 16-byte tag.
 #pragma once
 
 #include <stdint.h>
@@ -24,7 +24,7 @@ std::string KeyText(const std::array<uint8_t, 16>& loginKey);
 
 CipherKey DeriveKey(const std::string& keyText, const char* label);
 
-// Encrypts under a fresh random nonce.
+// Encrypts under a fresh nonce (libgcrypt's nonce generator).
 std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext);
 
 // The plaintext, or nothing when the input is shorter than the overhead or the tag does not
