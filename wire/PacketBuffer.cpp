@@ -3,11 +3,26 @@
 #include <algorithm>
 #include <string.h>
 
+unsigned char* PacketBuffer::TakeRoom(int n) {
+  if (nBlockFree < n) {
+    const int nBlock = std::max(n, kBlockBytes);
+    lstBlocks.push_back(std::make_unique<unsigned char[]>(nBlock));
+    pBlockNext = lstBlocks.back().get();
+    nBlockFree = nBlock;
+  }
+  unsigned char* pRoom = pBlockNext;
+  memset(pRoom, 0, n);
+  pBlockNext += n;
+  nBlockFree -= n;
+  return pRoom;
+}
+
 int PacketBuffer::Reserve(int n) {
   n = std::max(n, 0);
   if (nTailFree < n) {
     const int nCapacity = std::max(n, kMinChunk);
-    lstChunks.push_back(PacketChunk{nCapacity, 0, std::make_unique<unsigned char[]>(nCapacity)});
+    if (lstChunks.empty()) lstChunks.reserve(32);  // a request's fields, without regrowing
+    lstChunks.push_back(PacketChunk{nCapacity, 0, TakeRoom(nCapacity)});
     nTailFree = nCapacity;
   }
   const int nPosition = nLength;
@@ -23,7 +38,7 @@ unsigned char* PacketBuffer::PointerAt(int nPosition) const {
   if (nPosition < 0) return nullptr;
   int nStart = 0;
   for (const PacketChunk& chunk : lstChunks) {
-    if (nPosition < nStart + chunk.nUsed) return chunk.pData.get() + (nPosition - nStart);
+    if (nPosition < nStart + chunk.nUsed) return chunk.pData + (nPosition - nStart);
     nStart += chunk.nUsed;
   }
   return nullptr;
@@ -41,7 +56,7 @@ bool PacketBuffer::CopyRange(unsigned char* pDst, int nDstCapacity, int nFirst,
       const int nTo = std::min(nLast, nStart + chunk.nUsed - 1) - nStart;
       const int nCount = std::min(std::max(nTo - nFrom + 1, 0), nDstCapacity - nCopied);
       if (nCount > 0) {
-        memcpy(pDst + nCopied, chunk.pData.get() + nFrom, nCount);
+        memcpy(pDst + nCopied, chunk.pData + nFrom, nCount);
         nCopied += nCount;
       }
     }

@@ -10,9 +10,9 @@
 #include <vector>
 
 struct PacketChunk {
-  int nCapacity;  // bytes allocated
-  int nUsed;      // bytes of the packet held, from the chunk's first byte
-  std::unique_ptr<unsigned char[]> pData;
+  int nCapacity;         // bytes allocated
+  int nUsed;             // bytes of the packet held, from the chunk's first byte
+  unsigned char* pData;  // owned by the buffer; valid while the buffer lives
 };
 
 class PacketBuffer {
@@ -42,7 +42,19 @@ class PacketBuffer {
   static constexpr int kMinChunk = 10;
 
  private:
+  // Zero-filled room for a new chunk. Chunks are carved out of blocks that never move, the
+  // first of them inside the buffer itself: a packet of many small fields then costs next to
+  // no allocations. Room of dropped chunks is not reused before the buffer goes.
+  unsigned char* TakeRoom(int n);
+
+  static constexpr int kFirstBlockBytes = 512;
+  static constexpr int kBlockBytes = 4096;
+
   int nLength = 0;
   int nTailFree = 0;
   std::vector<PacketChunk> lstChunks;  // oldest first; the last one is the tail chunk
+  std::vector<std::unique_ptr<unsigned char[]>> lstBlocks;  // the blocks after the first
+  alignas(8) unsigned char aFirstBlock[kFirstBlockBytes];
+  unsigned char* pBlockNext = aFirstBlock;
+  int nBlockFree = kFirstBlockBytes;
 };

@@ -34,7 +34,7 @@ TEST(PacketBuffer, SmallFieldsShareTenByteChunks) {
   // Only 4 bytes are left in the tail: a 5-byte field starts a new chunk.
   EXPECT_EQ(6, buffer.Reserve(5));
   EXPECT_EQ((std::vector<int>{10, 10}), ChunkCapacities(buffer));
-  EXPECT_EQ(buffer.Chunks()[1].pData.get(), buffer.PointerAt(6));
+  EXPECT_EQ(buffer.Chunks()[1].pData, buffer.PointerAt(6));
   EXPECT_EQ(11, buffer.Length());
   EXPECT_EQ(5, buffer.TailFree());
 }
