@@ -17,6 +17,7 @@ std::atomic<int> g_nLineCounter{0};
 
 void FillProcessId() {
   DWORD dwUnset = 0xFFFFFFFFu;
+  if (g_dwProcessId.load(std::memory_order_relaxed) != dwUnset) return;  // asked once only
   g_dwProcessId.compare_exchange_strong(dwUnset, GetCurrentProcessId());
 }
 

@@ -28,13 +28,8 @@ struct Inputs {
   Bytes reply311;
 };
 
-mosri_test::TestFactoryLibrary* g_pFactory = nullptr;
 Inputs* g_pInputs = nullptr;
 
-// The test factory journals every call; emptied now and then so memory stays flat.
-void TrimJournal(int64_t nIteration) {
-  if ((nIteration & 255) == 0) (*g_pFactory)->ClearCalls();
-}
 
 // Keeps a copy of the last record, so that the check can compare it.
 struct CopyingSink : IAuthReplySink {
@@ -98,12 +93,10 @@ bool CheckCodecsAgree(const Inputs& in) {
 
 void ModuleEncodeBench(benchmark::State& state, const void* pRecord, int nSize) {
   ReplyContext context{};
-  int64_t i = 0;
   for (auto _ : state) {
     int nLength = 0;
     std::unique_ptr<unsigned char[]> packet = EncodeRequest(&context, pRecord, nSize, &nLength);
     benchmark::DoNotOptimize(packet.get());
-    TrimJournal(++i);
   }
 }
 
@@ -126,10 +119,8 @@ void Encode310Flat(benchmark::State& state) {
 void ModuleParseBench(benchmark::State& state, const Bytes& block) {
   const std::string key = bench::SampleKeyText();
   TouchingSink sink;
-  int64_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(ParseReply(key.c_str(), block.data(), int(block.size()), &sink));
-    TrimJournal(++i);
   }
 }
 
@@ -151,19 +142,15 @@ void Parse311Flat(benchmark::State& state) { FlatParseBench(state, g_pInputs->re
 // Two steps the module repeats inside one packet, to tell what the codec ratios are made of: a
 // cipher's component pointer for one packet, and one Trace line with the Trace level off.
 void PartCipherPointer(benchmark::State& state) {
-  int64_t i = 0;
   for (auto _ : state) {
     TRequestCipherPtr cipher;
     benchmark::DoNotOptimize(cipher.pComponent);
-    TrimJournal(++i);
   }
 }
 
 void PartTraceLine(benchmark::State& state) {
-  int64_t i = 0;
   for (auto _ : state) {
     TLogBinding(0).Trace("chMbItemId : %d", 1);
-    TrimJournal(++i);
   }
 }
 
@@ -189,7 +176,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "bench_codec: cannot load the test factory %s\n", mosri_test::TestFactoryPath().c_str());
     return 2;
   }
-  g_pFactory = &factory;
+  // The check below compares results only; the journal is the fake library's own cost.
+  factory->SetJournal(0);
 
   Inputs inputs;
   inputs.verify = bench::SampleVerifyRecord();

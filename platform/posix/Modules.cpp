@@ -25,7 +25,11 @@ HMODULE LoadedHandle(const char* lpszName) {
   return hModule;
 }
 
-HMODULE MainProgram() { return LoadedHandle(NULL); }
+// The program's handle never changes: asked once.
+HMODULE MainProgram() {
+  static const HMODULE s_hMain = LoadedHandle(NULL);
+  return s_hMain;
+}
 
 // The link map of a handle of this process, or NULL when it is none (never dereferences an
 // unknown pointer: the maps of the process are walked and compared).

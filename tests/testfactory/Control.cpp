@@ -33,6 +33,7 @@ Control& TheControl() {
 void Control::Reset() {
   FactoryState& state = State();
   state.Calls.Clear();
+  state.Calls.SetOn(true);
   state.lstSentPackets.clear();
   state.hLastNotifiedModule = nullptr;
   state.Settings = Knobs();
@@ -44,6 +45,8 @@ int Control::CallCount() { return State().Calls.Count(); }
 const char* Control::Call(int nIndex) { return State().Calls.Line(nIndex); }
 
 void Control::ClearCalls() { State().Calls.Clear(); }
+
+void Control::SetJournal(int bOn) { State().Calls.SetOn(bOn != 0); }
 
 void Control::RefuseComponent(int nComponentId, int bRefuse) {
   if (bRefuse) {

@@ -25,6 +25,7 @@ class Control : public ITestFactoryControl {
   int SetLogFile(const char* lpszPath, int bWithLock) override;
   void SetRegistry(int nOpenKeyResult, int nQueryValueResult, const char* lpszRootPath) override;
   void SetCipherOutputSize(int nComponentId, int nSize) override;
+  void SetJournal(int bOn) override;
 
   int SentCount() override;
   int SentLength(int nIndex) override;

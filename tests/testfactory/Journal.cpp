@@ -5,6 +5,7 @@
 namespace testfactory {
 
 void Journal::RecordV(const char* lpszFormat, va_list args) {
+  if (!m_bOn) return;
   va_list argsAgain;
   va_copy(argsAgain, args);
   const int nLength = vsnprintf(nullptr, 0, lpszFormat, args);

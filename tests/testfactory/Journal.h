@@ -5,6 +5,7 @@
 
 #include <stdarg.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -19,8 +20,11 @@ class Journal {
   // Line nIndex, or null outside the journal.
   const char* Line(int nIndex) const;
   void Clear();
+  // While off, RecordV records nothing.
+  void SetOn(bool bOn) { m_bOn = bOn; }
 
  private:
+  std::atomic<bool> m_bOn{true};
   mutable std::mutex m_mutex;
   std::deque<std::string> m_lstLines;
 };

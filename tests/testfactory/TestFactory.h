@@ -85,6 +85,9 @@ struct ITestFactoryControl {
   virtual void SetRegistry(int nOpenKeyResult, int nQueryValueResult, const char* lpszRootPath) = 0;
   // GetOutputSize of cipher 1046 or 1054 answers nSize whatever the input; -1 = identity [-1].
   virtual void SetCipherOutputSize(int nComponentId, int nSize) = 0;
+  // Whether calls are journalled [1]; a benchmark turns it off, so that what it measures is
+  // the caller and not the journal's formatting.
+  virtual void SetJournal(int bOn) = 0;
 
   // --- What happened ---
   // Packets given to Send of any TCP client since Reset, in order.

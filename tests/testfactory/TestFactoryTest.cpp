@@ -570,6 +570,10 @@ TEST_F(TestFactoryTest, ResetRestoresTheDefaultsAndKeepsLiveComponents) {
   Control()->SetReleaseInstanceResult(0);
   Control()->SetConnectResult(0);
   Control()->SetRegistry(1, 1, "C:\\Game");
+  Control()->SetJournal(0);
+  const int nJournalled = Control()->CallCount();
+  pClient->Send("z", 1);
+  EXPECT_EQ(nJournalled, Control()->CallCount()) << "the journal is off";
 
   Control()->Reset();
   EXPECT_EQ(0, Control()->CallCount());
@@ -577,6 +581,7 @@ TEST_F(TestFactoryTest, ResetRestoresTheDefaultsAndKeepsLiveComponents) {
   EXPECT_EQ(nullptr, Control()->LastNotifiedModule());
   EXPECT_EQ(Factory, pfnCreateComponent(MOSRI_ID_FACTORY, 0));
   EXPECT_EQ(1, pClient->Connect());
+  EXPECT_LT(0, Control()->CallCount()) << "Reset turns the journal on again";
   IRegistry* pStore = Make<IRegistry>(MOSRI_ID_ROOT_PATH);
   ASSERT_NE(nullptr, pStore);
   DWORD dwKey = 0;
