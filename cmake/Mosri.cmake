@@ -38,6 +38,21 @@ function(mosri_plugin_library target)
   endif()
 endfunction()
 
+# What every test of a build shares. Windows programs run in the Wine session that the fixture
+# of tests/CMakeLists.txt starts and stops around the run. A suite that Wine leaves hanging
+# fails within minutes (each takes seconds there); under the sanitizers some take longer.
+if(WIN32)
+  set(MOSRI_SUITE_TIMEOUT 300)
+else()
+  set(MOSRI_SUITE_TIMEOUT 900)
+endif()
+function(mosri_test_properties name timeout)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  if(WIN32)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_session)
+  endif()
+endfunction()
+
 # A GoogleTest suite: one executable, one CTest entry, results as XML for the summary line.
 function(mosri_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
@@ -46,7 +61,8 @@ function(mosri_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} mosri_gtest_main)
   set(xml ${CMAKE_BINARY_DIR}/test-results/${name}.xml)
   add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:${xml})
-  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${MOSRI_BIN_DIR} TIMEOUT 900)
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${MOSRI_BIN_DIR})
+  mosri_test_properties(${name} ${MOSRI_SUITE_TIMEOUT})
 endfunction()
 
 # One subsystem folder of the module: an OBJECT library compiled for AuthAccount.dll (hidden
@@ -80,5 +96,6 @@ function(mosri_add_fuzzer name)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
     add_test(NAME ${name} COMMAND ${name} ${F_CORPUS})
   endif()
-  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${MOSRI_BIN_DIR} TIMEOUT 900)
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${MOSRI_BIN_DIR})
+  mosri_test_properties(${name} ${MOSRI_SUITE_TIMEOUT})
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "framework/Nonce.h"
 #include "mosri/Cipher.h"
 
 namespace mosfact {
@@ -40,10 +41,7 @@ bool GcmContext::Seal(const uint8_t* pIn, size_t n, uint8_t* pOut) {
   gcry_cipher_hd_t h = m_handle.Get();
   uint8_t* pNonce = pOut;
   uint8_t* pBody = pOut + MOSRI_CIPHER_NONCE_BYTES;
-  // A GCM nonce must never repeat under one key but need not be secret: libgcrypt's nonce
-  // generator gives that without drawing on the strong pool.
-  gcry_create_nonce(pNonce, MOSRI_CIPHER_NONCE_BYTES);
-  if (gcry_cipher_reset(h) != 0 || gcry_cipher_setiv(h, pNonce, MOSRI_CIPHER_NONCE_BYTES) != 0)
+  if (!FillNonce(pNonce, MOSRI_CIPHER_NONCE_BYTES) || gcry_cipher_reset(h) != 0 || gcry_cipher_setiv(h, pNonce, MOSRI_CIPHER_NONCE_BYTES) != 0)
     return false;
   if (n > 0 && gcry_cipher_encrypt(h, pBody, n, pIn, n) != 0) return false;
   if (n == 0 && gcry_cipher_final(h) != 0) return false;

@@ -35,7 +35,7 @@ stop_server() {
 use_host() {
   host_bin=$2
   if [ "$1" = windows ]; then
-    winpath() { WINEDEBUG=-all winepath -w "$1" 2>/dev/null; }
+    winpath() { "$here/scripts/wine-run" winepath -w "$1" 2>/dev/null; }
     hostpath() { winpath "$1"; }
     run_host() { "$here/scripts/wine-run" "$host_bin/authhost.exe" "$@"; }
   else
