@@ -331,9 +331,9 @@ TEST_F(TcpClientTest, ConfigurationBlock) {
     m_pClient->SetConfig(&config);
     EXPECT_TRUE(capture.Contains("[M1131][Error]SetConfig")) << capture.Text();
   }
-  // Refused as a whole: IPv4 still works.
-  ASSERT_NE(m_pClient->Connect(), 0);
-  ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
+  // Refused as a whole: IPv4 still works. (The server's side of this connection is waited
+  // for too, so that the last step's wait is for its own.)
+  ASSERT_TRUE(ConnectTo(server));
   EXPECT_EQ(m_sink.events, std::vector<std::string>{"connect"});
 
   // Accepted: IPv6 only, so an IPv4 server is out of reach.
