@@ -41,7 +41,8 @@ bool GcmContext::Seal(const uint8_t* pIn, size_t n, uint8_t* pOut) {
   gcry_cipher_hd_t h = m_handle.Get();
   uint8_t* pNonce = pOut;
   uint8_t* pBody = pOut + MOSRI_CIPHER_NONCE_BYTES;
-  if (!FillNonce(pNonce, MOSRI_CIPHER_NONCE_BYTES) || gcry_cipher_reset(h) != 0 || gcry_cipher_setiv(h, pNonce, MOSRI_CIPHER_NONCE_BYTES) != 0)
+  if (!FillNonce(pNonce, MOSRI_CIPHER_NONCE_BYTES) || gcry_cipher_reset(h) != 0 ||
+      gcry_cipher_setiv(h, pNonce, MOSRI_CIPHER_NONCE_BYTES) != 0)
     return false;
   if (n > 0 && gcry_cipher_encrypt(h, pBody, n, pIn, n) != 0) return false;
   if (n == 0 && gcry_cipher_final(h) != 0) return false;
