@@ -154,7 +154,9 @@ class Verification : public IAuthAccountEvents {
   int GetVersion() override { return 1; }
 
   void OnAuthSignature(const unsigned char* pSppKey, DWORD nSppKeyLen) override {
-    (void)pSppKey;  // goes with the operation to the game's own server; never shown or logged
+    // The key goes with the operation to the game's own server: copied now (the bytes live
+    // only for the call), never shown or logged.
+    m_SppKey.assign(pSppKey, pSppKey + nSppKeyLen);
     printf("Verified: the operation may go ahead (signature key of %u bytes).\n",
            static_cast<unsigned>(nSppKeyLen));
     Finish(EXIT_VERIFIED);
@@ -281,6 +283,7 @@ class Verification : public IAuthAccountEvents {
 
   IAuthAccount* m_pAuth;  // not owned
   const Answers& m_answers;
+  std::vector<unsigned char> m_SppKey;
   bool m_bDone = false;
   int m_nExit = EXIT_NOT_VERIFIED;
 };
