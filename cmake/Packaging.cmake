@@ -7,8 +7,9 @@ foreach(target AuthAccount MosFact authhost)
 endforeach()
 install(DIRECTORY include/ DESTINATION include)
 install(DIRECTORY samples/ DESTINATION samples)
-install(DIRECTORY docs/ DESTINATION docs)
-install(FILES README.md DESTINATION .)
+# The docs a host developer needs; the developer docs and the source README stay in the tree.
+install(FILES docs/integration.md docs/configuration.md docs/server.md DESTINATION docs)
+install(FILES docs/zip/README.md DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME AuthAccount)

@@ -24,6 +24,20 @@ bool ParseFlags(const std::string& strValue, DWORD* pFlags) {
   return true;
 }
 
+// Makes each missing folder on the way to a file (logs\2024\x.log: logs, then logs\2024).
+// A folder that cannot be made is left to the open that follows, which reports it.
+void CreateFoldersFor(const std::string& strFilePath) {
+  for (size_t nAt = strFilePath.find_first_of("\\/", 1); nAt != std::string::npos;
+       nAt = strFilePath.find_first_of("\\/", nAt + 1)) {
+    CreateDirectoryA(strFilePath.substr(0, nAt).c_str(), nullptr);
+  }
+}
+
+HANDLE OpenForAppending(const std::string& strPath) {
+  return CreateFileA(strPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 }  // namespace
 
 LogFacility::LogFacility() {
@@ -62,8 +76,11 @@ void LogFacility::LoadSettings() {
 void LogFacility::OpenFile(const std::string& strPath) {
   if (strPath == m_strFilePath) return;  // this one failed before: say so once
   m_strFilePath = strPath;
-  HANDLE hFile = CreateFileA(strPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE hFile = OpenForAppending(strPath);
+  if (hFile == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
+    CreateFoldersFor(strPath);
+    hFile = OpenForAppending(strPath);
+  }
   if (hFile == INVALID_HANDLE_VALUE) {
     char szLine[LINE_BYTES];
     snprintf(szLine, sizeof szLine, "[T%d][M%d][Error]Cannot open the log file %s (error %u).\n",

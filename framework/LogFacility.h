@@ -8,8 +8,8 @@
 //   DebugLevels.1250=3      ; the same for one component ID
 //
 // Without a setting, Error lines go to the debugger output (DebugLevels 1) and nothing to a
-// file. The file is opened by the first registration that needs it and stays open (and the
-// same) for the life of the process. The facility writes the framework's own lines too.
+// file. The file is opened by the first registration that needs it, its missing folders made
+// first, and stays open (and the same) for the life of the process. The facility writes the framework's own lines too.
 #pragma once
 
 #include <map>

@@ -1,14 +1,48 @@
 #include "framework/RootPathStore.h"
 
+#include <ctype.h>
 #include <string.h>
 
 #include "framework/ComponentRegistry.h"
 #include "framework/Framework.h"
+#include "runtime/IniChain.h"
 
 namespace mosfact {
 namespace {
 
 enum { REG_TYPE_TEXT = 1 };
+
+const char kRootSection[] = "mosri_rootpath";
+const char kRootValue[] = "mosri_rootpath_data";
+
+// Names in the registry file are compared as the INI reader compares them.
+bool SameName(const std::string& strA, const char* lpszB) {
+  const size_t nB = strlen(lpszB);
+  if (strA.size() != nB) return false;
+  for (size_t i = 0; i < nB; ++i) {
+    if (tolower(static_cast<unsigned char>(strA[i])) != tolower(static_cast<unsigned char>(lpszB[i])))
+      return false;
+  }
+  return true;
+}
+
+// A relative root is the registry file's folder followed by the root's pieces ("." pieces and
+// empty ones left out), so "." is that folder itself. ".." pieces stay for the file system.
+std::string RootBesideRegistry(const std::string& strIniPath, const std::string& strRoot) {
+  char szFolder[MOSRI_INI_PATH_CHARS] = {0};
+  DirectoryPart(strIniPath.c_str(), szFolder, sizeof szFolder);
+  std::string strPath = szFolder;
+  while (!strPath.empty() && (strPath.back() == '\\' || strPath.back() == '/')) strPath.pop_back();
+  size_t nBegin = 0;
+  while (nBegin <= strRoot.size()) {
+    size_t nEnd = strRoot.find_first_of("\\/", nBegin);
+    if (nEnd == std::string::npos) nEnd = strRoot.size();
+    const std::string strPiece = strRoot.substr(nBegin, nEnd - nBegin);
+    if (!strPiece.empty() && strPiece != ".") strPath += "\\" + strPiece;
+    nBegin = nEnd + 1;
+  }
+  return strPath;
+}
 
 }  // namespace
 
@@ -30,8 +64,13 @@ int CRootPathStore::QueryValue(DWORD dwKey, const char* lpszName, int* pType, ch
       *pSize <= 0) {
     return 0;
   }
-  const std::string strValue = ReadSetting(m_strIniPath, m_openSections[dwKey - 1].c_str(), lpszName);
+  const std::string& strSection = m_openSections[dwKey - 1];
+  std::string strValue = ReadSetting(m_strIniPath, strSection.c_str(), lpszName);
   if (strValue.empty()) return 0;
+  if (SameName(strSection, kRootSection) && SameName(lpszName, kRootValue) &&
+      !IsAbsolutePath(strValue.c_str())) {
+    strValue = RootBesideRegistry(m_strIniPath, strValue);
+  }
   const int nNeeded = static_cast<int>(strValue.size()) + 1;
   if (nNeeded > *pSize) {
     TheFramework().log.Error(MOSRI_ID_ROOT_PATH, "QueryValue: \"%s\" needs %d bytes, %d given.",

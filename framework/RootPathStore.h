@@ -1,7 +1,9 @@
 // The registry-like store (component 991) over the component registry it was created with:
 // OpenKey(MOSRI_REGISTRY_ROOT, section) opens a section of the registry file, QueryValue reads
 // one of its keys. The framework's root path is key "mosri_rootpath_data" of section
-// "mosri_rootpath". Keys need no closing; they end with the component.
+// "mosri_rootpath"; a relative root is handed out joined to the registry file's folder, so
+// callers always get an absolute root and a registry moves together with what it names.
+// Keys need no closing; they end with the component.
 #pragma once
 
 #include <string>

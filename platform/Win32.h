@@ -123,6 +123,9 @@ int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const WCHAR* lpSrc, int n
 HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShare, void* pSecurity,
                    DWORD dwDisposition, DWORD dwFlags, HANDLE hTemplate);
 BOOL CloseHandle(HANDLE hFile);
+// One folder (its parent must exist): ERROR_ALREADY_EXISTS when something is there already,
+// ERROR_PATH_NOT_FOUND when the parent is missing. pSecurity is ignored.
+BOOL CreateDirectoryA(const char* lpszPath, void* pSecurity);
 DWORD SetFilePointer(HANDLE hFile, LONG lDistance, LONG* pDistanceHigh, DWORD dwMethod);
 BOOL WriteFile(HANDLE hFile, const void* pData, DWORD nBytes, DWORD* pWritten, void* pOverlapped);
 DWORD GetLastError(void);

@@ -96,6 +96,20 @@ extern "C" HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShar
   return (HANDLE)(intptr_t)fd;
 }
 
+extern "C" BOOL CreateDirectoryA(const char* lpszPath, void* pSecurity) {
+  (void)pSecurity;
+  if (lpszPath == NULL || *lpszPath == '\0') {
+    SetLastError(lpszPath == NULL ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (mkdir(mosri_posix::PosixPath(lpszPath).c_str(), 0777) == 0) return TRUE;
+  // Windows reports an existing entry with 183 here (not 80, as for files), a missing parent with 3.
+  if (errno == EEXIST) SetLastError(ERROR_ALREADY_EXISTS);
+  else if (errno == ENOENT) SetLastError(ERROR_PATH_NOT_FOUND);
+  else mosri_posix::SetLastErrorFromErrno();
+  return FALSE;
+}
+
 extern "C" BOOL CloseHandle(HANDLE hFile) {
   if (!IsFileHandle(hFile) || close(DescriptorOf(hFile)) != 0) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -87,4 +87,29 @@ TEST(ModuleThroughFactory, SendsARequestTheServerCanOpen) {
   EXPECT_EQ(GetModuleHandleA(strModule.c_str()), nullptr);
 }
 
+// A registry that names its root relative to itself ("." here) works wherever it is put: the
+// module gets the registry's folder as its root and finds its server list under it.
+TEST(ModuleThroughFactory, RelativeRootIsTheRegistryFolder) {
+  ASSERT_NE(fwtest::Factory(), nullptr);
+  mosri_test::TempDir dir;
+  dir.WriteText("config\\OndiSvrs.xml",
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                "<Servers><AuthServer><Server host=\"127.0.0.1\" port=\"9\"/></AuthServer></Servers>\n");
+  dir.WriteText("lists\\other.xml", "");
+  const std::string strModule = mosri_test::ExeDirectory() + "\\AuthAccount.dll";
+  const std::string strRegistry = dir.WriteText(
+      "Mosri.ini", "[1250]\nDLL=" + strModule + "\n[mosri_rootpath]\nmosri_rootpath_data=.\n");
+
+  IAuthAccount* pAuth = static_cast<IAuthAccount*>(
+      fwtest::Factory()->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, strRegistry.c_str()));
+  ASSERT_NE(pAuth, nullptr);
+  EXPECT_NE(pAuth->Initialize(nullptr), 0u) << "config\\OndiSvrs.xml beside the registry";
+  EXPECT_EQ(pAuth->SetFreePath("lists\\other.xml"), 1u) << "relative names are under the root";
+  EXPECT_EQ(pAuth->SetFreePath("other.xml"), 0u);
+
+  EXPECT_EQ(fwtest::Factory()->ReleaseInstance(pAuth), 1);
+  fwtest::Pump(0);
+  EXPECT_EQ(GetModuleHandleA(strModule.c_str()), nullptr);
+}
+
 }  // namespace

@@ -123,6 +123,42 @@ TEST_F(StoreTest, ReadsTheRootPath) {
   EXPECT_EQ(pStore->QueryValue(dwKey + 5, "mosri_rootpath_data", &nType, szPath, &nSize), 0);
 }
 
+// The root as written, or beside the registry file when it is relative.
+TEST_F(StoreTest, RelativeRootIsBesideTheRegistry) {
+  ASSERT_NE(fwtest::Factory(), nullptr);
+  const std::string strHere = m_dir.Path();
+  struct Case {
+    const char* lpszSection;
+    const char* lpszValue;
+    std::string strExpected;
+  } cases[] = {
+      {"mosri_rootpath", ".", strHere},
+      {"mosri_rootpath", ".\\", strHere},
+      {"mosri_rootpath", "game", strHere + "\\game"},
+      {"mosri_rootpath", ".\\game\\.\\data\\", strHere + "\\game\\data"},
+      {"mosri_rootpath", "game/data", strHere + "\\game\\data"},
+      {"mosri_rootpath", "..\\shared", strHere + "\\..\\shared"},
+      {"MOSRI_ROOTPATH", "game", strHere + "\\game"},  // names compared as the INI reader does
+      {"mosri_rootpath", "D:\\Game", "D:\\Game"},
+      {"mosri_rootpath", "\\Game\\.", "\\Game\\."},  // absolute: as written
+      {"other", "game", "game"},                       // only the root is resolved
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lpszSection) + ": " + c.lpszValue);
+    IRegistry* pStore = Store(std::string("[") + c.lpszSection + "]\nmosri_rootpath_data=" + c.lpszValue + "\n");
+    ASSERT_NE(pStore, nullptr);
+    DWORD dwKey = 0;
+    ASSERT_NE(pStore->OpenKey(MOSRI_REGISTRY_ROOT, c.lpszSection, 1, MOSRI_REGISTRY_ROOT, &dwKey), 0);
+    char szPath[260] = {0};
+    int nType = 1, nSize = sizeof szPath;
+    ASSERT_NE(pStore->QueryValue(dwKey, "mosri_rootpath_data", &nType, szPath, &nSize), 0);
+    EXPECT_EQ(szPath, c.strExpected);
+    EXPECT_EQ(nSize, static_cast<int>(c.strExpected.size()) + 1);
+    fwtest::Factory()->ReleaseInstance(pStore);
+    m_pStore = nullptr;
+  }
+}
+
 TEST_F(StoreTest, NoSectionNoKey) {
   ASSERT_NE(fwtest::Factory(), nullptr);
   struct Case {

@@ -1,4 +1,4 @@
-// The file calls: create, write, seek, close, _access; either path separator.
+// The file calls: create, write, seek, close, _access, folders; either path separator.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -101,6 +101,36 @@ TEST(FilesTest, AccessTakesBothSeparators) {
   File file(Open(dir.File("sub/written.txt"), CREATE_ALWAYS));
   ASSERT_TRUE(file.IsOpen());
   EXPECT_TRUE(mosri_test::FileExists(dir.File("sub\\written.txt")));
+}
+
+TEST(FilesTest, CreatesOneFolderAtATime) {
+  mosri_test::TempDir dir;
+  dir.WriteText("plain.txt", "x");
+  struct Case {
+    const char* lpszName;
+    BOOL bCreated;
+    DWORD dwError;
+  } cases[] = {
+      {"new", TRUE, 0},
+      {"new", FALSE, ERROR_ALREADY_EXISTS},
+      {"new\\inner", TRUE, 0},
+      {"new/other", TRUE, 0},  // either separator
+      {"plain.txt", FALSE, ERROR_ALREADY_EXISTS},
+      {"missing\\inner", FALSE, ERROR_PATH_NOT_FOUND},  // the parent is not made
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    SetLastError(0);
+    const std::string strPath = dir.Path() + "\\" + c.lpszName;  // separators as written
+    EXPECT_EQ(c.bCreated, CreateDirectoryA(strPath.c_str(), nullptr));
+    if (!c.bCreated) {
+      EXPECT_EQ(c.dwError, GetLastError());
+    }
+  }
+  EXPECT_EQ(0, _access(dir.File("new\\inner").c_str(), 0));
+  EXPECT_EQ(-1, _access(dir.File("missing").c_str(), 0));
+  File file(Open(dir.File("new\\inner\\x.txt"), CREATE_ALWAYS));
+  EXPECT_TRUE(file.IsOpen());
 }
 
 }  // namespace
