@@ -8,6 +8,7 @@ endforeach()
 install(DIRECTORY include/ DESTINATION include)
 install(DIRECTORY samples/ DESTINATION samples)
 install(DIRECTORY docs/ DESTINATION docs)
+install(DIRECTORY ${MOSRI_MSVC_LIB_DIR}/ DESTINATION lib OPTIONAL)  # MSVC import libraries (Windows)
 install(FILES README.md DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
