@@ -99,3 +99,21 @@ function(mosri_add_fuzzer name)
   set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${MOSRI_BIN_DIR})
   mosri_test_properties(${name} ${MOSRI_SUITE_TIMEOUT})
 endfunction()
+
+# The MSVC import library (<target>.lib) of a library's .def file, for games linked with the
+# Microsoft toolchain. llvm-dlltool writes short import members, which an x86 MSVC link accepts
+# under /SAFESEH (GNU dlltool's objects lack the SafeSEH mark); an i386 cdecl symbol _Name
+# imports the plain export Name.
+set(MOSRI_MSVC_LIB_DIR ${CMAKE_BINARY_DIR}/msvc-lib)
+function(mosri_msvc_import_library target def)
+  if(NOT WIN32)
+    return()
+  endif()
+  find_program(MOSRI_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+  set(lib ${MOSRI_MSVC_LIB_DIR}/${target}.lib)
+  add_custom_command(OUTPUT ${lib}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${MOSRI_MSVC_LIB_DIR}
+    COMMAND ${MOSRI_LLVM_DLLTOOL} -m i386 -d ${def} -l ${lib}
+    DEPENDS ${def} COMMENT "MSVC import library ${target}.lib")
+  add_custom_target(${target}_msvc_lib ALL DEPENDS ${lib})
+endfunction()

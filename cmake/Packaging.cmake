@@ -10,6 +10,7 @@ install(DIRECTORY samples/ DESTINATION samples)
 # The docs a host developer needs; the developer docs and the source README stay in the tree.
 install(FILES docs/integration.md docs/configuration.md docs/server.md DESTINATION docs)
 install(FILES docs/zip/README.md DESTINATION .)
+install(DIRECTORY ${MOSRI_MSVC_LIB_DIR}/ DESTINATION lib OPTIONAL)  # MSVC import libraries (Windows)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME AuthAccount)

@@ -4,7 +4,7 @@
 #include "framework/ComponentRegistry.h"
 #include "framework/Factory.h"
 #include "framework/Framework.h"
-#include "mosri/Exports.h"
+#include "module/LibraryExports.h"
 
 namespace {
 

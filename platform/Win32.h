@@ -12,13 +12,24 @@
 #include <io.h>
 #else
 #include <arpa/inet.h>
+#include <pthread.h>
 #include <stddef.h>
 #include <stdint.h>
 
+typedef int BOOL;
+typedef uint16_t WORD;
+typedef long LONG;
+typedef const char* LPCSTR;
+typedef char* LPSTR;
+typedef void* LPVOID;
 typedef unsigned int UINT;
 typedef char16_t WCHAR;  // UTF-16 code unit, as on Windows
 typedef void* FARPROC;
 
+#define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
+#define TRUE 1
+#define FALSE 0
+#define WINAPI
 #define MAX_PATH 260
 #define CP_ACP 0
 #define CP_UTF8 65001
@@ -67,6 +78,11 @@ typedef void* FARPROC;
 #define DLL_PROCESS_ATTACH 1
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
+
+// A recursive mutex stands for a Win32 critical section.
+struct MosriCriticalSection {
+  pthread_mutex_t mutex;
+};
 
 #ifdef __cplusplus
 extern "C" {

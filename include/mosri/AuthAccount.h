@@ -32,41 +32,50 @@ enum QuestionItemType {
 enum { MB_MAX_ITEMS = 5, MB_MAX_QUESTIONS = 3, MB_TEXT_CHARS = 260, MB_COORD_DATA_BYTES = 1018,
        MB_RAW_DATA_BYTES = 1540, MB_ANSWER_TEXT_BYTES = 255 };
 
-// An item as the server asks it (reply 309). Texts are NUL-terminated, ANSI code page.
+// An item as the server asks it (reply 309). Texts are NUL-terminated, ANSI code page. The
+// content types are declared ahead of the union: standard C++ declares no type inside an
+// anonymous union.
 struct QuestionItem {
+  struct QuestionsContent {
+    uint8_t chQuestionCount;
+    uint8_t chReserved;
+    VerifyQuestion Entries[3];
+  };
+  struct TextsContent {
+    char szText[3][260];
+  };
+  struct CoordinateCard {
+    char szText[260];
+    uint8_t chRows;
+    uint8_t chColumns;
+    char szCoordinate[260];
+    uint16_t ushDataLen;
+    uint8_t Data[1018];
+  };
+  struct RawCard {
+    uint16_t ushDataLen;
+    uint8_t Data[1540];
+  };
+  struct CardContent {
+    uint8_t chMode;  // 0: coordinate form, else raw form
+    uint8_t chReserved;
+    union {
+      CoordinateCard Coordinate;
+      RawCard Raw;
+    };
+  };
+  struct PairContent {
+    char szText[2][260];
+    uint16_t ushNumber;
+  };
+
   uint8_t chMbItemId;   // QuestionItemType
   uint8_t chItemExtra;  // not interpreted
   union {
-    struct {
-      uint8_t chQuestionCount;
-      uint8_t chReserved;
-      VerifyQuestion Entries[3];
-    } Questions;  // type 1
-    struct {
-      char szText[3][260];
-    } Texts;  // type 2
-    struct {
-      uint8_t chMode;  // 0: coordinate form, else raw form
-      uint8_t chReserved;
-      union {
-        struct {
-          char szText[260];
-          uint8_t chRows;
-          uint8_t chColumns;
-          char szCoordinate[260];
-          uint16_t ushDataLen;
-          uint8_t Data[1018];
-        } Coordinate;
-        struct {
-          uint16_t ushDataLen;
-          uint8_t Data[1540];
-        } Raw;
-      };
-    } Card;  // type 3
-    struct {
-      char szText[2][260];
-      uint16_t ushNumber;
-    } Pair;  // type 5
+    QuestionsContent Questions;  // type 1
+    TextsContent Texts;          // type 2
+    CardContent Card;            // type 3
+    PairContent Pair;            // type 5
     uint8_t Content[1544];
   };
 };
@@ -75,33 +84,38 @@ static_assert(sizeof(QuestionItem) == 1546, "an item is 1546 bytes");
 // An item as the host answers it (request 310). Answer texts are NUL-terminated in the ANSI
 // code page and at most 255 bytes once converted to UTF-8.
 struct AnswerItem {
+  struct QuestionsContent {
+    uint8_t chQuestionCount;    // answers to send, at most 3
+    uint8_t chReserved;
+    VerifyQuestion Entries[3];  // ushQuestionId of the question, szQuestion holds the answer
+  };
+  struct CoordinateCard {
+    uint8_t chRows;
+    uint8_t chColumns;
+    char szAnswer[260];  // at most chRows x chColumns bytes in UTF-8
+    char szCoordinate[260];
+    uint16_t ushDataLen;  // at most 1018
+    uint8_t Data[1018];
+  };
+  struct RawCard {
+    uint16_t ushDataLen;  // at most 1540
+    uint8_t Data[1540];
+  };
+  struct CardContent {
+    uint8_t chMode;  // as received: 0 coordinate form, else raw form
+    uint8_t chReserved;
+    union {
+      CoordinateCard Coordinate;
+      RawCard Raw;
+    };
+  };
+
   uint8_t chMbItemId;  // the type of the question item it answers
   uint8_t chReserved;
   union {
-    struct {
-      uint8_t chQuestionCount;  // answers to send, at most 3
-      uint8_t chReserved;
-      VerifyQuestion Entries[3];  // ushQuestionId of the question, szQuestion holds the answer
-    } Questions;  // type 1
-    char szText[1544];  // types 2 and 4: the answer text
-    struct {
-      uint8_t chMode;  // as received: 0 coordinate form, else raw form
-      uint8_t chReserved;
-      union {
-        struct {
-          uint8_t chRows;
-          uint8_t chColumns;
-          char szAnswer[260];  // at most chRows x chColumns bytes
-          char szCoordinate[260];
-          uint16_t ushDataLen;  // at most 1018
-          uint8_t Data[1018];
-        } Coordinate;
-        struct {
-          uint16_t ushDataLen;  // at most 1540
-          uint8_t Data[1540];
-        } Raw;
-      };
-    } Card;  // type 3
+    QuestionsContent Questions;  // type 1
+    char szText[1544];           // types 2 and 4: the answer text
+    CardContent Card;            // type 3
     uint8_t Content[1544];
   };
 };

@@ -1,19 +1,14 @@
 // The exports of a component library (AuthAccount.dll, MosFact.dll): plain names, C calling
-// convention. Look them up with GetProcAddress/dlsym by these names.
+// convention. Look them up with GetProcAddress/dlsym by these names and call them through
+// these types; an MSVC program may instead link lib/MosFact.lib and declare them itself.
 #pragma once
 
 #include "mosri/Component.h"
 
-#ifdef _WIN32
-#define MOSRI_EXPORT extern "C"  // exported by the library's .def file, under the plain name
-#else
-#define MOSRI_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
-
-typedef IComponent* (*PFN_CreateComponent)(int nComponentId, unsigned int nCreatorId);
-typedef int (*PFN_GetComponentIDs)(int* pIds, unsigned int nCapacity);
-typedef int (*PFN_SetDLLRegistry)(const char* lpszPath);
-typedef HMODULE (*PFN_SetFactoryHandle)(HMODULE hFactory);
-typedef int (*PFN_MosriDllCanUnloadNow)(void);
-typedef void (*PFN_MosriDllFreeMap)(void);
-typedef int (*PFN_MosriSetDllSafe)(int nFlag);
+typedef IComponent* (__cdecl* PFN_CreateComponent)(int nComponentId, unsigned int nCreatorId);
+typedef int (__cdecl* PFN_GetComponentIDs)(int* pIds, unsigned int nCapacity);
+typedef int (__cdecl* PFN_SetDLLRegistry)(const char* lpszPath);
+typedef HMODULE (__cdecl* PFN_SetFactoryHandle)(HMODULE hFactory);
+typedef int (__cdecl* PFN_MosriDllCanUnloadNow)(void);
+typedef void (__cdecl* PFN_MosriDllFreeMap)(void);
+typedef int (__cdecl* PFN_MosriSetDllSafe)(int nFlag);

@@ -1,6 +1,7 @@
 // Host-side helpers for the security items: reading the question form of a QuestionBlock and
 // filling its answer form, without hand-computed offsets. Header-only; texts are in the
-// system's ANSI code page, as the component exchanges them.
+// system's ANSI code page, as the component exchanges them. The setters refuse what the
+// component would refuse to send, so an answer block they filled always goes out.
 #pragma once
 
 #include <string.h>
@@ -8,6 +9,56 @@
 #include "mosri/AuthAccount.h"
 
 namespace mosri {
+
+namespace detail {
+
+// The system's conversion from a code page to UTF-16 (kernel32 on Windows, the platform layer
+// on Linux), declared as the Windows headers declare it, so that they may come before or after.
+#ifdef _WIN32
+typedef wchar_t Utf16Unit;
+extern "C" __declspec(dllimport) int __stdcall MultiByteToWideChar(unsigned int nCodePage,
+                                                                   DWORD dwFlags,
+                                                                   const char* lpSrc, int nSrc,
+                                                                   Utf16Unit* lpDst, int nDst);
+#else
+typedef char16_t Utf16Unit;
+extern "C" int MultiByteToWideChar(unsigned int nCodePage, DWORD dwFlags, const char* lpSrc,
+                                   int nSrc, Utf16Unit* lpDst, int nDst);
+#endif
+
+// The component converts answer texts of fewer bytes than this.
+enum { kConvertibleBytes = 1024 };
+
+}  // namespace detail
+
+// The number of bytes an answer text (ANSI code page) takes in UTF-8, the form in which the
+// component sends it and counts it against its limits; -1 when the component cannot convert
+// it (1024 bytes or more, or not convertible from the ANSI code page).
+inline int Utf8Length(const char* text) {
+  const size_t n = text ? strlen(text) : 0;
+  if (n == 0) return 0;
+  if (n >= detail::kConvertibleBytes) return -1;
+  detail::Utf16Unit wide[detail::kConvertibleBytes];
+  const int nUnits = detail::MultiByteToWideChar(0 /* CP_ACP */, 0, text, static_cast<int>(n),
+                                                 wide, detail::kConvertibleBytes);
+  if (nUnits <= 0) return -1;
+  int nBytes = 0;
+  for (int k = 0; k < nUnits; ++k) {
+    const unsigned c = wide[k];
+    const bool bPair = c >= 0xD800 && c < 0xDC00 && k + 1 < nUnits && wide[k + 1] >= 0xDC00 &&
+                       wide[k + 1] < 0xE000;
+    nBytes += c < 0x80 ? 1 : c < 0x800 ? 2 : bPair ? 4 : 3;
+    if (bPair) ++k;
+  }
+  return nBytes;
+}
+
+// True when the text converts and takes at most nLimit bytes in UTF-8 (and, as every answer
+// text, at most MB_ANSWER_TEXT_BYTES).
+inline bool FitsUtf8(const char* text, size_t nLimit) {
+  const int n = Utf8Length(text);
+  return n >= 0 && n <= MB_ANSWER_TEXT_BYTES && static_cast<size_t>(n) <= nLimit;
+}
 
 // Number of items filled in the question form (the received count may be larger).
 inline int QuestionItemCount(const QuestionBlock& questions) {
@@ -60,9 +111,10 @@ inline void BeginAnswers(QuestionBlock& answers, const QuestionBlock& questions)
   }
 }
 
-// Answer j (0 to 2) of a questions item.
+// Answer j (0 to 2) of a questions item: at most MB_ANSWER_TEXT_BYTES in UTF-8.
 inline bool SetQuestionAnswer(AnswerItem& item, int j, const char* answer) {
   if (item.chMbItemId != MB_ITEM_QUESTIONS || j < 0 || j >= MB_MAX_QUESTIONS) return false;
+  if (!FitsUtf8(answer, MB_ANSWER_TEXT_BYTES)) return false;
   return CopyText(item.Questions.Entries[j].szQuestion, answer);
 }
 
@@ -73,18 +125,20 @@ inline bool SetQuestionCount(AnswerItem& item, int count) {
   return true;
 }
 
-// The answer text of a text item (types 2 and 4) or of a coordinate card.
+// The answer text of a text item (types 2 and 4: at most MB_ANSWER_TEXT_BYTES in UTF-8) or of
+// a coordinate card (at most chRows x chColumns bytes in UTF-8: the component sends it in an
+// area of that many bytes).
 inline bool SetAnswerText(AnswerItem& item, const char* answer) {
   switch (item.chMbItemId) {
     case MB_ITEM_TEXTS:
     case MB_ITEM_TEXT:
-      return CopyText(item.szText, answer);
-    case MB_ITEM_CARD:
+      return FitsUtf8(answer, MB_ANSWER_TEXT_BYTES) && CopyText(item.szText, answer);
+    case MB_ITEM_CARD: {
       if (item.Card.chMode != 0) return false;
-      if (answer && strlen(answer) >
-                        static_cast<size_t>(item.Card.Coordinate.chRows) * item.Card.Coordinate.chColumns)
-        return false;
-      return CopyText(item.Card.Coordinate.szAnswer, answer);
+      const size_t nArea =
+          static_cast<size_t>(item.Card.Coordinate.chRows) * item.Card.Coordinate.chColumns;
+      return FitsUtf8(answer, nArea) && CopyText(item.Card.Coordinate.szAnswer, answer);
+    }
     default:
       return false;
   }

@@ -1,32 +1,40 @@
-// The few Win32 types the public interfaces use. On Windows they come from <windows.h>; on
-// Linux from the project's POSIX platform layer, which keeps the same names and sizes.
+// The few Win32 types the public interfaces use, without <windows.h>: a game may include the
+// Windows headers (<windows.h>, <winsock2.h>, with or without WIN32_LEAN_AND_MEAN and
+// NOMINMAX) before or after these, and no Windows macro leaks from here. On Windows each
+// type is declared exactly as the Windows headers declare it, so both declarations name the
+// very same type. On Linux they come from the project's POSIX platform layer, with the same
+// names and sizes.
 #pragma once
 
 #ifdef _WIN32
-#include <windows.h>
+typedef unsigned long DWORD;
+typedef unsigned char BYTE;
+typedef void* HANDLE;
+// STRICT (the Windows headers' default) makes module handles a pointer type of their own;
+// define NO_STRICT, if at all, before every header.
+#ifdef NO_STRICT
+typedef HANDLE HINSTANCE;
 #else
-#include <pthread.h>
+struct HINSTANCE__;
+typedef HINSTANCE__* HINSTANCE;
+#endif
+typedef HINSTANCE HMODULE;
+struct _RTL_CRITICAL_SECTION;
+typedef _RTL_CRITICAL_SECTION RTL_CRITICAL_SECTION;
+typedef RTL_CRITICAL_SECTION CRITICAL_SECTION;
+#else
 #include <stdint.h>
 
 typedef uint32_t DWORD;
-typedef int BOOL;
 typedef unsigned char BYTE;
-typedef uint16_t WORD;
-typedef long LONG;
 typedef void* HANDLE;
-typedef void* HMODULE;   // the handle dlopen returns
-typedef void* HINSTANCE;
-typedef const char* LPCSTR;
-typedef char* LPSTR;
-typedef void* LPVOID;
+typedef void* HINSTANCE;  // the handle dlopen returns
+typedef HINSTANCE HMODULE;
+struct MosriCriticalSection;  // a recursive mutex of the platform layer
+typedef MosriCriticalSection CRITICAL_SECTION;
 
-#define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
-#define TRUE 1
-#define FALSE 0
-#define WINAPI
-
-// A recursive mutex stands for a Win32 critical section.
-typedef struct MosriCriticalSection {
-  pthread_mutex_t mutex;
-} CRITICAL_SECTION;
+// Linux has one C calling convention.
+#ifndef __cdecl
+#define __cdecl
+#endif
 #endif

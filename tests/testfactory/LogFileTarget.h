@@ -5,6 +5,7 @@
 #pragma once
 
 #include "mosri/Factory.h"
+#include "platform/Win32.h"
 
 namespace testfactory {
 
