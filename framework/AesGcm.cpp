@@ -6,64 +6,41 @@
 #include "mosri/Cipher.h"
 
 namespace mosfact {
-namespace {
 
-enum { AES_KEY_BYTES = 32 };
+static_assert(int{MOSRI_CIPHER_NONCE_BYTES} == int{GCM_NONCE_BYTES} &&
+                  int{MOSRI_CIPHER_TAG_BYTES} == int{GCM_TAG_BYTES},
+              "the wire form is the primitive's nonce, ciphertext and tag");
 
-bool DeriveKey(const char* lpszKeyText, const char* lpszLabel, uint8_t (&key)[AES_KEY_BYTES]) {
-  HmacHandle mac;
-  size_t nOut = AES_KEY_BYTES;
-  return mac.Get() && gcry_mac_setkey(mac.Get(), lpszKeyText, strlen(lpszKeyText)) == 0 &&
-         gcry_mac_write(mac.Get(), lpszLabel, strlen(lpszLabel)) == 0 &&
-         gcry_mac_read(mac.Get(), key, &nOut) == 0 && nOut == AES_KEY_BYTES;
-}
-
-}  // namespace
-
-void GcmContext::Close() {
-  m_handle.Close();
-  m_bKeyed = false;
+bool DeriveKey(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey) {
+  return lpszKeyText &&
+         HmacSha256(lpszKeyText, strlen(lpszKeyText), lpszLabel, strlen(lpszLabel), pKey);
 }
 
 bool GcmContext::SetKey(const char* lpszKeyText, const char* lpszLabel) {
-  m_bKeyed = false;
-  if (!lpszKeyText || !m_handle.Open()) return false;
-  uint8_t key[AES_KEY_BYTES];
-  m_bKeyed = DeriveKey(lpszKeyText, lpszLabel, key) &&
-             gcry_cipher_setkey(m_handle.Get(), key, AES_KEY_BYTES) == 0;
+  uint8_t key[AES256_KEY_BYTES];
+  const bool bKeyed = DeriveKey(lpszKeyText, lpszLabel, key) && m_key.Set(key);
   Wipe(key, sizeof key);
-  if (!m_bKeyed) Close();  // no half-keyed handle stays
-  return m_bKeyed;
+  if (!bKeyed) Close();  // the old key does not stay in place of a refused one
+  return bKeyed;
 }
 
 bool GcmContext::Seal(const uint8_t* pIn, size_t n, uint8_t* pOut) {
-  if (!m_bKeyed) return false;
-  gcry_cipher_hd_t h = m_handle.Get();
   uint8_t* pNonce = pOut;
-  uint8_t* pBody = pOut + MOSRI_CIPHER_NONCE_BYTES;
-  if (!FillNonce(pNonce, MOSRI_CIPHER_NONCE_BYTES) || gcry_cipher_reset(h) != 0 ||
-      gcry_cipher_setiv(h, pNonce, MOSRI_CIPHER_NONCE_BYTES) != 0)
-    return false;
-  if (n > 0 && gcry_cipher_encrypt(h, pBody, n, pIn, n) != 0) return false;
-  if (n == 0 && gcry_cipher_final(h) != 0) return false;
-  return gcry_cipher_gettag(h, pBody + n, MOSRI_CIPHER_TAG_BYTES) == 0;
+  uint8_t* pBody = pOut + GCM_NONCE_BYTES;
+  return Keyed() && FillNonce(pNonce, GCM_NONCE_BYTES) &&
+         m_key.Seal(pNonce, nullptr, 0, pIn, n, pBody, pBody + n);
 }
 
 bool GcmContext::Open(const uint8_t* pIn, size_t n, SecretBytes& plain) {
   plain.Clear();
-  if (!m_bKeyed || n < MOSRI_CIPHER_OVERHEAD) return false;
-  gcry_cipher_hd_t h = m_handle.Get();
+  if (!Keyed() || n < MOSRI_CIPHER_OVERHEAD) return false;
   const size_t nBody = n - MOSRI_CIPHER_OVERHEAD;
-  const uint8_t* pBody = pIn + MOSRI_CIPHER_NONCE_BYTES;
-  if (gcry_cipher_reset(h) != 0 || gcry_cipher_setiv(h, pIn, MOSRI_CIPHER_NONCE_BYTES) != 0)
-    return false;
+  const uint8_t* pBody = pIn + GCM_NONCE_BYTES;
   plain.Resize(nBody);
-  bool bOk = nBody > 0 ? gcry_cipher_decrypt(h, plain.Data(), nBody, pBody, nBody) == 0
-                       : gcry_cipher_final(h) == 0;
-  // Nothing leaves this function before the tag has been checked.
-  bOk = bOk && gcry_cipher_checktag(h, pBody + nBody, MOSRI_CIPHER_TAG_BYTES) == 0;
-  if (!bOk) plain.Clear();
-  return bOk;
+  // Nothing leaves the primitive before the tag has been checked.
+  if (m_key.Open(pIn, nullptr, 0, pBody, nBody, pBody + nBody, plain.Data())) return true;
+  plain.Clear();
+  return false;
 }
 
 }  // namespace mosfact

@@ -1,30 +1,29 @@
-// AES-256-GCM through libgcrypt, in the wire form of the framework's ciphers: a 12-byte nonce,
-// the ciphertext, the 16-byte tag. Keys are HMAC-SHA256(key text, label).
+// The wire form of the framework's ciphers: a 12-byte nonce, the AES-256-GCM ciphertext, the
+// 16-byte tag. Keys are HMAC-SHA256(key text, label). Built on the platform's primitives
+// (Crypto.h), so both targets write the same bytes.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "framework/GcryptHandles.h"
+#include "framework/Crypto.h"
 #include "framework/SecretBytes.h"
 
 namespace mosfact {
 
-// One libgcrypt context, keyed once and then used for any number of blocks. The key schedule
-// lives inside the libgcrypt handle, which is overwritten when the context is closed (Close, a
-// new key that libgcrypt refuses, the destructor).
+// HMAC-SHA256(the key text's bytes up to its terminator, label) into pKey (32 bytes); false
+// when there is no key text or the platform refuses.
+bool DeriveKey(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey);
+
+// One key, set once and then used for any number of blocks. The platform's key object goes,
+// overwritten, when the context is closed (Close, a new key that cannot be made, the
+// destructor).
 class GcmContext {
  public:
-  GcmContext() = default;
-  ~GcmContext() { Close(); }
-  GcmContext(const GcmContext&) = delete;
-  GcmContext& operator=(const GcmContext&) = delete;
-
-  // Keys the context with HMAC-SHA256(key text up to its terminator, label); false, and no
-  // key, when libgcrypt refuses.
+  // Keys the context with DeriveKey(key text, label); false, and no key, when that fails.
   bool SetKey(const char* lpszKeyText, const char* lpszLabel);
-  bool Keyed() const { return m_bKeyed; }
-  void Close();
+  bool Keyed() const { return m_key.Ready(); }
+  void Close() { m_key.Clear(); }
 
   // Writes n + 28 bytes to pOut. Every block gets a nonce of its own.
   bool Seal(const uint8_t* pIn, size_t n, uint8_t* pOut);
@@ -33,8 +32,7 @@ class GcmContext {
   bool Open(const uint8_t* pIn, size_t n, SecretBytes& plain);
 
  private:
-  GcmHandle m_handle;
-  bool m_bKeyed = false;
+  GcmKey m_key;
 };
 
 }  // namespace mosfact

@@ -2,9 +2,9 @@
 // with the "reply" key); see AesGcm.h for the wire form.
 //
 // A cipher keeps two things between calls, both wiped when they change and when the component
-// goes: the libgcrypt context keyed for the last key text, and (1054) the reply that
-// GetOutputSize opened last, so that the Transform right after it need not open the same bytes
-// again. That reply is handed out once: Transform wipes it when it has copied it out.
+// goes: the context keyed for the last key text, and (1054) the reply that GetOutputSize opened
+// last, so that the Transform right after it need not open the same bytes again. That reply is
+// handed out once: Transform wipes it when it has copied it out.
 #pragma once
 
 #include <mutex>
@@ -30,7 +30,7 @@ class CCipher : public TServiceComponent<ICipher> {
   // The input is usable: a key text, and bytes to go with a positive length.
   bool CheckInput(const unsigned char* pIn, int nLen, const char* lpszKeyText, const char* lpszOp);
   // The context for this key text: the kept one when the text is the same, else a new one
-  // (which also forgets the opened reply). Null when libgcrypt refuses the key.
+  // (which also forgets the opened reply). Null when the key cannot be made.
   GcmContext* ContextFor(const char* lpszKeyText);
   // Opens a reply into m_opened, or finds it there; false when its tag does not verify.
   bool OpenReply(const unsigned char* pIn, int nLen, const char* lpszKeyText);

@@ -1,4 +1,4 @@
-// libgcrypt handles for the ciphers, kept open between uses.
+// libgcrypt handles for the ciphers of the Linux build, kept open between uses.
 //
 // Once libgcrypt's random generator is running, every gcry_cipher_open and gcry_mac_open mixes
 // fresh entropy into its pool first, which costs some microseconds each time: more than the

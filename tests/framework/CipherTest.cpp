@@ -1,6 +1,6 @@
 // The ciphers 1046 and 1054: AES-256-GCM with keys HMAC-SHA256(key text, "request"/"reply"),
-// checked against libgcrypt used directly.
-#include <gcrypt.h>
+// checked against known answers and against blocks the test makes and opens itself with the
+// framework's primitives (held to the published vectors by CryptoVectorTest).
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -10,66 +10,28 @@
 #include <vector>
 
 #include "FrameworkFixture.h"
+#include "GcmBlocks.h"
 #include "mosri/Cipher.h"
 #include "support/DebugCapture.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using fwtest::Bytes;
+using fwtest::DerivedKey;
+using fwtest::Hex;
+using fwtest::SealBlock;
 
-Bytes Hmac(const std::string& strKey, const std::string& strMessage) {
-  Bytes mac(32);
-  size_t n = mac.size();
-  gcry_mac_hd_t h = nullptr;
-  EXPECT_EQ(gcry_mac_open(&h, GCRY_MAC_HMAC_SHA256, 0, nullptr), 0u);
-  gcry_mac_setkey(h, strKey.data(), strKey.size());
-  gcry_mac_write(h, strMessage.data(), strMessage.size());
-  gcry_mac_read(h, mac.data(), &n);
-  gcry_mac_close(h);
-  return mac;
-}
-
-// nonce | AES-256-GCM(plain) | tag, or the plaintext of such a block (empty when the tag fails).
-Bytes Gcm(bool bSeal, const Bytes& key, const Bytes& nonce, const Bytes& in, bool* pVerified = nullptr) {
-  gcry_cipher_hd_t h = nullptr;
-  EXPECT_EQ(gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0), 0u);
-  gcry_cipher_setkey(h, key.data(), key.size());
-  gcry_cipher_setiv(h, nonce.data(), nonce.size());
-  Bytes out;
-  if (bSeal) {
-    out = nonce;
-    Bytes body(in.size()), tag(16);
-    gcry_cipher_final(h);
-    gcry_cipher_encrypt(h, body.data(), body.size(), in.data(), in.size());
-    gcry_cipher_gettag(h, tag.data(), tag.size());
-    out.insert(out.end(), body.begin(), body.end());
-    out.insert(out.end(), tag.begin(), tag.end());
-  } else {
-    const size_t nBody = in.size() - 28;
-    out.resize(nBody);
-    gcry_cipher_final(h);
-    gcry_cipher_decrypt(h, out.data(), nBody, in.data() + 12, nBody);
-    bool bOk = gcry_cipher_checktag(h, in.data() + 12 + nBody, 16) == 0;
-    if (pVerified) *pVerified = bOk;
-    if (!bOk) out.clear();
-  }
-  gcry_cipher_close(h);
-  return out;
-}
-
-Bytes Hex(const char* lpszHex) {
-  Bytes out;
-  for (size_t k = 0; lpszHex[k] && lpszHex[k + 1]; k += 2) {
-    out.push_back(static_cast<unsigned char>(std::stoi(std::string(lpszHex + k, 2), nullptr, 16)));
-  }
-  return out;
+// The plaintext of a sealed block, or empty with *pVerified false when it does not verify.
+Bytes OpenBlock(const Bytes& key, const Bytes& sealed, bool* pVerified) {
+  Bytes plain;
+  *pVerified = fwtest::OpenBlock(key, sealed, plain);
+  return plain;
 }
 
 class CipherTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(fwtest::Factory(), nullptr);
-    ASSERT_TRUE(gcry_check_version(nullptr));
     m_pSeal = fwtest::Create<ICipher>(MOSRI_ID_REQUEST_CIPHER);
     m_pOpen = fwtest::Create<ICipher>(MOSRI_ID_REPLY_CIPHER);
     ASSERT_NE(m_pSeal, nullptr);
@@ -92,32 +54,28 @@ class CipherTest : public ::testing::Test {
   ICipher* m_pOpen = nullptr;
 };
 
-TEST(CipherReference, TheTestsOwnHmacMatchesThePublishedVector) {
-  // RFC 4231, test case 2.
-  EXPECT_EQ(Hmac("Jefe", "what do ya want for nothing?"),
-            Hex("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"));
-}
-
 TEST_F(CipherTest, RequestCipherSealsWithTheRequestKey) {
-  const char* lpszKeyText = "1234567890|abcdef|key text";
+  const char* lpszKeyText = "Hex:00112233445566778899AABBCCDDEEFF";
+  const Bytes requestKey = Hex("5a54a3f6ec5b92df4a8fb7045487684dd8b7e73f64886062d68ac15afaa055e6");
   const Bytes plain = {'h', 'e', 'l', 'l', 'o', 0, 1, 2, 3};
   const Bytes sealed = Seal(plain, lpszKeyText);
   ASSERT_EQ(sealed.size(), plain.size() + 28);
-  // Opened independently: nonce first, tag last, key from "request".
+  // Opened independently: nonce first, tag last, the known key of "request".
   bool bVerified = false;
-  const Bytes nonce(sealed.begin(), sealed.begin() + 12);
-  EXPECT_EQ(Gcm(false, Hmac(lpszKeyText, "request"), nonce, sealed, &bVerified), plain);
+  EXPECT_EQ(OpenBlock(requestKey, sealed, &bVerified), plain);
   EXPECT_TRUE(bVerified);
   // Every block gets a fresh nonce.
   const Bytes again = Seal(plain, lpszKeyText);
-  EXPECT_NE(Bytes(again.begin(), again.begin() + 12), nonce);
+  EXPECT_NE(Bytes(again.begin(), again.begin() + 12), Bytes(sealed.begin(), sealed.begin() + 12));
 }
 
 TEST_F(CipherTest, ReplyCipherOpensAKnownAnswer) {
+  // Sealed elsewhere: nonce cafebabefacedbaddecaf888, key HMAC-SHA256("reply key text", "reply").
   const char* lpszKeyText = "reply key text";
-  const Bytes nonce = Hex("cafebabefacedbaddecaf888");
+  const Bytes sealed = Hex(
+      "cafebabefacedbaddecaf888709f3a533b5e542dfd38ba6da6de3f449b93fe9535abf6656b0eb8ccc4d34cec"
+      "bdb96784c3692cab55db3045431dc17e");
   const Bytes plain = Hex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72");
-  const Bytes sealed = Gcm(true, Hmac(lpszKeyText, "reply"), nonce, plain);
   ASSERT_EQ(OpenSize(sealed, lpszKeyText), static_cast<int>(plain.size()));
   Bytes out(plain.size());
   EXPECT_EQ(m_pOpen->Transform(sealed.data(), static_cast<int>(sealed.size()), out.data(),
@@ -135,7 +93,7 @@ TEST_F(CipherTest, RequestKeyDoesNotOpenAReply) {
 TEST_F(CipherTest, ReplyThatDoesNotVerifyGivesNothing) {
   const char* lpszKeyText = "k";
   const Bytes plain(50, 0x5A);
-  const Bytes good = Gcm(true, Hmac(lpszKeyText, "reply"), Bytes(12, 1), plain);
+  const Bytes good = SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, 1), plain);
   struct Case {
     const char* lpszName;
     Bytes block;
@@ -165,7 +123,7 @@ TEST_F(CipherTest, ReplyThatDoesNotVerifyGivesNothing) {
 }
 
 TEST_F(CipherTest, SizesAndRoundTrips) {
-  // Each direction has its own key, so a round trip pairs each cipher with libgcrypt.
+  // Each direction has its own key, so a round trip pairs each cipher with the test's blocks.
   const char* lpszKeyText = "round trip";
   for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(4096)}) {
     SCOPED_TRACE(n);
@@ -174,12 +132,10 @@ TEST_F(CipherTest, SizesAndRoundTrips) {
     const Bytes sealed = Seal(plain, lpszKeyText);
     ASSERT_EQ(sealed.size(), n + 28);
     bool bVerified = false;
-    EXPECT_EQ(Gcm(false, Hmac(lpszKeyText, "request"), Bytes(sealed.begin(), sealed.begin() + 12),
-                  sealed, &bVerified),
-              plain);
+    EXPECT_EQ(OpenBlock(DerivedKey(lpszKeyText, "request"), sealed, &bVerified), plain);
     EXPECT_TRUE(bVerified);
 
-    const Bytes reply = Gcm(true, Hmac(lpszKeyText, "reply"), Bytes(12, static_cast<unsigned char>(n)), plain);
+    const Bytes reply = SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, static_cast<unsigned char>(n)), plain);
     ASSERT_EQ(OpenSize(reply, lpszKeyText), static_cast<int>(n));
     Bytes out(n + 1, 0xEE);
     EXPECT_EQ(m_pOpen->Transform(reply.data(), static_cast<int>(reply.size()), out.data(),
@@ -195,9 +151,9 @@ TEST_F(CipherTest, TransformOpensWhatItIsGivenNotWhatWasSizedBefore) {
   // another key, is judged again by Transform.
   const Bytes plain(40, 0x33);
   const Bytes other(40, 0x44);
-  const Bytes replyA = Gcm(true, Hmac("key A", "reply"), Bytes(12, 1), plain);
-  const Bytes replyB = Gcm(true, Hmac("key A", "reply"), Bytes(12, 2), other);
-  const Bytes replyOtherKey = Gcm(true, Hmac("key AB", "reply"), Bytes(12, 1), other);
+  const Bytes replyA = SealBlock(DerivedKey("key A", "reply"), Bytes(12, 1), plain);
+  const Bytes replyB = SealBlock(DerivedKey("key A", "reply"), Bytes(12, 2), other);
+  const Bytes replyOtherKey = SealBlock(DerivedKey("key AB", "reply"), Bytes(12, 1), other);
   Bytes tampered = replyA;
   tampered[20] ^= 1;
   struct Case {
@@ -238,12 +194,10 @@ TEST_F(CipherTest, RepeatedAndAlternatingCallsGiveTheSameResults) {
     SCOPED_TRACE(lpszKeyText);
     const Bytes sealed = Seal(plain, lpszKeyText);
     bool bVerified = false;
-    EXPECT_EQ(Gcm(false, Hmac(lpszKeyText, "request"), Bytes(sealed.begin(), sealed.begin() + 12),
-                  sealed, &bVerified),
-              plain);
+    EXPECT_EQ(OpenBlock(DerivedKey(lpszKeyText, "request"), sealed, &bVerified), plain);
     EXPECT_TRUE(bVerified);
 
-    const Bytes reply = Gcm(true, Hmac(lpszKeyText, "reply"), Bytes(12, 9), plain);
+    const Bytes reply = SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, 9), plain);
     for (int nRound = 0; nRound < 2; ++nRound) {  // the second Transform has nothing kept
       ASSERT_EQ(OpenSize(reply, lpszKeyText), static_cast<int>(plain.size()));
       Bytes out(plain.size());
@@ -258,7 +212,7 @@ TEST_F(CipherTest, RepeatedAndAlternatingCallsGiveTheSameResults) {
 }
 
 // Seals with a fresh 1046 and opens a reference reply with a fresh 1054, both for lpszKeyText,
-// and checks both against libgcrypt used directly; false on any difference.
+// and checks both against the test's own blocks; false on any difference.
 bool FreshCiphersAgreeWithTheReference(const std::string& strKeyText, const Bytes& plain) {
   ICipher* pSeal = fwtest::Create<ICipher>(MOSRI_ID_REQUEST_CIPHER);
   ICipher* pOpen = fwtest::Create<ICipher>(MOSRI_ID_REPLY_CIPHER);
@@ -270,9 +224,8 @@ bool FreshCiphersAgreeWithTheReference(const std::string& strKeyText, const Byte
     bOk = pSeal->Transform(plain.data(), nPlain, sealed.data(), static_cast<int>(sealed.size()),
                            lpszKeyText) == static_cast<int>(sealed.size());
     bool bVerified = false;
-    bOk = bOk && Gcm(false, Hmac(strKeyText, "request"), Bytes(sealed.begin(), sealed.begin() + 12),
-                     sealed, &bVerified) == plain && bVerified;
-    const Bytes reply = Gcm(true, Hmac(strKeyText, "reply"), Bytes(12, 3), plain);
+    bOk = bOk && OpenBlock(DerivedKey(strKeyText, "request"), sealed, &bVerified) == plain && bVerified;
+    const Bytes reply = SealBlock(DerivedKey(strKeyText, "reply"), Bytes(12, 3), plain);
     Bytes out(plain.size());
     bOk = bOk && pOpen->GetOutputSize(reply.data(), static_cast<int>(reply.size()), lpszKeyText) == nPlain &&
           pOpen->Transform(reply.data(), static_cast<int>(reply.size()), out.data(), nPlain, lpszKeyText) == nPlain &&
@@ -284,7 +237,7 @@ bool FreshCiphersAgreeWithTheReference(const std::string& strKeyText, const Byte
 }
 
 TEST_F(CipherTest, ManyCiphersAtOnceEachKeepTheirOwnKey) {
-  // More ciphers alive than the framework keeps spare libgcrypt handles for, each with its
+  // More ciphers alive than the framework keeps spare handles for (Linux), each with its
   // own key text, used in turns and released out of order.
   enum { CIPHERS = 20 };
   std::vector<ICipher*> seals, opens;
@@ -302,11 +255,9 @@ TEST_F(CipherTest, ManyCiphersAtOnceEachKeepTheirOwnKey) {
       Bytes sealed(plain.size() + 28);
       ASSERT_EQ(seals[k]->Transform(plain.data(), 33, sealed.data(), 61, strKeyText.c_str()), 61);
       bool bVerified = false;
-      EXPECT_EQ(Gcm(false, Hmac(strKeyText, "request"), Bytes(sealed.begin(), sealed.begin() + 12),
-                    sealed, &bVerified),
-                plain);
+      EXPECT_EQ(OpenBlock(DerivedKey(strKeyText, "request"), sealed, &bVerified), plain);
       EXPECT_TRUE(bVerified);
-      const Bytes reply = Gcm(true, Hmac(strKeyText, "reply"), Bytes(12, 5), plain);
+      const Bytes reply = SealBlock(DerivedKey(strKeyText, "reply"), Bytes(12, 5), plain);
       EXPECT_EQ(opens[k]->GetOutputSize(reply.data(), 61, strKeyText.c_str()), 33);
     }
     // Every other one goes, and a fresh one takes its place.
@@ -327,7 +278,7 @@ TEST_F(CipherTest, ManyCiphersAtOnceEachKeepTheirOwnKey) {
 }
 
 TEST(CipherThreads, CiphersOnSeveralThreadsAtOnce) {
-  // Ciphers share the framework's spare libgcrypt handles between threads.
+  // Ciphers share the platform's providers (Windows) or spare handles (Linux) between threads.
   ASSERT_NE(fwtest::Factory(), nullptr);
   enum { THREADS = 4, ROUNDS = 100 };
   std::atomic<int> nFailures{0};

@@ -1,7 +1,6 @@
 // AuthAccount.dll and the framework together: the module made through the factory from a
 // component registry, sending request 308 to a loopback server that opens its body with the
 // request key, and unloaded by the pump once its last component is gone.
-#include <gcrypt.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "FrameworkFixture.h"
+#include "GcmBlocks.h"
 #include "LoopbackServer.h"
 #include "mosri/AuthAccount.h"
 #include "support/TempDir.h"
@@ -24,31 +24,11 @@ struct NullEvents : IAuthAccountEvents {
   int nErrors = 0;
 };
 
-std::vector<unsigned char> Hmac(const std::string& strKey, const char* lpszMessage) {
-  std::vector<unsigned char> mac(32);
-  size_t n = mac.size();
-  gcry_mac_hd_t h = nullptr;
-  gcry_mac_open(&h, GCRY_MAC_HMAC_SHA256, 0, nullptr);
-  gcry_mac_setkey(h, strKey.data(), strKey.size());
-  gcry_mac_write(h, lpszMessage, strlen(lpszMessage));
-  gcry_mac_read(h, mac.data(), &n);
-  gcry_mac_close(h);
-  return mac;
-}
-
 // The plaintext of nonce | ciphertext | tag, or empty when the tag does not verify.
-std::string Open(const std::vector<unsigned char>& key, const std::string& sealed) {
-  if (sealed.size() < 28) return "";
-  const size_t nBody = sealed.size() - 28;
-  std::string plain(nBody, '\0');
-  gcry_cipher_hd_t h = nullptr;
-  gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0);
-  gcry_cipher_setkey(h, key.data(), key.size());
-  gcry_cipher_setiv(h, sealed.data(), 12);
-  gcry_cipher_decrypt(h, &plain[0], nBody, sealed.data() + 12, nBody);
-  const bool bOk = gcry_cipher_checktag(h, sealed.data() + 12 + nBody, 16) == 0;
-  gcry_cipher_close(h);
-  return bOk ? plain : "";
+std::string Open(const fwtest::Bytes& key, const std::string& sealed) {
+  fwtest::Bytes plain;
+  if (!fwtest::OpenBlock(key, fwtest::Bytes(sealed.begin(), sealed.end()), plain)) return "";
+  return std::string(plain.begin(), plain.end());
 }
 
 unsigned Be(const std::string& s, size_t nAt, int nBytes) {
@@ -59,7 +39,6 @@ unsigned Be(const std::string& s, size_t nAt, int nBytes) {
 
 TEST(ModuleThroughFactory, SendsARequestTheServerCanOpen) {
   ASSERT_NE(fwtest::Factory(), nullptr);
-  ASSERT_TRUE(gcry_check_version(nullptr));
   fwtest::LoopbackServer server;
   ASSERT_TRUE(server.Listening());
   mosri_test::TempDir dir;
@@ -92,7 +71,9 @@ TEST(ModuleThroughFactory, SendsARequestTheServerCanOpen) {
   EXPECT_EQ(Be(packet, 2, 2), 0x1234u);
   EXPECT_EQ(Be(packet, 12, 4), 123456789u);
   ASSERT_EQ(Be(packet, 17, 1), 4u);
-  const std::string body = Open(Hmac("Hex:00112233445566778899AABBCCDDEEFF", "request"), packet.substr(18 + 4));
+  // HMAC-SHA256("Hex:00112233445566778899AABBCCDDEEFF", "request")
+  const fwtest::Bytes requestKey = fwtest::Hex("5a54a3f6ec5b92df4a8fb7045487684dd8b7e73f64886062d68ac15afaa055e6");
+  const std::string body = Open(requestKey, packet.substr(18 + 4));
   ASSERT_GE(body.size(), 50u) << "the body opens with the request key of the key text";
   EXPECT_EQ(Be(body, 2, 2), 308u);
   EXPECT_EQ(Be(body, 16, 4), 123456789u);

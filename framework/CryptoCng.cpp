@@ -1,0 +1,142 @@
+// The primitives on the system's CNG (bcrypt.dll). The key and hash objects live in buffers of
+// ours (Windows 7 wants them from the caller), which are wiped once CNG has let them go.
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <new>
+
+#include "framework/Crypto.h"
+#include "framework/SecretBytes.h"
+
+namespace mosfact {
+namespace {
+
+// One provider of each kind for the process, with the size of the objects it makes.
+struct Providers {
+  BCRYPT_ALG_HANDLE hAes;   // AES in GCM chaining mode
+  BCRYPT_ALG_HANDLE hHmac;  // SHA-256, for HMAC
+  ULONG nKeyObject;
+  ULONG nHashObject;
+};
+
+bool Ok(NTSTATUS status) { return BCRYPT_SUCCESS(status); }
+
+// CNG takes its input through non-const pointers; it does not write to them.
+PUCHAR In(const void* p) { return static_cast<PUCHAR>(const_cast<void*>(p)); }
+
+bool FitsUlong(size_t n) { return n == static_cast<ULONG>(n); }
+
+// The provider, in the chaining mode when one is named; null when CNG refuses.
+BCRYPT_ALG_HANDLE OpenProvider(LPCWSTR lpszAlgorithm, ULONG dwFlags, const wchar_t* lpszMode,
+                               size_t nModeBytes, ULONG& nObject) {
+  BCRYPT_ALG_HANDLE h = nullptr;
+  if (!Ok(BCryptOpenAlgorithmProvider(&h, lpszAlgorithm, nullptr, dwFlags))) return nullptr;
+  ULONG nGot = 0;
+  const bool bOk =
+      (!lpszMode || Ok(BCryptSetProperty(h, BCRYPT_CHAINING_MODE, In(lpszMode),
+                                         static_cast<ULONG>(nModeBytes), 0))) &&
+      Ok(BCryptGetProperty(h, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&nObject),
+                           sizeof nObject, &nGot, 0)) &&
+      nGot == sizeof nObject;
+  if (bOk) return h;
+  BCryptCloseAlgorithmProvider(h, 0);
+  return nullptr;
+}
+
+// Opened on first use (C++ makes that first fill thread-safe) and never closed: a cipher may be
+// released, and destroy its key, during process exit. The struct has nothing to destroy, so no
+// exit handler touches it.
+const Providers& ThePlatform() {
+  static const Providers kProviders = [] {
+    Providers p = {};
+    p.hAes = OpenProvider(BCRYPT_AES_ALGORITHM, 0, BCRYPT_CHAIN_MODE_GCM,
+                          sizeof BCRYPT_CHAIN_MODE_GCM, p.nKeyObject);
+    p.hHmac = OpenProvider(BCRYPT_SHA256_ALGORITHM, BCRYPT_ALG_HANDLE_HMAC_FLAG, nullptr, 0,
+                           p.nHashObject);
+    return p;
+  }();
+  return kProviders;
+}
+
+// One message through BCryptEncrypt or BCryptDecrypt (the same parameters), which writes the tag
+// or checks it. Given no output buffer those only report the output size and make or check no
+// tag, so an empty message gets a buffer of one byte, left untouched.
+bool RunGcm(decltype(&BCryptEncrypt) pfnRun, BCRYPT_KEY_HANDLE hKey, const uint8_t* pNonce,
+            const uint8_t* pAad, size_t nAad, const uint8_t* pIn, size_t n, uint8_t* pOut,
+            const uint8_t* pTag) {
+  if (!FitsUlong(nAad) || !FitsUlong(n)) return false;
+  BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info;
+  BCRYPT_INIT_AUTH_MODE_INFO(info);
+  info.pbNonce = In(pNonce);
+  info.cbNonce = GCM_NONCE_BYTES;
+  info.pbAuthData = nAad > 0 ? In(pAad) : nullptr;
+  info.cbAuthData = static_cast<ULONG>(nAad);
+  info.pbTag = In(pTag);
+  info.cbTag = GCM_TAG_BYTES;
+  uint8_t empty = 0;
+  ULONG nDone = 0;
+  return Ok(pfnRun(hKey, n > 0 ? In(pIn) : &empty, static_cast<ULONG>(n), &info, nullptr, 0,
+                   n > 0 ? pOut : &empty, static_cast<ULONG>(n), &nDone, 0)) &&
+         nDone == n;
+}
+
+}  // namespace
+
+bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMessage, uint8_t* pMac) {
+  const Providers& platform = ThePlatform();
+  if (!platform.hHmac || !FitsUlong(nKey) || !FitsUlong(nMessage)) return false;
+  SecretBytes object;  // the inner and outer states made from the key
+  object.Resize(platform.nHashObject);
+  BCRYPT_HASH_HANDLE hHash = nullptr;
+  if (!Ok(BCryptCreateHash(platform.hHmac, &hHash, object.Data(), platform.nHashObject, In(pKey),
+                           static_cast<ULONG>(nKey), 0)))
+    return false;
+  const bool bOk = Ok(BCryptHashData(hHash, In(pMessage), static_cast<ULONG>(nMessage), 0)) &&
+                   Ok(BCryptFinishHash(hHash, pMac, HMAC_SHA256_BYTES, 0));
+  BCryptDestroyHash(hHash);
+  return bOk;
+}
+
+struct GcmKey::State {
+  BCRYPT_KEY_HANDLE hKey = nullptr;
+  SecretBytes object;  // the key schedule; wiped after the key is destroyed
+  ~State() {
+    if (hKey) BCryptDestroyKey(hKey);
+  }
+};
+
+GcmKey::GcmKey() = default;
+GcmKey::~GcmKey() = default;
+
+void GcmKey::Clear() { m_pState.reset(); }
+
+bool GcmKey::Set(const uint8_t* pKey) {
+  Clear();
+  const Providers& platform = ThePlatform();
+  if (!platform.hAes) return false;
+  std::unique_ptr<State> pState(new (std::nothrow) State);
+  if (!pState) return false;
+  pState->object.Resize(platform.nKeyObject);
+  BCRYPT_KEY_HANDLE hKey = nullptr;
+  if (!Ok(BCryptGenerateSymmetricKey(platform.hAes, &hKey, pState->object.Data(),
+                                     platform.nKeyObject, In(pKey), AES256_KEY_BYTES, 0)))
+    return false;
+  pState->hKey = hKey;
+  m_pState = std::move(pState);
+  return true;
+}
+
+bool GcmKey::Seal(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
+                  size_t n, uint8_t* pOut, uint8_t* pTag) {
+  return m_pState && RunGcm(BCryptEncrypt, m_pState->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
+}
+
+bool GcmKey::Open(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
+                  size_t n, const uint8_t* pTag, uint8_t* pOut) {
+  const bool bOk =
+      m_pState && RunGcm(BCryptDecrypt, m_pState->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
+  if (!bOk) Wipe(pOut, n);  // CNG may have written the plaintext before it found the tag wrong
+  return bOk;
+}
+
+}  // namespace mosfact
