@@ -8,13 +8,18 @@ set(MOSRI_SHIPPED_DESCRIPTION_AuthAccount "AuthAccount account security verifica
 set(MOSRI_SHIPPED_DESCRIPTION_MosFact "Mosri component framework library")
 set(MOSRI_SHIPPED_DESCRIPTION_authhost "AuthAccount reference host program")
 set(MOSRI_SHIPPED_TARGETS)
+if(WIN32)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/linkmaps)  # the linker does not make the folder
+endif()
 foreach(target AuthAccount MosFact authhost)
   if(TARGET ${target})
     install(TARGETS ${target} RUNTIME DESTINATION bin LIBRARY DESTINATION bin)
     list(APPEND MOSRI_SHIPPED_TARGETS ${target})
-    # The linker's map names every archive member it pulled in: the third-party notices are
-    # checked against it (tests/package).
-    target_link_options(${target} PRIVATE "LINKER:-Map=${CMAKE_BINARY_DIR}/linkmaps/${target}.map")
+    if(WIN32)
+      # The linker's map names every archive member it pulled in: the third-party notices of
+      # the Windows zip are checked against it (tests/package).
+      target_link_options(${target} PRIVATE "LINKER:-Map=${CMAKE_BINARY_DIR}/linkmaps/${target}.map")
+    endif()
   endif()
 endforeach()
 install(DIRECTORY include/ DESTINATION include)
