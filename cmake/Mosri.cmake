@@ -5,6 +5,14 @@ if(MOSRI_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# What the compiler writes of a file's path (debug information, __FILE__ in asserts) names it
+# relative to the source tree, "./framework/Cipher.cpp", or to the build folder, "build/...":
+# binaries carry no folder of the machine that built them. The build folder comes last, so it
+# wins where it lies inside the source tree (so do the asio headers, reached through it).
+add_compile_options(
+  "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.>"
+  "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>")
+
 if(WIN32)
   # The product ships without MinGW runtime DLLs: libgcc, libstdc++ and winpthread go in statically.
   add_link_options(-static)

@@ -1,8 +1,25 @@
-# Installation and the packaged build: `cpack` in a build folder makes a zip with the
-# libraries, authhost, the public headers, sample configuration and the docs.
+# Installation and the packaged build. `cmake --build <build> --target package` makes two zips
+# in <build>/package/: the product (libraries, authhost, the public headers, the sample
+# configuration, the docs, the changelog and the third-party notices) with stripped binaries,
+# and beside it the binaries' debug information (cmake/SplitDebugInfo.cmake).
+
+# What ships, with the description its version resource gives it.
+set(MOSRI_SHIPPED_DESCRIPTION_AuthAccount "AuthAccount account security verification module")
+set(MOSRI_SHIPPED_DESCRIPTION_MosFact "Mosri component framework library")
+set(MOSRI_SHIPPED_DESCRIPTION_authhost "AuthAccount reference host program")
+set(MOSRI_SHIPPED_TARGETS)
+if(WIN32)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/linkmaps)  # the linker does not make the folder
+endif()
 foreach(target AuthAccount MosFact authhost)
   if(TARGET ${target})
     install(TARGETS ${target} RUNTIME DESTINATION bin LIBRARY DESTINATION bin)
+    list(APPEND MOSRI_SHIPPED_TARGETS ${target})
+    if(WIN32)
+      # The linker's map names every archive member it pulled in: the third-party notices of
+      # the Windows zip are checked against it (tests/package).
+      target_link_options(${target} PRIVATE "LINKER:-Map=${CMAKE_BINARY_DIR}/linkmaps/${target}.map")
+    endif()
   endif()
 endforeach()
 install(DIRECTORY include/ DESTINATION include)
@@ -11,6 +28,28 @@ install(DIRECTORY samples/ DESTINATION samples)
 install(FILES docs/integration.md docs/configuration.md docs/server.md DESTINATION docs)
 install(FILES docs/zip/README.md DESTINATION .)
 install(DIRECTORY ${MOSRI_MSVC_LIB_DIR}/ DESTINATION lib OPTIONAL)  # MSVC import libraries (Windows)
+install(FILES CHANGELOG.md THIRD-PARTY-NOTICES.md DESTINATION .)
+
+# Every shipped Windows binary carries a version resource: one template, filled per target.
+if(WIN32)
+  enable_language(RC)
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/VersionInfo.rc.in version_template)
+  foreach(target ${MOSRI_SHIPPED_TARGETS})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      set(MOSRI_RC_FILE_TYPE VFT_APP)
+    else()
+      set(MOSRI_RC_FILE_TYPE VFT_DLL)
+    endif()
+    set(MOSRI_RC_DESCRIPTION "${MOSRI_SHIPPED_DESCRIPTION_${target}}")
+    set(MOSRI_RC_FILE_NAME "$<TARGET_FILE_NAME:${target}>")
+    set(MOSRI_RC_INTERNAL_NAME "$<TARGET_FILE_BASE_NAME:${target}>")
+    string(CONFIGURE "${version_template}" version_rc @ONLY)
+    set(rc ${CMAKE_BINARY_DIR}/versioninfo/${target}.rc)
+    file(GENERATE OUTPUT ${rc} CONTENT "${version_rc}")
+    target_sources(${target} PRIVATE ${rc})
+  endforeach()
+endif()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME AuthAccount)
@@ -19,4 +58,15 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME win32)
 endif()
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+# The staged binaries (never those of bin/, which the tests run) lose their debug information
+# to <package>-symbols.zip.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/SplitDebugInfo.cmake)
+set(CPACK_MOSRI_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_MOSRI_STRIP ${CMAKE_STRIP})
+set(shipped_files)
+foreach(target ${MOSRI_SHIPPED_TARGETS})
+  list(APPEND shipped_files "bin/$<TARGET_FILE_NAME:${target}>")
+endforeach()
+set(CPACK_MOSRI_SHIPPED_LIST ${CMAKE_BINARY_DIR}/package-binaries.txt)
+file(GENERATE OUTPUT ${CPACK_MOSRI_SHIPPED_LIST} CONTENT "$<JOIN:${shipped_files},\n>\n")
 include(CPack)
