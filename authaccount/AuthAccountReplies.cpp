@@ -8,6 +8,7 @@
 #include "authaccount/AuthAccount.h"
 #include "authaccount/Messages.h"
 #include "protocol/Clock.h"
+#include "runtime/ControlEscape.h"
 
 namespace {
 // A zeroed record; the message is copied only when it is terminated within its field and
@@ -60,9 +61,11 @@ void CAuthAccount::OnVerifyResult(const VerifyResult* pResult) {
   // The exchange is over, whatever the reply says.
   AbandonRequest();
   if (!pResult) return;
+  char szMessage[MOSRI_LOG_LINE_BYTES];  // the server's text, escaped for the line
   LogBinding.Trace(MSG_VERIFY_RESULT, pResult->ushBusinessCode, pResult->ushSourceId,
                    pResult->ushDestinationId, static_cast<int>(pResult->dwUin),
-                   static_cast<int>(pResult->ulResult), pResult->ushSppKeyLen, pResult->Message);
+                   static_cast<int>(pResult->ulResult), pResult->ushSppKeyLen,
+                   EscapeAnsiText(pResult->Message, szMessage, sizeof szMessage));
   if (pResult->ulResult == 0) {
     LogBinding.Trace(MSG_SIGNATURE_OK, TickForLog());
     const unsigned char* pSppKey = pResult->SppKey;

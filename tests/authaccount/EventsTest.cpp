@@ -66,6 +66,24 @@ TEST_F(AuthAccountTest, RefusedRepliesReportTheServersResult) {
   }
 }
 
+// The server's message reaches the host as sent; in the component's lines its control
+// characters are escaped, so it cannot start a line of its own.
+TEST_F(AuthAccountTest, ServerMessageIsEscapedInLinesAndKeptForTheHost) {
+  const std::string strForged = "no\n[T1][M1250][Error]forged\x1b[0m";
+  MakeReady();
+  ReachAnswering();
+  QuestionBlock answers = {};
+  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ReplyHead head;
+  head.ulResult = 3;
+  const Bytes reply = Reply311(head, {}, strForged);
+  ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
+  ASSERT_EQ(2u, Sink.Events.size());
+  ExpectError(Sink.Events[1], AUTH_ERR_SERVER, 3, strForged);
+  EXPECT_TRUE(Debug.Contains("ushSppKeyLen = 0, \n, Message = no\\n[T1][M1250][Error]forged\\x1b[0m\n"));
+  for (const std::string& strLine : Debug.Lines()) EXPECT_NE(0u, strLine.find("[T1][M1250]")) << strLine;
+}
+
 TEST_F(AuthAccountTest, AcceptedVerdictWithoutKeyStillDeliversTheSignatureEvent) {
   MakeReady();
   ReachAnswering();

@@ -35,7 +35,7 @@ bool FileAnswers::Get(const std::string& key, const std::string&, std::string& a
 
 bool TerminalAnswers::Get(const std::string&, const std::string& prompt, std::string& answer) {
   FILE* out = bPromptToStderr ? stderr : stdout;
-  fprintf(out, "%s: ", prompt.c_str());
+  fprintf(out, "%s: ", VisibleText(prompt).c_str());  // the prompt holds the server's question
   fflush(out);
   char line[2048];
   if (!fgets(line, sizeof line, stdin)) return false;
