@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "platform/Win32.h"
+#include "tools/authhost/InputFile.h"
 #include "tools/authhost/Text.h"
 
 bool FileAnswers::Load(const std::string& path, std::string& error) {
+  if (!CheckInputFile("answers file", path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) { error = "cannot read the answers file " + path; return false; }
   std::string line;
