@@ -71,9 +71,7 @@ TEST_F(AuthAccountTest, RefusedRepliesReportTheServersResult) {
 TEST_F(AuthAccountTest, ServerMessageIsEscapedInLinesAndKeptForTheHost) {
   const std::string strForged = "no\n[T1][M1250][Error]forged\x1b[0m";
   MakeReady();
-  ReachAnswering();
-  QuestionBlock answers = {};
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ReachConfirming();
   ReplyHead head;
   head.ulResult = 3;
   const Bytes reply = Reply311(head, {}, strForged);
@@ -192,11 +190,8 @@ class OutOfTurnTest : public AuthAccountTest {
     Sink.Events.clear();
     MakeReady();
     if (eStep == Step::Asking) VerifyAndConnect();
-    if (eStep >= Step::Answering) ReachAnswering();
-    if (eStep >= Step::Confirming) {
-      QuestionBlock answers = {};
-      ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
-    }
+    if (eStep == Step::Answering) ReachAnswering();
+    if (eStep >= Step::Confirming) ReachConfirming();
     if (eStep == Step::Done) {
       ReplyHead refused;
       refused.ulResult = 5;
