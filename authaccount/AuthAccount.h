@@ -79,6 +79,14 @@ class CAuthAccount : public TProtocalHandler,
                        uint16_t ushDestination) const;
   // Has the component a set-up and login data to send with?
   bool CanSend() const { return bComponentReady && chGameSignatureLen; }
+  // CloseConnection and ResetRequest: the request under way, if any, is dropped and no reply
+  // is awaited any more.
+  void AbandonRequest();
+  // SendPackage; on success the request's step awaits ushReply.
+  DWORD SendAwaiting(const void* pRequest, int nLen, uint16_t ushReply);
+  // Is ushCommand the reply the request under way waits for? When not, the reply is consumed
+  // with a Trace line and changes nothing: no event, no state change, the time limits run on.
+  bool AwaitsReply(uint16_t ushCommand);
 
   TLogBinding LogBinding{MOSRI_ID_AUTH_ACCOUNT};
   DWORD bComponentReady = 0;
@@ -93,4 +101,7 @@ class CAuthAccount : public TProtocalHandler,
   ITcpClient* pTcpClient = nullptr;
   uint16_t ushSourceId = NO_ID;
   uint16_t ushDestinationId = NO_ID;
+  // The reply the accepted request waits for: 309 while asking, 311 while confirming, 0 in
+  // every other step (ready, answering, done, not ready).
+  uint16_t ushAwaitedReply = 0;
 };

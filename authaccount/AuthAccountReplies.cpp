@@ -1,11 +1,14 @@
 // CAuthAccount: decoded replies, handler failures and timer ticks become host events.
 // Every state change happens before the event is fired, so a host may call back into the
 // component (VerifyAnswer, a new VerifyAuthSignature) or release it from inside the event.
+// A reply counts only in its step: 309 while asking, 311 while confirming. Any other reply that
+// opens (a verdict before the questions, questions again, a second verdict) is consumed.
 #include <string.h>
 
 #include "authaccount/AuthAccount.h"
 #include "authaccount/Messages.h"
 #include "protocol/Clock.h"
+#include "runtime/ControlEscape.h"
 
 namespace {
 // A zeroed record; the message is copied only when it is terminated within its field and
@@ -22,9 +25,18 @@ AuthError MakeAuthError(uint32_t dwCode, uint32_t ulResult, const char* lpszMess
 }
 }  // namespace
 
+bool CAuthAccount::AwaitsReply(uint16_t ushCommand) {
+  if (ushAwaitedReply == ushCommand) {
+    ushAwaitedReply = 0;  // the step is left, before any event can start the next one
+    return true;
+  }
+  LogBinding.Trace(MSG_REPLY_OUT_OF_TURN, ushCommand, ushAwaitedReply, TickForLog());
+  return false;
+}
+
 void CAuthAccount::OnVerifyInfo(const VerifyInfo* pInfo) {
   TCallGuard guard(this);
-  if (!pInfo) return;
+  if (!AwaitsReply(REPLY_VERIFY_INFO) || !pInfo) return;
   if (pInfo->ulResult == 1) {
     LogBinding.Trace(MSG_VERIFY_INFO_OK, TickForLog());
     // The connection stays open for request 310; no time limit runs while the player answers.
@@ -35,8 +47,7 @@ void CAuthAccount::OnVerifyInfo(const VerifyInfo* pInfo) {
     Fire(&IAuthAccountEvents::OnVerifyQuestion, pQuestions);
     return;
   }
-  CloseConnection();
-  ResetRequest();
+  AbandonRequest();
   LogBinding.Trace(MSG_VERIFY_INFO_FAIL, TickForLog());
   const AuthError error =
       MakeAuthError(AUTH_ERR_SERVER, pInfo->ulResult, pInfo->Message, sizeof pInfo->Message);
@@ -46,13 +57,15 @@ void CAuthAccount::OnVerifyInfo(const VerifyInfo* pInfo) {
 
 void CAuthAccount::OnVerifyResult(const VerifyResult* pResult) {
   TCallGuard guard(this);
+  if (!AwaitsReply(REPLY_VERIFY_RESULT)) return;
   // The exchange is over, whatever the reply says.
-  CloseConnection();
-  ResetRequest();
+  AbandonRequest();
   if (!pResult) return;
+  char szMessage[MOSRI_LOG_LINE_BYTES];  // the server's text, escaped for the line
   LogBinding.Trace(MSG_VERIFY_RESULT, pResult->ushBusinessCode, pResult->ushSourceId,
                    pResult->ushDestinationId, static_cast<int>(pResult->dwUin),
-                   static_cast<int>(pResult->ulResult), pResult->ushSppKeyLen, pResult->Message);
+                   static_cast<int>(pResult->ulResult), pResult->ushSppKeyLen,
+                   EscapeAnsiText(pResult->Message, szMessage, sizeof szMessage));
   if (pResult->ulResult == 0) {
     LogBinding.Trace(MSG_SIGNATURE_OK, TickForLog());
     const unsigned char* pSppKey = pResult->SppKey;
@@ -67,8 +80,7 @@ void CAuthAccount::OnVerifyResult(const VerifyResult* pResult) {
 }
 
 void CAuthAccount::OnRequestFailed(int nLastError) {
-  CloseConnection();
-  ResetRequest();
+  AbandonRequest();
   uint32_t dwCode = AUTH_ERR_NONE;
   if (nLastError == ERR_OVERALL_TIMEOUT) dwCode = AUTH_ERR_TIMEOUT;
   if (nLastError == ERR_CONNECTION) dwCode = AUTH_ERR_CONNECT;

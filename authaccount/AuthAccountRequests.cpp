@@ -14,8 +14,7 @@ enum { HEX_SCRATCH_CHARS = 64, MAX_PACKET_BYTES = 0x100000, LENGTH_PREFIX_BYTES 
 DWORD CAuthAccount::Initialize(const void* pConfig) {
   TCallGuard guard(this);
   DWORD dwResult = 0;
-  CloseConnection();
-  ResetRequest();
+  AbandonRequest();
   UninitHandler();
   bComponentReady = 0;
   ushSourceId = NO_ID;
@@ -85,8 +84,7 @@ DWORD CAuthAccount::VerifyAuthSignature(DWORD dwBusinessID, DWORD dwOperationTyp
   VerifyRequest request;
   memset(&request, 0, sizeof request);
   // Every request 308 starts on a fresh connection and replaces whatever was pending.
-  CloseConnection();
-  ResetRequest();
+  AbandonRequest();
   FillRequestHead(request.Head, REQ_VERIFY, NO_ID, NO_ID);
   request.dwUin = dwUin;
   request.dwBusinessID = dwBusinessID;
@@ -97,15 +95,14 @@ DWORD CAuthAccount::VerifyAuthSignature(DWORD dwBusinessID, DWORD dwOperationTyp
   if (pExtraData) memcpy(request.ExtraData, pExtraData, nExtraDataLen);
   request.dwToUin = dwToUin;
   request.dwMoney = dwMoney;
-  return SendPackage(&request, sizeof request);
+  return SendAwaiting(&request, sizeof request, REPLY_VERIFY_INFO);
 }
 
 DWORD CAuthAccount::VerifyAnswer(const QuestionBlock* pAnswers) {
   TCallGuard guard(this);
   LogBinding.Trace(MSG_ANSWER_START, TickForLog());
   if (!CanSend() || !pAnswers) {
-    CloseConnection();
-    ResetRequest();
+    AbandonRequest();
     LogBinding.Error(MSG_NOT_READY);
     return 0;
   }
@@ -114,7 +111,20 @@ DWORD CAuthAccount::VerifyAnswer(const QuestionBlock* pAnswers) {
   FillRequestHead(request.Head, REQ_ANSWER, ushSourceId, ushDestinationId);
   memcpy(&request.QuestionBlock, pAnswers, sizeof request.QuestionBlock);
   // No close first: request 310 goes out on the connection reply 309 came on, if still open.
-  return SendPackage(&request, sizeof request);
+  return SendAwaiting(&request, sizeof request, REPLY_VERIFY_RESULT);
+}
+
+void CAuthAccount::AbandonRequest() {
+  CloseConnection();
+  ResetRequest();
+  ushAwaitedReply = 0;
+}
+
+DWORD CAuthAccount::SendAwaiting(const void* pRequest, int nLen, uint16_t ushReply) {
+  // A refused request replaced or dropped whatever was pending: no reply is awaited then.
+  const DWORD dwResult = SendPackage(pRequest, nLen);
+  ushAwaitedReply = dwResult ? ushReply : 0;
+  return dwResult;
 }
 
 void CAuthAccount::FillRequestHead(RequestHead& head, uint16_t ushCommand, uint16_t ushSource,
@@ -132,16 +142,14 @@ void CAuthAccount::FillRequestHead(RequestHead& head, uint16_t ushCommand, uint1
 }
 
 void CAuthAccount::Stop() {
-  CloseConnection();
-  ResetRequest();
+  AbandonRequest();
   bComponentReady = 0;
   ushSourceId = NO_ID;
   ushDestinationId = NO_ID;
 }
 
 void CAuthAccount::Uninitialize() {
-  CloseConnection();
-  ResetRequest();
+  AbandonRequest();
   UninitHandler();
   if (bTimerStarted) {
     StopTimer();

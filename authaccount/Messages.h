@@ -34,6 +34,8 @@
 #define MSG_VERIFY_RESULT                                                                    \
   "ushBusinessCode = %d,\n ushSourceId = %d,\n ushDestinationId = %d, \n\t\t\tdwUin = %d,\n " \
   "ulResult = %d, \n ushSppKeyLen = %d, \n, Message = %s"
+#define MSG_REPLY_OUT_OF_TURN \
+  "CAuthAccount, reply %d out of turn (awaited: %d), ignored! time : \xa1\xbe %d \xa1\xbf"
 // 密保签名验证通过! time : 【 %d 】
 #define MSG_SIGNATURE_OK \
   "\xc3\xdc\xb1\xa3\xc7\xa9\xc3\xfb\xd1\xe9\xd6\xa4\xcd\xa8\xb9\xfd! time : \xa1\xbe %d \xa1\xbf"

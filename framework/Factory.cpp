@@ -26,6 +26,11 @@ IComponent* CFactory::CreateInstance(int nComponentId, const char* lpszPath) {
   Framework& fw = TheFramework();
   try {
     const std::string strIniPath = ResolveRegistry(lpszPath);
+    if (const char* lpszKind = MosriNotAFile(strIniPath.c_str())) {
+      fw.log.Error(MOSRI_ID_FACTORY, "Component %d: the component registry \"%s\" is %s, not a file.",
+                   nComponentId, strIniPath.c_str(), lpszKind);
+      return nullptr;
+    }
     if (lpszPath && lpszPath[0]) fw.log.UseRegistry(strIniPath);
     if (IComponent* pBuiltIn = CreateBuiltIn(nComponentId, strIniPath)) {
       fw.libraries.Track(pBuiltIn, nullptr);

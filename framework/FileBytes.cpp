@@ -2,11 +2,18 @@
 
 #include <stdio.h>
 
+#include "platform/Win32.h"
+
 namespace mosfact {
 
-bool ReadFileBytes(const char* lpszPath, size_t nMaxBytes, std::string& bytes) {
+bool ReadFileBytes(const char* lpszPath, size_t nMaxBytes, std::string& bytes, std::string& strWhy) {
   bytes.clear();
+  strWhy = "cannot be read";
   if (!lpszPath || !lpszPath[0]) return false;
+  if (const char* lpszKind = MosriNotAFile(lpszPath)) {
+    strWhy = std::string("is ") + lpszKind + ", not a file";
+    return false;
+  }
   std::string strPath(lpszPath);
 #ifndef _WIN32
   for (char& c : strPath) {
@@ -24,6 +31,7 @@ bool ReadFileBytes(const char* lpszPath, size_t nMaxBytes, std::string& bytes) {
       break;
     }
     if (bytes.size() + n > nMaxBytes) {
+      strWhy = "is larger than " + std::to_string(nMaxBytes) + " bytes";
       bOk = false;
       break;
     }

@@ -24,9 +24,10 @@ CTcpClient::CTcpClient()
 
 int CTcpClient::LoadServerList(const char* lpszPath, const char* lpszSection) {
   std::string bytes;
-  if (!ReadFileBytes(lpszPath, MAX_CONFIG_FILE_BYTES, bytes)) {
-    Log().Error(MOSRI_ID_TCP_CLIENT, "LoadServerList: cannot read the server list \"%s\".",
-                lpszPath ? lpszPath : "(null)");
+  std::string strWhy;
+  if (!ReadFileBytes(lpszPath, MAX_CONFIG_FILE_BYTES, bytes, strWhy)) {
+    Log().Error(MOSRI_ID_TCP_CLIENT, "LoadServerList: the server list \"%s\" %s.",
+                lpszPath ? lpszPath : "(null)", strWhy.c_str());
     return 0;
   }
   std::vector<ServerAddress> servers;

@@ -59,6 +59,7 @@ typedef void* FARPROC;
 #define ERROR_PROC_NOT_FOUND 127
 #define ERROR_NEGATIVE_SEEK 131
 #define ERROR_ALREADY_EXISTS 183
+#define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_INVALID_FLAGS 1004
 #define ERROR_NO_UNICODE_TRANSLATION 1113
@@ -152,6 +153,12 @@ int _access(const char* lpszPath, int nMode);
 // for it; the main program's for an address of the executable), or NULL. Takes no reference.
 HMODULE MosriModuleOfAddress(const void* pAddress);
 
+// What a path names when it is there but is no file to read: "a folder", "a FIFO", "a device"
+// or "a special file" (a socket); NULL for a regular file and for a path that cannot be looked
+// at (missing: the caller's open then fails with its own message). The path is not opened for
+// reading, which for a FIFO would wait for a writer.
+const char* MosriNotAFile(const char* lpszPath);
+
 #ifdef __cplusplus
 }
 #endif
@@ -182,5 +189,24 @@ static inline HMODULE MosriModuleOfAddress(const void* pAddress) {
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                      (LPCSTR)pAddress, &hModule);
   return hModule;
+}
+
+// As on Linux (above): a folder by its attributes, the rest by the type of a handle opened
+// for no access at all (pipes and devices open at once that way).
+static inline const char* MosriNotAFile(const char* lpszPath) {
+  if (lpszPath == NULL) return NULL;
+  DWORD dwAttributes = GetFileAttributesA(lpszPath);
+  if (dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY)) return "a folder";
+  HANDLE hFile = CreateFileA(lpszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                             OPEN_EXISTING, 0, NULL);
+  if (hFile == INVALID_HANDLE_VALUE) return NULL;
+  DWORD dwType = GetFileType(hFile);
+  CloseHandle(hFile);
+  switch (dwType) {
+    case FILE_TYPE_DISK: return NULL;
+    case FILE_TYPE_PIPE: return "a FIFO";
+    case FILE_TYPE_CHAR: return "a device";
+    default: return "a special file";
+  }
 }
 #endif

@@ -4,12 +4,14 @@
 #include <string.h>
 
 #include "platform/Win32.h"
+#include "runtime/ControlEscape.h"
 #include "runtime/LogBinding.h"
 #include "wire/ReplyText.h"
 
 namespace {
 
-// Type 1: always three entries, then the count byte, whatever it says.
+// Type 1: always three entries, then the count byte, whatever it says. The server's texts go
+// into the lines escaped (runtime/ControlEscape.h), into the item as received.
 bool ReadQuestions(BoundedReader& r, QuestionItem& item) {
   for (VerifyQuestion& entry : item.Questions.Entries) {
     uint16_t ushQuestionId;
@@ -17,9 +19,10 @@ bool ReadQuestions(BoundedReader& r, QuestionItem& item) {
     if (!r.U16(ushQuestionId) || !r.U8(chLength)) return false;
     entry.ushQuestionId = ushQuestionId;
     if (!ReadText(r, chLength, entry.szQuestion, sizeof entry.szQuestion)) return false;
+    char szShown[MOSRI_LOG_LINE_BYTES];
     char szLine[260];
     snprintf(szLine, sizeof szLine, "~~~~~~~~VerifyQuestion : %s, ID = %d, Len = %d\n",
-             entry.szQuestion, ushQuestionId, chLength);
+             EscapeAnsiText(entry.szQuestion, szShown, sizeof szShown), ushQuestionId, chLength);
     OutputDebugStringA(szLine);
   }
   return r.U8(item.Questions.chQuestionCount);
@@ -53,7 +56,8 @@ bool ReadCard(BoundedReader& r, QuestionItem& item) {
       !r.U8(card.chColumns) ||
       !ReadText(r, card.chRows * card.chColumns, card.szCoordinate, sizeof card.szCoordinate))
     return false;
-  TLogBinding(0).Trace("Coordinate : %s", card.szCoordinate);
+  char szShown[MOSRI_LOG_LINE_BYTES];
+  TLogBinding(0).Trace("Coordinate : %s", EscapeAnsiText(card.szCoordinate, szShown, sizeof szShown));
   if (!ReadData(r, card.Data, sizeof card.Data, ushDataLen)) return false;
   card.ushDataLen = ushDataLen;
   return true;

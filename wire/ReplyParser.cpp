@@ -11,6 +11,7 @@
 
 #include "module/ModuleHost.h"
 #include "platform/Win32.h"
+#include "runtime/ControlEscape.h"
 #include "runtime/LogBinding.h"
 #include "runtime/MosriPtr.h"
 #include "wire/BoundedReader.h"
@@ -40,10 +41,12 @@ bool ReadReplyHead(BoundedReader& r, ReplyHead& head) {
   return r.Skip(4) && r.U32(head.ulResult);  // the sender's timestamp is not used
 }
 
+// The message is shown with its control characters escaped; the record keeps it as received.
 bool ReadMessage(BoundedReader& r, char (&szMessage)[REPLY_MESSAGE_CHARS]) {
   if (!ReadText16(r, szMessage, sizeof szMessage)) return false;
+  char szShown[MOSRI_LOG_LINE_BYTES];
   OutputDebugStringA("~~~~~~~~AuthAccount, Message = \n");
-  OutputDebugStringA(szMessage);
+  OutputDebugStringA(EscapeAnsiText(szMessage, szShown, sizeof szShown));
   OutputDebugStringA("\n");
   return true;
 }

@@ -181,3 +181,13 @@ extern "C" int _access(const char* lpszPath, int nMode) {
   if (nMode & 4) nFlags |= R_OK;
   return access(mosri_posix::PosixPath(lpszPath).c_str(), nFlags);
 }
+
+extern "C" const char* MosriNotAFile(const char* lpszPath) {
+  struct stat st;
+  if (lpszPath == NULL || stat(mosri_posix::PosixPath(lpszPath).c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    return NULL;
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  return "a special file";
+}

@@ -117,6 +117,12 @@ extern "C" HMODULE LoadLibraryA(const char* lpszPath) {
     std::string strBeside = ExecutableFolder() + "/" + strName;
     if (access(strBeside.c_str(), F_OK) == 0) strOpened = strBeside;
   }
+  // Windows refuses at once what is not a file: a folder as access denied, a FIFO or a device
+  // as no program image (dlopen would wait for ever on a FIFO).
+  if (const char* lpszKind = IsBareName(strOpened) ? NULL : MosriNotAFile(strOpened.c_str())) {
+    SetLastError(strcmp(lpszKind, "a folder") == 0 ? ERROR_ACCESS_DENIED : ERROR_BAD_EXE_FORMAT);
+    return NULL;
+  }
   HMODULE hModule = dlopen(strOpened.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (hModule == NULL) SetLastError(ERROR_MOD_NOT_FOUND);
   return hModule;

@@ -32,8 +32,10 @@ class Descriptor {
   int m_fd;
 };
 
+// Only a regular file has content; anything else reads as no file, at once, as on Windows (a
+// FIFO is opened without waiting for a writer and refused).
 bool ReadWholeFile(const char* lpszFile, std::string* pContent) {
-  Descriptor file(open(PosixPath(lpszFile).c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor file(open(PosixPath(lpszFile).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st;
   if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   char buffer[16384];

@@ -145,6 +145,12 @@ void AuthAccountTest::ReachAnswering() {
   ASSERT_EQ(1, CountEvents("OnVerifyQuestion"));
 }
 
+void AuthAccountTest::ReachConfirming() {
+  ReachAnswering();
+  QuestionBlock answers = {};
+  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+}
+
 void AuthAccountTest::ReleaseAccount() {
   IAuthAccount* pAccount = Account;
   Account = nullptr;

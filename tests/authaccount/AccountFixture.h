@@ -77,6 +77,8 @@ class AuthAccountTest : public ::testing::Test {
   void VerifyAndConnect();
   // The server's questions arrive (IDs 0x1234 and 0x5678): the host is answering.
   void ReachAnswering();
+  // ReachAnswering, then request 310 (an empty answer block) is sent: the verdict is awaited.
+  void ReachConfirming();
   void ReleaseAccount();
 
   // The journal lines of the TCP client and the timer (creation, configuration, connection,

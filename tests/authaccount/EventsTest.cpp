@@ -66,6 +66,22 @@ TEST_F(AuthAccountTest, RefusedRepliesReportTheServersResult) {
   }
 }
 
+// The server's message reaches the host as sent; in the component's lines its control
+// characters are escaped, so it cannot start a line of its own.
+TEST_F(AuthAccountTest, ServerMessageIsEscapedInLinesAndKeptForTheHost) {
+  const std::string strForged = "no\n[T1][M1250][Error]forged\x1b[0m";
+  MakeReady();
+  ReachConfirming();
+  ReplyHead head;
+  head.ulResult = 3;
+  const Bytes reply = Reply311(head, {}, strForged);
+  ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
+  ASSERT_EQ(2u, Sink.Events.size());
+  ExpectError(Sink.Events[1], AUTH_ERR_SERVER, 3, strForged);
+  EXPECT_TRUE(Debug.Contains("ushSppKeyLen = 0, \n, Message = no\\n[T1][M1250][Error]forged\\x1b[0m\n"));
+  for (const std::string& strLine : Debug.Lines()) EXPECT_NE(0u, strLine.find("[T1][M1250]")) << strLine;
+}
+
 TEST_F(AuthAccountTest, AcceptedVerdictWithoutKeyStillDeliversTheSignatureEvent) {
   MakeReady();
   ReachAnswering();
@@ -153,6 +169,115 @@ TEST_F(AuthAccountTest, ConnectRefusedIsAResultNotAnEvent) {
   EXPECT_EQ(0u, Verify());
   EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " + TimeTail(s_dwNow))));
   EXPECT_TRUE(Sink.Events.empty());
+}
+
+// --- Replies out of turn ---
+
+// The steps a reply can arrive in, as the host brings the component there.
+enum class Step { Ready, Asking, Answering, Confirming, Done };
+
+struct OutOfTurnCase {
+  const char* lpszName;
+  Step eStep;
+  bool bVerdict;  // a reply 311 (verified, with a key), else a reply 309
+  uint32_t ulResult;
+  int nAwaited;   // the reply the step waits for, as the Trace line names it
+};
+
+class OutOfTurnTest : public AuthAccountTest {
+ protected:
+  void Enter(Step eStep) {
+    Sink.Events.clear();
+    MakeReady();
+    if (eStep == Step::Asking) VerifyAndConnect();
+    if (eStep == Step::Answering) ReachAnswering();
+    if (eStep >= Step::Confirming) ReachConfirming();
+    if (eStep == Step::Done) {
+      ReplyHead refused;
+      refused.ulResult = 5;
+      Bytes reply = Reply311(refused, {}, "no");
+      ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
+      ASSERT_EQ(2u, Sink.Events.size());
+    }
+    Sink.Events.clear();
+    Factory()->ClearCalls();
+    Debug.Clear();
+  }
+
+  static Bytes Forged(bool bVerdict, uint32_t ulResult) {
+    ReplyHead head;
+    head.ushSourceId = 1;
+    head.ushDestinationId = 2;
+    head.ulResult = ulResult;
+    if (bVerdict) return Reply311(head, Bytes(16, 0x66), "forged");
+    const uint16_t ids[3] = {21, 22, 23};
+    const std::string texts[3] = {"f1", "f2", "f3"};
+    return Reply309(head, "forged", ByteWriter().U8(0).U8(1).Raw(QuestionsItem(ids, texts, 3)).Get());
+  }
+};
+
+// A reply that opens but is not the one the step waits for is consumed: no event, no change
+// to the connection, one Trace line; a request under way stays under way, with its limits.
+TEST_F(OutOfTurnTest, RepliesOutOfTurnChangeNothing) {
+  const OutOfTurnCase cases[] = {
+      {"verdict while asking", Step::Asking, true, 0, 309},
+      {"refusing verdict while asking", Step::Asking, true, 1, 309},
+      {"questions while confirming", Step::Confirming, false, 1, 311},
+      {"refusal 309 while confirming", Step::Confirming, false, 0, 311},
+      {"second verdict after done", Step::Done, true, 0, 0},
+      {"questions while answering", Step::Answering, false, 1, 0},
+      {"refusal 309 while answering", Step::Answering, false, 0, 0},
+      {"verdict while answering", Step::Answering, true, 0, 0},
+      {"verdict before any request", Step::Ready, true, 0, 0},
+  };
+  for (const OutOfTurnCase& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    Enter(c.eStep);
+    const Bytes reply = Forged(c.bVerdict, c.ulResult);
+    ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
+    EXPECT_TRUE(Sink.Events.empty());
+    EXPECT_TRUE(ClientCalls().empty());
+    const std::string strIgnored = "[Trace]CAuthAccount, reply " + std::to_string(c.bVerdict ? 311 : 309) +
+                                   " out of turn (awaited: " + std::to_string(c.nAwaited) +
+                                   "), ignored! time : " + TimeTail(s_dwNow);
+    EXPECT_EQ((std::vector<std::string>{"[Trace]" + Cp936("收到包! time : ") + TimeTail(s_dwNow), strIgnored}),
+              ComponentLines());
+    // The overall limit still runs for a request under way, and only for one.
+    s_dwNow += 60001;
+    Factory()->Tick();
+    if (c.nAwaited) {
+      ASSERT_EQ(1u, Sink.Events.size());
+      EXPECT_EQ(AUTH_ERR_TIMEOUT, Sink.Events[0].Error.dwCode);
+    } else {
+      EXPECT_TRUE(Sink.Events.empty());
+    }
+    Account->Stop();
+  }
+}
+
+// Forged replies around a whole verification: the in-turn replies still count, and the IDs
+// of a 309 out of turn are not taken for the answers.
+TEST_F(OutOfTurnTest, InTurnRepliesStillCountAfterForgedOnes) {
+  Enter(Step::Asking);
+  const Bytes verified = Forged(true, 0);
+  ASSERT_EQ(1, Factory()->FireReceive(verified.data(), int(verified.size())));
+  ReachAnswering();  // the questions in turn (IDs 0x1234 and 0x5678)
+  QuestionBlock answers = {};
+  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  const Bytes questions = Forged(false, 1);
+  ASSERT_EQ(1, Factory()->FireReceive(questions.data(), int(questions.size())));
+  ReplyHead refused;
+  refused.ulResult = 5;
+  const Bytes verdict = Reply311(refused, {}, "no");
+  ASSERT_EQ(1, Factory()->FireReceive(verdict.data(), int(verdict.size())));
+  ASSERT_EQ(1, Factory()->FireReceive(verified.data(), int(verified.size())));
+
+  ASSERT_EQ(2u, Sink.Events.size());
+  EXPECT_EQ("OnVerifyQuestion", Sink.Events[0].strKind);
+  ExpectError(Sink.Events[1], AUTH_ERR_SERVER, 5, "no");
+  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1, Factory()->FireConnectSuccess());
+  ExpectSent310(Frame310(0x1234, 0x5678), 0, {});
 }
 
 // --- Re-entrant hosts ---

@@ -7,6 +7,7 @@
 #include "mosri/Exports.h"
 #include "support/DebugCapture.h"
 #include "support/ExportOf.h"
+#include "support/SpecialFiles.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -179,6 +180,28 @@ TEST_F(RegistryTest, ComponentsThatCannotBeMadeGiveNullAndAnErrorLine) {
     EXPECT_TRUE(capture.Contains(c.lpszError)) << capture.Text();
   }
   fwtest::Pump(0);
+}
+
+// A registry that is no file (a FIFO would hold every reader for ever) is refused for every
+// component, built-in ones too, with a line that says what it is.
+TEST_F(RegistryTest, RegistryThatIsNoFileIsRefused) {
+  ASSERT_NE(Factory(), nullptr);
+  mosri_test::Fifo fifo(m_dir.File("fifo.ini"));
+  ASSERT_TRUE(fifo.Made());
+  const struct {
+    std::string strPath;
+    const char* lpszKind;
+  } cases[] = {{fifo.Path(), "a FIFO"}, {m_dir.MakeDir("folder.ini"), "a folder"}};
+  for (const auto& c : cases) {
+    for (int nId : {7001, int(MOSRI_ID_TIMER)}) {
+      SCOPED_TRACE(c.strPath + " / " + std::to_string(nId));
+      mosri_test::DebugCapture capture;
+      EXPECT_EQ(Factory()->CreateInstance(nId, c.strPath.c_str()), nullptr);
+      EXPECT_TRUE(capture.Contains("[M361][Error]Component " + std::to_string(nId) + ": the component registry \"" +
+                                   c.strPath + "\" is " + c.lpszKind + ", not a file.\n"))
+          << capture.Text();
+    }
+  }
 }
 
 TEST_F(RegistryTest, NotifyingAnotherLibraryIsDeclined) {

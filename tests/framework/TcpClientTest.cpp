@@ -11,6 +11,7 @@
 #include "LoopbackServer.h"
 #include "mosri/TcpClient.h"
 #include "support/DebugCapture.h"
+#include "support/SpecialFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -385,6 +386,24 @@ TEST_F(TcpClientTest, UnusableServerListsAreRefused) {
     EXPECT_TRUE(capture.Contains("[M1131][Error]LoadServerList")) << capture.Text();
   }
   EXPECT_EQ(m_pClient->Connect(), 0) << "no list, no attempt";
+}
+
+// What is no file is refused before it is opened (a FIFO would wait for a writer for ever),
+// and the line says what it is.
+TEST_F(TcpClientTest, ServerListThatIsNoFileIsRefusedAtOnce) {
+  mosri_test::Fifo fifo(m_dir.File("fifo.xml"));
+  ASSERT_TRUE(fifo.Made());
+  const struct {
+    std::string strPath;
+    const char* lpszKind;
+  } cases[] = {{fifo.Path(), "a FIFO"}, {m_dir.MakeDir("folder.xml"), "a folder"}, {mosri_test::NullDevice(), "a device"}};
+  for (const auto& c : cases) {
+    mosri_test::DebugCapture capture;
+    EXPECT_EQ(m_pClient->LoadServerList(c.strPath.c_str(), "AuthServer"), 0) << c.strPath;
+    EXPECT_TRUE(capture.Contains("[M1131][Error]LoadServerList: the server list \"" + c.strPath + "\" is " +
+                                 c.lpszKind + ", not a file.\n"))
+        << capture.Text();
+  }
 }
 
 }  // namespace

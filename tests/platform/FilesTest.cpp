@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Win32.h"
+#include "support/SpecialFiles.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -131,6 +132,32 @@ TEST(FilesTest, CreatesOneFolderAtATime) {
   EXPECT_EQ(-1, _access(dir.File("missing").c_str(), 0));
   File file(Open(dir.File("new\\inner\\x.txt"), CREATE_ALWAYS));
   EXPECT_TRUE(file.IsOpen());
+}
+
+// What a path names, told without opening it for reading.
+TEST(FilesTest, TellsWhatIsNoFile) {
+  mosri_test::TempDir dir;
+  mosri_test::Fifo fifo(dir.File("fifo"));
+  ASSERT_TRUE(fifo.Made());
+  const struct {
+    std::string strPath;
+    const char* lpszKind;
+  } cases[] = {
+      {dir.WriteText("file.ini", "[s]\n"), nullptr},
+      {dir.File("missing.ini"), nullptr},
+      {dir.File("no\\folder\\missing.ini"), nullptr},
+      {dir.Path(), "a folder"},
+      {dir.MakeDir("sub") + "\\", "a folder"},
+      {fifo.Path(), "a FIFO"},
+      {mosri_test::NullDevice(), "a device"},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    const char* lpszKind = MosriNotAFile(c.strPath.c_str());
+    EXPECT_EQ(std::string(c.lpszKind ? c.lpszKind : "(file)"), std::string(lpszKind ? lpszKind : "(file)"))
+        << c.strPath;
+  }
+  EXPECT_EQ(nullptr, MosriNotAFile(nullptr));
 }
 
 }  // namespace

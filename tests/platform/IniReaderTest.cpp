@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Win32.h"
+#include "support/SpecialFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -130,10 +131,16 @@ TEST_F(IniReaderTest, CutsTheValueToTheBuffer) {
   }
 }
 
-TEST_F(IniReaderTest, MissingFileGivesTheDefault) {
+// A missing file, a folder, a FIFO and a device all read as no file, at once: the FIFO is not
+// waited on for a writer.
+TEST_F(IniReaderTest, NoFileToReadGivesTheDefault) {
   std::string strMissing = m_dir.File("no\\such.ini");
   std::string strFolder = m_dir.Path();
-  for (const std::string* pFile : {&strMissing, &strFolder}) {
+  mosri_test::Fifo fifo(m_dir.File("fifo.ini"));
+  ASSERT_TRUE(fifo.Made());
+  std::string strFifo = fifo.Path();
+  std::string strDevice = mosri_test::NullDevice();
+  for (const std::string* pFile : {&strMissing, &strFolder, &strFifo, &strDevice}) {
     DWORD nResult = 0;
     EXPECT_EQ("fallback", Read("Login", "Server", "fallback  ", 64, &nResult, pFile)) << *pFile;
     EXPECT_EQ("fall", Read("Login", "Server", "fallback", 5, &nResult, pFile)) << *pFile;

@@ -11,6 +11,8 @@
 #include "platform/Win32.h"
 #include "support/DebugCapture.h"
 #include "support/ExportOf.h"
+#include "support/SpecialFiles.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -103,6 +105,23 @@ TEST(ModulesTest, MissingLibrary) {
   EXPECT_EQ(nullptr, LoadLibraryA((mosri_test::ExeDirectory() + "\\NoSuchLibrary.dll").c_str()));
   EXPECT_EQ((DWORD)ERROR_MOD_NOT_FOUND, GetLastError());
   EXPECT_EQ(nullptr, GetModuleHandleA("NoSuchLibrary.dll"));
+}
+
+// Whatever is not a file is no library, and is refused at once (dlopen would wait for ever
+// on a FIFO), with the errors of Windows.
+TEST(ModulesTest, NoLibraryInAFolderOrFifo) {
+  mosri_test::TempDir dir;
+  mosri_test::Fifo fifo(dir.File("Fifo.dll"));
+  ASSERT_TRUE(fifo.Made());
+  const struct {
+    std::string strPath;
+    DWORD dwError;
+  } cases[] = {{fifo.Path(), ERROR_BAD_EXE_FORMAT}, {dir.MakeDir("Folder.dll"), ERROR_ACCESS_DENIED}};
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(nullptr, LoadLibraryA(c.strPath.c_str())) << c.strPath;
+    EXPECT_EQ(c.dwError, GetLastError()) << c.strPath;
+  }
 }
 
 // The program's own name in Windows form: absolute, '\' only, ending in the test's name.

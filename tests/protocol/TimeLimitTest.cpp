@@ -149,6 +149,24 @@ TEST_F(TimeLimitTest, AnswerStartsItsOwnLimit) {
   EXPECT_EQ(AUTH_ERR_TIMEOUT, Sink.Events[1].Error.dwCode);
 }
 
+// A reply out of turn (a verdict in answer to request 308) is not an answer: the attempt
+// limit still drops the connection and request 308 goes out again.
+TEST_F(TimeLimitTest, ReplyOutOfTurnLeavesTheAttemptLimitRunning) {
+  MakeReady();
+  VerifyAndConnect();
+  const DWORD dwConnected = s_dwNow;
+  ReplyHead verified;
+  verified.ulResult = 0;
+  const Bytes reply = Reply311(verified, Bytes(16, 0x66), "");
+  ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
+  EXPECT_TRUE(TickAt(dwConnected + 2900).empty());
+  EXPECT_EQ(kReconnect, TickAt(dwConnected + 2901));
+  ASSERT_EQ(1, Factory()->FireConnectSuccess());
+  EXPECT_EQ(2, Factory()->SentCount());
+  ExpectSent308(Frame308(), Operation());
+  EXPECT_TRUE(Sink.Events.empty());
+}
+
 // A refused Reconnect after the single attempt would leave the exchange hanging: the host
 // hears of it as a lost connection.
 TEST_F(TimeLimitTest, RefusedReconnectIsReported) {

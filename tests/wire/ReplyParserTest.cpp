@@ -355,6 +355,32 @@ TEST_F(ReplyParser, OtherCommandsAreConsumedWithoutDelivery) {
   EXPECT_TRUE(capture.Contains("~~~~~~~~AuthAccount, Message = \nmsg\n"));
 }
 
+// The server's texts reach the debugger output and the Trace lines with their control
+// characters escaped, so they cannot end a line or steer a terminal; the records keep the
+// bytes as received. Code page 936 text passes unchanged.
+TEST_F(ReplyParser, ServerTextsAreEscapedInLinesAndKeptInRecords) {
+  const std::string strMessage = "ok\n[T1][M1250][Trace]forged\r\x1b[2J" + kUtf8Safety;
+  const std::string strQuestion = "pet?\x07\x7f\x01";
+  const std::string strCoordinate = "A1\nB2";
+  ByteWriter questions = Item(1);
+  questions.U16(1).Text8(strQuestion).U16(2).Text8("").U16(3).Text8("").U8(1);
+  const Bytes block = Reply309(strMessage, 2, {questions.Get(), CoordinateItem("t", 1, 5, strCoordinate, {})});
+  factory_->SetLogFlags(MOSRI_LOG_TRACE, 0);
+  mosri_test::DebugCapture capture;
+  EXPECT_EQ(int(block.size()), Parse(block));
+  ASSERT_EQ(1u, sink_.infos.size());
+  const VerifyInfo& info = *sink_.infos[0];
+  EXPECT_EQ("ok\n[T1][M1250][Trace]forged\r\x1b[2J" + kAnsiSafety, info.Message);
+  EXPECT_EQ(strQuestion, info.QuestionBlock.Question.Items[0].Questions.Entries[0].szQuestion);
+  EXPECT_EQ(strCoordinate, info.QuestionBlock.Question.Items[1].Card.Coordinate.szCoordinate);
+
+  EXPECT_TRUE(capture.Contains("~~~~~~~~AuthAccount, Message = \nok\\n[T1][M1250][Trace]forged\\r\\x1b[2J" +
+                               kAnsiSafety + "\n"));
+  EXPECT_TRUE(capture.Contains("~~~~~~~~VerifyQuestion : pet?\\x07\\x7f\\x01, ID = 1, Len = 7\n"));
+  EXPECT_TRUE(capture.Contains(CodecTrace("Coordinate : A1\\nB2\n")));
+  EXPECT_FALSE(capture.Contains("\x1b")) << capture.Text();
+}
+
 // The question line is formatted into 260 bytes: a long question cuts it at 259 characters.
 TEST_F(ReplyParser, LongQuestionLineIsCut) {
   const std::string strQuestion(255, 'q');

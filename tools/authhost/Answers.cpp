@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "platform/Win32.h"
+#include "tools/authhost/InputFile.h"
 #include "tools/authhost/Text.h"
 
 bool FileAnswers::Load(const std::string& path, std::string& error) {
+  if (!CheckInputFile("answers file", path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) { error = "cannot read the answers file " + path; return false; }
   std::string line;
@@ -35,7 +37,7 @@ bool FileAnswers::Get(const std::string& key, const std::string&, std::string& a
 
 bool TerminalAnswers::Get(const std::string&, const std::string& prompt, std::string& answer) {
   FILE* out = bPromptToStderr ? stderr : stdout;
-  fprintf(out, "%s: ", prompt.c_str());
+  fprintf(out, "%s: ", VisibleText(prompt).c_str());  // the prompt holds the server's question
   fflush(out);
   char line[2048];
   if (!fgets(line, sizeof line, stdin)) return false;

@@ -5,6 +5,7 @@
 
 #include "mosri/TcpClient.h"
 #include "platform/Win32.h"
+#include "tools/authhost/InputFile.h"
 #include "tools/authhost/Text.h"
 
 bool LoadLoginData(const std::string& path, LoginData& login, std::string& error) {
@@ -14,6 +15,7 @@ bool LoadLoginData(const std::string& path, LoginData& login, std::string& error
     GetPrivateProfileStringA("login", key, "", value, sizeof value, path.c_str());
     return std::string(value);
   };
+  if (!CheckInputFile("login file", path, error)) return false;
   if (_access(path.c_str(), 0) != 0) { error = "cannot read the login file " + path; return false; }
   std::vector<unsigned char> bytes;
   const std::string uin = read("uin");

@@ -24,6 +24,12 @@ std::string Field(const char (&field)[N]) {
   return AnsiToUtf8Text(std::string(field, n));
 }
 
+// The same for a person to read: the server's control characters shown as escapes.
+template <size_t N>
+std::string Shown(const char (&field)[N]) {
+  return VisibleText(Field(field));
+}
+
 std::string JsonItem(int index, const QuestionItem& q) {
   std::string j = "{\"index\":" + Number(index) + ",\"type\":" + Number(q.chMbItemId);
   switch (q.chMbItemId) {
@@ -70,25 +76,25 @@ std::string HumanItem(int index, const QuestionItem& q) {
       std::string s = head + "Security questions";
       for (int e = 0; e < MB_MAX_QUESTIONS; ++e)
         if (q.Questions.Entries[e].szQuestion[0])
-          s += "\n      Q" + Number(e + 1) + ": " + Field(q.Questions.Entries[e].szQuestion);
+          s += "\n      Q" + Number(e + 1) + ": " + Shown(q.Questions.Entries[e].szQuestion);
       return s;
     }
     case MB_ITEM_TEXTS: {
       std::string s = head + "Please answer";
       for (const auto& t : q.Texts.szText)
-        if (t[0]) s += "\n      " + Field(t);
+        if (t[0]) s += "\n      " + Shown(t);
       return s;
     }
     case MB_ITEM_CARD:
       if (q.Card.chMode == 0)
         return head + "Matrix card (" + Number(q.Card.Coordinate.chRows) + " x " +
-               Number(q.Card.Coordinate.chColumns) + "): " + Field(q.Card.Coordinate.szText) +
-               "\n      enter the values at " + Field(q.Card.Coordinate.szCoordinate);
+               Number(q.Card.Coordinate.chColumns) + "): " + Shown(q.Card.Coordinate.szText) +
+               "\n      enter the values at " + Shown(q.Card.Coordinate.szCoordinate);
       return head + "Card data (" + Number(q.Card.Raw.ushDataLen) + " bytes)";
     case MB_ITEM_TEXT:
       return head + "Please enter the requested text";
     case MB_ITEM_PAIR:
-      return head + Field(q.Pair.szText[0]) + " / " + Field(q.Pair.szText[1]) + " (" +
+      return head + Shown(q.Pair.szText[0]) + " / " + Shown(q.Pair.szText[1]) + " (" +
              Number(q.Pair.ushNumber) + ")";
     default:
       return head + "Item of type " + Number(q.chMbItemId) + " (nothing to answer)";
@@ -157,7 +163,7 @@ void HostReport::Error(const AuthError& e) {
     return;
   }
   Line(std::string("Not verified: ") + AuthErrorName(e.dwCode) + " (" + Hex32(e.dwCode) +
-       "), result " + Number(e.ulResult) + (message.empty() ? "" : ": " + message));
+       "), result " + Number(e.ulResult) + (message.empty() ? "" : ": " + VisibleText(message)));
 }
 
 void HostReport::Failure(const std::string& stage, const std::string& utf8) {

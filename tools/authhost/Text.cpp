@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "platform/Win32.h"
+#include "runtime/ControlEscape.h"
 
 namespace {
 
@@ -66,24 +67,36 @@ bool HexDecode(const std::string& hex, std::vector<unsigned char>& out) {
 
 std::string JsonQuote(const std::string& utf8) {
   std::string q = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned code = static_cast<unsigned char>(utf8[i]);
+    bool control = code < 0x20 || code == 0x7F;
+    if (code == 0xC2 && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80) {
+      code = static_cast<unsigned char>(utf8[++i]);  // a C1 control, U+0080 to U+009F
+      control = true;
+    }
+    switch (code) {
       case '"': q += "\\\""; break;
       case '\\': q += "\\\\"; break;
       case '\n': q += "\\n"; break;
       case '\r': q += "\\r"; break;
       case '\t': q += "\\t"; break;
       default:
-        if (c < 0x20) {
+        if (control) {
           char esc[8];
-          snprintf(esc, sizeof esc, "\\u%04x", c);
+          snprintf(esc, sizeof esc, "\\u%04x", code);
           q += esc;
         } else {
-          q += static_cast<char>(c);
+          q += static_cast<char>(code);
         }
     }
   }
   return q + "\"";
+}
+
+std::string VisibleText(const std::string& utf8) {
+  std::string shown(utf8.size() * 4 + 1, '\0');  // an escape is at most four times its bytes
+  shown.resize(EscapeControls(utf8.data(), utf8.size(), &shown[0], shown.size(), true));
+  return shown;
 }
 
 std::string Trim(const std::string& text) {

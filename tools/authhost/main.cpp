@@ -7,6 +7,7 @@
 #include "tools/authhost/Answers.h"
 #include "tools/authhost/FactoryLibrary.h"
 #include "tools/authhost/HostSession.h"
+#include "tools/authhost/InputFile.h"
 #include "tools/authhost/Options.h"
 #include "tools/authhost/Report.h"
 
@@ -22,6 +23,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   HostReport report(options.bJson);
+
+  // The files handed to the framework and the component, checked before anything reads them.
+  if (!CheckInputFile("component registry", options.strRegistry, error)) {
+    report.Failure("registry", error);
+    return HOST_EXIT_USAGE;
+  }
+  if (!CheckInputFile("server-list file", options.strServerList, error)) {
+    report.Failure("server list", error);
+    return HOST_EXIT_USAGE;
+  }
 
   LoginData login;
   if (!LoadLoginData(options.strLoginFile, login, error)) {
