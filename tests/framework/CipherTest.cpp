@@ -100,13 +100,7 @@ TEST_F(CipherTest, ReplyCipherOpensAReplySealedForItsRequest) {
   const char* lpszKeyText = "reply key text";
   const Bytes request = Request(lpszKeyText);
   const Bytes plain = Hex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72");
-  const Bytes reply = ReplyTo(request, lpszKeyText, plain);
-  ASSERT_EQ(OpenSize(reply, lpszKeyText), static_cast<int>(plain.size()));
-  Bytes out(plain.size());
-  EXPECT_EQ(m_pOpen->Transform(reply.data(), static_cast<int>(reply.size()), out.data(),
-                               static_cast<int>(out.size()), lpszKeyText),
-            static_cast<int>(plain.size()));
-  EXPECT_EQ(out, plain);
+  EXPECT_EQ(Open(ReplyTo(request, lpszKeyText, plain), lpszKeyText), plain);
 }
 
 TEST_F(CipherTest, RequestKeyDoesNotOpenAReply) {
@@ -228,13 +222,7 @@ TEST_F(CipherTest, RepeatedAndAlternatingCallsGiveTheSameResults) {
     EXPECT_EQ(OpenBlock(DerivedKey(lpszKeyText, "request"), sealed, &bVerified), plain);
     EXPECT_TRUE(bVerified);
 
-    const Bytes reply = ReplyTo(sealed, lpszKeyText, plain, 9);
-    ASSERT_EQ(OpenSize(reply, lpszKeyText), static_cast<int>(plain.size()));
-    Bytes out(plain.size());
-    EXPECT_EQ(m_pOpen->Transform(reply.data(), static_cast<int>(reply.size()), out.data(),
-                                 static_cast<int>(out.size()), lpszKeyText),
-              static_cast<int>(plain.size()));
-    EXPECT_EQ(out, plain);
+    EXPECT_EQ(Open(ReplyTo(sealed, lpszKeyText, plain, 9), lpszKeyText), plain);
   }
 }
 
@@ -378,42 +366,33 @@ TEST_F(CipherTest, ManyCiphersAtOnceEachKeepTheirOwnKey) {
   }
 }
 
-TEST(CipherThreads, CiphersOnSeveralThreadsAtOnce) {
-  // Ciphers share the platform's providers (Windows) or spare handles (Linux) between threads.
-  ASSERT_NE(fwtest::Factory(), nullptr);
+// FreshCiphersAgreeWithTheReference on 4 threads at once, 100 rounds each, with the key text
+// keyTextOf(thread, round); the rounds that failed.
+int FailuresOnThreads(std::string (*keyTextOf)(int nThread, int nRound)) {
   enum { THREADS = 4, ROUNDS = 100 };
   std::atomic<int> nFailures{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t) {
-    threads.emplace_back([t, &nFailures] {
+    threads.emplace_back([t, keyTextOf, &nFailures] {
       for (int k = 0; k < ROUNDS; ++k) {
         const Bytes plain(static_cast<size_t>(1 + k % 50), static_cast<unsigned char>(t));
-        if (!FreshCiphersAgreeWithTheReference("thread " + std::to_string(t) + " round " + std::to_string(k), plain))
-          ++nFailures;
+        if (!FreshCiphersAgreeWithTheReference(keyTextOf(t, k), plain)) ++nFailures;
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(nFailures.load(), 0);
+  return nFailures.load();
 }
 
-TEST(CipherThreads, ComponentsOfOneKeyTextOnSeveralThreadsAtOnce) {
-  // The table of request nonces is shared by every thread: each reply opens once, at its own
-  // verification, while the others of the key text come and go.
+TEST(CipherThreads, CiphersOnSeveralThreadsAtOnce) {
+  // Ciphers share the platform's providers (Windows) or spare handles (Linux) between threads,
+  // and the table of request nonces: each reply opens once, at its own verification, also
+  // while those of other threads with the same key text come and go.
   ASSERT_NE(fwtest::Factory(), nullptr);
-  enum { THREADS = 4, ROUNDS = 100 };
-  std::atomic<int> nFailures{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < THREADS; ++t) {
-    threads.emplace_back([t, &nFailures] {
-      for (int k = 0; k < ROUNDS; ++k) {
-        if (!FreshCiphersAgreeWithTheReference("one key text on all threads", Bytes(20, static_cast<unsigned char>(t))))
-          ++nFailures;
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(nFailures.load(), 0);
+  EXPECT_EQ(FailuresOnThreads([](int t, int k) { return "thread " + std::to_string(t) + " round " + std::to_string(k); }), 0)
+      << "a key text each";
+  EXPECT_EQ(FailuresOnThreads([](int, int) { return std::string("one key text on all threads"); }), 0)
+      << "one key text for all";
 }
 
 TEST_F(CipherTest, UnusableArgumentsGiveZero) {
