@@ -1,10 +1,11 @@
 // The nonces of the requests the request cipher has sealed, filed by key text, so that the
 // reply cipher opens a reply only with the nonce of a request it answers as its associated
 // data, and only once. One table serves the process (Framework::nonces): every cipher on every
-// thread shares it, so any cipher of a key text opens the replies to the requests of another.
+// thread shares it, so a reply opens at any reply cipher of its key text, whichever request
+// cipher sealed its request.
 //
-// Key texts are never stored: entries are filed under a key id, HMAC-SHA256 of the key text,
-// compared in constant time. Bounds: the PER_KEY newest nonces of a key id, none older than
+// Key texts are never stored: entries are filed under a key id, an HMAC-SHA256 of the key text
+// the ciphers make (Cipher.cpp), compared in constant time. Bounds: the PER_KEY newest nonces of a key id, none older than
 // MAX_AGE_MS, MAX_ENTRIES in all (the oldest goes first). Expired entries go at the next call.
 // Memory the table lets go of is overwritten first (TWipingAllocator).
 #pragma once
