@@ -31,14 +31,15 @@ bool GcmContext::Seal(const uint8_t* pIn, size_t n, uint8_t* pOut) {
          m_key.Seal(pNonce, nullptr, 0, pIn, n, pBody, pBody + n);
 }
 
-bool GcmContext::Open(const uint8_t* pIn, size_t n, SecretBytes& plain) {
+bool GcmContext::Open(const uint8_t* pIn, size_t n, const uint8_t* pAad, size_t nAad,
+                      SecretBytes& plain) {
   plain.Clear();
   if (!Keyed() || n < MOSRI_CIPHER_OVERHEAD) return false;
   const size_t nBody = n - MOSRI_CIPHER_OVERHEAD;
   const uint8_t* pBody = pIn + GCM_NONCE_BYTES;
   plain.Resize(nBody);
   // Nothing leaves the primitive before the tag has been checked.
-  if (m_key.Open(pIn, nullptr, 0, pBody, nBody, pBody + nBody, plain.Data())) return true;
+  if (m_key.Open(pIn, pAad, nAad, pBody, nBody, pBody + nBody, plain.Data())) return true;
   plain.Clear();
   return false;
 }

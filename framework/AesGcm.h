@@ -1,5 +1,6 @@
 // The wire form of the framework's ciphers: a 12-byte nonce, the AES-256-GCM ciphertext, the
-// 16-byte tag. Keys are HMAC-SHA256(key text, label). Built on the platform's primitives
+// 16-byte tag. Keys are HMAC-SHA256(key text, label). A request is sealed without associated
+// data; a reply with the nonce of the request it answers. Built on the platform's primitives
 // (Crypto.h), so both targets write the same bytes.
 #pragma once
 
@@ -25,11 +26,13 @@ class GcmContext {
   bool Keyed() const { return m_key.Ready(); }
   void Close() { m_key.Clear(); }
 
-  // Writes n + 28 bytes to pOut. Every block gets a nonce of its own.
+  // Writes n + 28 bytes to pOut, with no associated data. Every block gets a nonce of its own,
+  // the first GCM_NONCE_BYTES of pOut.
   bool Seal(const uint8_t* pIn, size_t n, uint8_t* pOut);
-  // Opens a sealed block of n >= 28 bytes; true, with the plaintext, only when the tag
-  // verifies (plain is empty otherwise).
-  bool Open(const uint8_t* pIn, size_t n, SecretBytes& plain);
+  // Opens a sealed block of n >= 28 bytes whose tag covers nAad bytes of associated data
+  // (pAad may be null when nAad is 0); true, with the plaintext, only when the tag verifies
+  // (plain is empty otherwise).
+  bool Open(const uint8_t* pIn, size_t n, const uint8_t* pAad, size_t nAad, SecretBytes& plain);
 
  private:
   GcmKey m_key;

@@ -10,6 +10,8 @@ namespace mosfact {
 namespace {
 
 const char* LabelOf(bool bSeals) { return bSeals ? "request" : "reply"; }
+// The label of the key id under which the nonces of a key text are filed.
+const char kKeyIdLabel[] = "recorded nonces";
 
 }  // namespace
 
@@ -24,8 +26,7 @@ bool CCipher::CheckInput(const unsigned char* pIn, int nLen, const char* lpszKey
 void CCipher::Shutdown() {
   std::lock_guard<std::mutex> lock(m_mutex);
   ForgetOpened();
-  m_context.Close();
-  m_keyText.Clear();
+  ForgetKey();
 }
 
 void CCipher::ForgetOpened() {
@@ -34,14 +35,34 @@ void CCipher::ForgetOpened() {
   m_bOpened = false;
 }
 
+void CCipher::ForgetKey() {
+  m_context.Close();
+  m_keyText.Clear();
+  Wipe(m_keyId, sizeof m_keyId);
+}
+
 GcmContext* CCipher::ContextFor(const char* lpszKeyText) {
   const size_t nKeyText = strlen(lpszKeyText);
   if (m_context.Keyed() && m_keyText.Equals(lpszKeyText, nKeyText)) return &m_context;
   ForgetOpened();
-  m_keyText.Clear();
-  if (!m_context.SetKey(lpszKeyText, LabelOf(Seals()))) return nullptr;
+  ForgetKey();
+  if (!DeriveKey(lpszKeyText, kKeyIdLabel, m_keyId) || !m_context.SetKey(lpszKeyText, LabelOf(Seals()))) {
+    ForgetKey();
+    return nullptr;
+  }
   m_keyText.Assign(lpszKeyText, nKeyText);
   return &m_context;
+}
+
+bool CCipher::SealRequest(const unsigned char* pIn, int nLen, unsigned char* pOut,
+                          const char* lpszKeyText) {
+  GcmContext* pContext = ContextFor(lpszKeyText);
+  if (!pContext || !pContext->Seal(pIn, static_cast<size_t>(nLen), pOut)) return false;
+  if (TheFramework().nonces.Record(m_keyId, pOut)) return true;
+  // A request whose reply could never open is not handed out.
+  Wipe(pOut, static_cast<size_t>(nLen) + MOSRI_CIPHER_OVERHEAD);
+  TheFramework().log.Error(GetComponentID(), "Transform: no room to record the request's nonce.");
+  return false;
 }
 
 bool CCipher::OpenReply(const unsigned char* pIn, int nLen, const char* lpszKeyText) {
@@ -51,7 +72,11 @@ bool CCipher::OpenReply(const unsigned char* pIn, int nLen, const char* lpszKeyT
   // The same bytes, not only the same address: the caller may have reused its buffer.
   if (m_bOpened && m_openedInput.Equals(pIn, n)) return true;
   ForgetOpened();
-  if (!pContext->Open(pIn, n, m_opened)) return false;
+  if (n < MOSRI_CIPHER_OVERHEAD) return false;
+  const bool bOpened = TheFramework().nonces.UseFirst(m_keyId, [&](const uint8_t* pNonce) {
+    return pContext->Open(pIn, n, pNonce, GCM_NONCE_BYTES, m_opened);
+  });
+  if (!bOpened) return false;
   m_openedInput.Assign(pIn, n);
   m_bOpened = true;
   return true;
@@ -60,11 +85,11 @@ bool CCipher::OpenReply(const unsigned char* pIn, int nLen, const char* lpszKeyT
 int CCipher::GetOutputSize(const unsigned char* pIn, int nLen, const char* lpszKeyText) {
   if (!CheckInput(pIn, nLen, lpszKeyText, "GetOutputSize")) return 0;
   if (Seals()) return nLen <= INT_MAX - MOSRI_CIPHER_OVERHEAD ? nLen + MOSRI_CIPHER_OVERHEAD : 0;
-  // The size of a reply is known only once its tag has verified.
+  // The size of a reply is known only once it has opened.
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!OpenReply(pIn, nLen, lpszKeyText)) {
     TheFramework().log.Error(GetComponentID(),
-                             "GetOutputSize: a reply of %d bytes does not verify with its key.", nLen);
+                             "GetOutputSize: a reply of %d bytes opens for no request of its key text.", nLen);
     return 0;
   }
   return static_cast<int>(m_opened.Size());
@@ -80,14 +105,11 @@ int CCipher::Transform(const unsigned char* pIn, int nLen, unsigned char* pOut, 
                                nLen + MOSRI_CIPHER_OVERHEAD, nOutCap);
       return 0;
     }
-    GcmContext* pContext = ContextFor(lpszKeyText);
-    return pContext && pContext->Seal(pIn, static_cast<size_t>(nLen), pOut)
-               ? nLen + MOSRI_CIPHER_OVERHEAD
-               : 0;
+    return SealRequest(pIn, nLen, pOut, lpszKeyText) ? nLen + MOSRI_CIPHER_OVERHEAD : 0;
   }
   if (!OpenReply(pIn, nLen, lpszKeyText)) {
     TheFramework().log.Error(GetComponentID(),
-                             "Transform: a reply of %d bytes does not verify with its key.", nLen);
+                             "Transform: a reply of %d bytes opens for no request of its key text.", nLen);
     return 0;
   }
   const int nPlain = static_cast<int>(m_opened.Size());

@@ -5,6 +5,8 @@
 
 namespace mosfact {
 
+DWORD SystemTicks() { return GetTickCount(); }
+
 Framework& TheFramework() {
   // Deliberately never destroyed (see Framework.h); C++ guarantees a thread-safe first fill.
   static Framework* pFramework = [] {

@@ -9,16 +9,21 @@
 #include "framework/EventPump.h"
 #include "framework/LibraryTable.h"
 #include "framework/LogFacility.h"
+#include "framework/NonceTable.h"
 #include "platform/Win32.h"
 
 namespace mosfact {
 
 class CFactory;
 
+// GetTickCount, as a function of the C calling convention.
+DWORD SystemTicks();
+
 struct Framework {
   LogFacility log;
   EventPump pump;
   LibraryTable libraries;
+  NonceTable nonces{&SystemTicks};  // of the requests the ciphers sealed
   CFactory* pFactory;
 };
 

@@ -9,6 +9,14 @@ void Wipe(void* p, size_t n) {
   while (n-- > 0) *q++ = 0;
 }
 
+bool SameBytes(const void* pA, const void* pB, size_t n) {
+  const volatile uint8_t* a = static_cast<const volatile uint8_t*>(pA);
+  const volatile uint8_t* b = static_cast<const volatile uint8_t*>(pB);
+  uint8_t nDiffer = 0;
+  for (size_t i = 0; i < n; ++i) nDiffer |= static_cast<uint8_t>(a[i] ^ b[i]);
+  return nDiffer == 0;
+}
+
 void SecretBytes::Resize(size_t n) {
   Wipe(m_bytes.data(), m_bytes.size());
   if (n == m_bytes.size()) return;
@@ -23,7 +31,7 @@ void SecretBytes::Assign(const void* p, size_t n) {
 }
 
 bool SecretBytes::Equals(const void* p, size_t n) const {
-  return n == m_bytes.size() && (n == 0 || memcmp(p, m_bytes.data(), n) == 0);
+  return n == m_bytes.size() && SameBytes(p, m_bytes.data(), n);
 }
 
 }  // namespace mosfact

@@ -11,6 +11,8 @@ namespace mosfact {
 
 // Overwrites n bytes with zeros in a way the compiler may not drop.
 void Wipe(void* p, size_t n);
+// Whether n bytes are the same, in a time that depends on n alone.
+bool SameBytes(const void* pA, const void* pB, size_t n);
 
 class SecretBytes {
  public:
@@ -24,6 +26,7 @@ class SecretBytes {
   // Wipes what it holds and keeps a copy of p[0..n).
   void Assign(const void* p, size_t n);
   void Clear() { Resize(0); }
+  // Whether it holds exactly p[0..n); the time it takes tells the lengths, not the bytes.
   bool Equals(const void* p, size_t n) const;
 
   uint8_t* Data() { return m_bytes.data(); }

@@ -35,11 +35,12 @@ gcry_mac_hd_t HmacHandle() {
   return handle.get();
 }
 
-// The thread's GCM handle keyed with key and nonce, or null.
-gcry_cipher_hd_t KeyedGcm(const CipherKey& key, const uint8_t* pNonce) {
+// The thread's GCM handle keyed with key and nonce, the associated data taken in, or null.
+gcry_cipher_hd_t KeyedGcm(const CipherKey& key, const uint8_t* pNonce, const uint8_t* pAad, size_t nAad) {
   gcry_cipher_hd_t h = GcmHandle();
   if (!h || gcry_cipher_setkey(h, key.data(), key.size()) != 0 ||
-      gcry_cipher_setiv(h, pNonce, kNonceBytes) != 0)
+      gcry_cipher_setiv(h, pNonce, kNonceBytes) != 0 ||
+      (nAad > 0 && gcry_cipher_authenticate(h, pAad, nAad) != 0))
     return nullptr;
   return h;
 }
@@ -80,12 +81,13 @@ CipherKey DeriveKey(const std::string& keyText, const char* label) {
   return key;
 }
 
-std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext) {
+std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext,
+                          const uint8_t* pAad, size_t nAad) {
   std::vector<uint8_t> sealed(kNonceBytes + plaintext.size() + kTagBytes);
   if (!InitCrypto()) return {};
   // A GCM nonce must never repeat under one key; it need not be secret.
   gcry_create_nonce(sealed.data(), kNonceBytes);
-  gcry_cipher_hd_t h = KeyedGcm(key, sealed.data());
+  gcry_cipher_hd_t h = KeyedGcm(key, sealed.data(), pAad, nAad);
   if (!h) return {};
   uint8_t* pOut = sealed.data() + kNonceBytes;
   if ((!plaintext.empty() &&
@@ -95,9 +97,10 @@ std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plai
   return sealed;
 }
 
-std::optional<std::vector<uint8_t>> Open(const CipherKey& key, const uint8_t* pSealed, size_t nSealed) {
+std::optional<std::vector<uint8_t>> Open(const CipherKey& key, const uint8_t* pSealed, size_t nSealed,
+                                         const uint8_t* pAad, size_t nAad) {
   if (nSealed < kSealOverhead || !InitCrypto()) return std::nullopt;
-  gcry_cipher_hd_t h = KeyedGcm(key, pSealed);
+  gcry_cipher_hd_t h = KeyedGcm(key, pSealed, pAad, nAad);
   if (!h) return std::nullopt;
   const size_t n = nSealed - kSealOverhead;
   std::vector<uint8_t> plain(n);

@@ -1,6 +1,8 @@
 // The ciphers of the exchange: AES-256-GCM with keys derived from the account's key text,
 // HMAC-SHA256(key text, "request") for request bodies and HMAC-SHA256(key text, "reply") for
-// reply bodies. Sealed form: a 12-byte nonce, the ciphertext, a 16-byte tag.
+// reply bodies. Sealed form: a 12-byte nonce, the ciphertext, a 16-byte tag. A request carries
+// no associated data; a reply carries the nonce of the request it answers, so that it opens for
+// that request alone.
 #pragma once
 
 #include <stdint.h>
@@ -24,11 +26,14 @@ std::string KeyText(const std::array<uint8_t, 16>& loginKey);
 
 CipherKey DeriveKey(const std::string& keyText, const char* label);
 
-// Encrypts under a fresh nonce (libgcrypt's nonce generator).
-std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext);
+// Encrypts under a fresh nonce (libgcrypt's nonce generator); the tag also covers nAad bytes
+// of associated data.
+std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext,
+                          const uint8_t* pAad = nullptr, size_t nAad = 0);
 
 // The plaintext, or nothing when the input is shorter than the overhead or the tag does not
-// verify (the wrong key, or bytes changed on the way).
-std::optional<std::vector<uint8_t>> Open(const CipherKey& key, const uint8_t* pSealed, size_t nSealed);
+// verify (the wrong key or associated data, or bytes changed on the way).
+std::optional<std::vector<uint8_t>> Open(const CipherKey& key, const uint8_t* pSealed, size_t nSealed,
+                                         const uint8_t* pAad = nullptr, size_t nAad = 0);
 
 }  // namespace authsrv

@@ -130,8 +130,11 @@ void Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const Reque
 
 void Exchange::Send(const Account& a, const RequestFrame& frame, const std::vector<uint8_t>& plainBody,
                     Outcome& out) {
+  // Bound to the request it answers: sealed with that request's nonce as associated data.
   const std::vector<uint8_t> sealed =
-      plainBody.empty() ? plainBody : Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody);
+      plainBody.empty() ? plainBody
+                        : Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody,
+                               frame.SealedBody.data(), kNonceBytes);
   out.Reply = sealed.empty() ? sealed : FrameReply(frame.ushBusinessCode, a.dwUin, sealed);
   if (out.Reply.empty()) {
     out.lstLog.push_back("cannot build the reply for UIN " + std::to_string(a.dwUin) + ", closing");

@@ -3,10 +3,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "mosri/QuestionBlockHelpers.h"
 #include "platform/Win32.h"
+#include "server/Crypto.h"
 
 namespace bench {
 
@@ -27,14 +30,41 @@ const authsrv::Account& SampleAccount() {
   return account;
 }
 
-std::string SampleKeyText() {
-  std::string text = "Hex:";
-  char digits[3];
-  for (uint8_t b : SampleAccount().LoginKey) {
-    snprintf(digits, sizeof digits, "%02X", b);
-    text += digits;
+std::string SampleKeyText() { return authsrv::KeyText(SampleAccount().LoginKey); }
+
+authsrv::Account SampleAccountCopy(int nIndex) {
+  authsrv::Account copy = SampleAccount();
+  copy.dwUin = kCopyUinBase + uint32_t(nIndex);
+  for (int k = 0; k < 4; ++k) copy.LoginKey[size_t(12 + k)] = uint8_t(uint32_t(nIndex) >> (24 - 8 * k));
+  return copy;
+}
+
+void WriteSampleAccountCopies(const std::string& strPath, int nCount, int nEvery, int nFirst) {
+  // The sample's section as the file has it, but for its login key.
+  std::ifstream in(SamplePath("accounts.ini"));
+  std::stringstream whole;
+  whole << in.rdbuf();
+  const std::string text = whole.str();
+  const std::string head = "[" + std::to_string(kSampleUin) + "]\n";
+  const size_t nBegin = text.find(head);
+  if (nBegin == std::string::npos) {
+    fprintf(stderr, "bench: no section %s in the sample accounts\n", head.c_str());
+    exit(2);
   }
-  return text;
+  std::istringstream lines(text.substr(nBegin + head.size(), text.find("\n[", nBegin) - nBegin - head.size()));
+  std::string body, line;
+  while (std::getline(lines, line))
+    if (line.rfind("login_key", 0) != 0) body += line + "\n";
+  std::ofstream out(strPath);
+  for (int i = nFirst; i < nCount; i += nEvery) {
+    const authsrv::Account copy = SampleAccountCopy(i);
+    out << "[" << copy.dwUin << "]\nlogin_key = " << authsrv::KeyText(copy.LoginKey).substr(4) << "\n"
+        << body << "\n";
+  }
+  if (!out) {
+    fprintf(stderr, "bench: cannot write %s\n", strPath.c_str());
+    exit(2);
+  }
 }
 
 std::string ToAnsi(const std::string& strUtf8) {

@@ -22,6 +22,16 @@ const authsrv::Account& SampleAccount();
 // "Hex:" and the 32 uppercase hex digits of the login key, as the component builds it.
 std::string SampleKeyText();
 
+// Copy nIndex of the sample account: its items, signature and answers under a UIN and a login
+// key of its own (kCopyUinBase + nIndex; the key's last four bytes hold nIndex). Components
+// verifying at once use one copy each: a process opens replies for the 8 newest requests of a
+// key text only.
+enum : uint32_t { kCopyUinBase = 1000000 };
+authsrv::Account SampleAccountCopy(int nIndex);
+// Writes an accounts file of the copies i < nCount with i % nEvery == nFirst; exits with a
+// message when it cannot.
+void WriteSampleAccountCopies(const std::string& strPath, int nCount, int nEvery, int nFirst);
+
 // UTF-8 to the ANSI code page of the platform layer (texts towards and from the component).
 std::string ToAnsi(const std::string& strUtf8);
 

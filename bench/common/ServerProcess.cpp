@@ -24,9 +24,9 @@ std::string ExecutableDir() {
   return exe.substr(0, exe.rfind('/'));
 }
 
-ServerProcess::ServerProcess(const std::string& strTranscript) {
+ServerProcess::ServerProcess(const std::string& strTranscript, const std::string& strAccounts) {
   const std::string server = ExecutableDir() + "/authserverd";
-  const std::string accounts = SamplePath("accounts.ini");
+  const std::string accounts = strAccounts.empty() ? SamplePath("accounts.ini") : strAccounts;
   m_pid = fork();
   if (m_pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the benchmark, however it ends

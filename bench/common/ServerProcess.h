@@ -1,5 +1,5 @@
 // The reference server authserverd as a child process on a free loopback port, with the
-// sample accounts. Its transcript goes to a file (a pipe nobody reads would stall it).
+// sample accounts or another accounts file. Its transcript goes to a file (a pipe nobody reads would stall it).
 #pragma once
 
 #include <sys/types.h>
@@ -13,9 +13,9 @@ std::string ExecutableDir();
 
 class ServerProcess {
  public:
-  // Starts bin/authserverd and waits for its "listening 127.0.0.1:PORT" line; exits the
-  // benchmark with a message when it does not come.
-  explicit ServerProcess(const std::string& strTranscript);
+  // Starts bin/authserverd with the accounts file (the samples' when empty) and waits for its
+  // "listening 127.0.0.1:PORT" line; exits the benchmark with a message when it does not come.
+  explicit ServerProcess(const std::string& strTranscript, const std::string& strAccounts = "");
   ~ServerProcess();  // SIGTERM, then waits for it
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;

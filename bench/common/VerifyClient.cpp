@@ -13,10 +13,11 @@ VerifyClient::~VerifyClient() {
 }
 
 bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root) {
-  return Open(pFactory, root, root.ServerListPath());
+  return Open(pFactory, root, root.ServerListPath(), SampleAccount());
 }
 
-bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root, const std::string& strServerList) {
+bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root, const std::string& strServerList,
+                        const authsrv::Account& account) {
   m_pFactory = pFactory;
   IComponent* pComponent = pFactory->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, root.RegistryPath().c_str());
   if (!pComponent) return false;
@@ -25,7 +26,6 @@ bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root, const
   if (!m_pAuth->SetFreePath(strServerList.c_str())) return false;
   m_pAuth->SetBusinessCode(1);
   if (!m_pAuth->Initialize(nullptr)) return false;
-  const authsrv::Account& account = SampleAccount();
   return m_pAuth->SetLoginInfo(account.dwUin, account.LoginKey.data(), int(account.LoginKey.size()),
                                account.GameSignature.data(), int(account.GameSignature.size())) != 0;
 }

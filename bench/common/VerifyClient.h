@@ -7,6 +7,7 @@
 
 #include "bench/common/BenchRoot.h"
 #include "mosri/AuthAccount.h"
+#include "server/Accounts.h"
 
 namespace bench {
 
@@ -19,10 +20,12 @@ class VerifyClient final : public IAuthAccountEvents {
   VerifyClient(const VerifyClient&) = delete;
   VerifyClient& operator=(const VerifyClient&) = delete;
 
-  // Creates the component and sets it up up to the login data, with the server list given
-  // (the root's own by default); false when a step was refused.
+  // Creates the component and sets it up up to the login data of the account (the sample's by
+  // default), with the server list given (the root's own by default); false when a step was
+  // refused.
   bool Open(ComponentFactory* pFactory, const BenchRoot& root);
-  bool Open(ComponentFactory* pFactory, const BenchRoot& root, const std::string& strServerList);
+  bool Open(ComponentFactory* pFactory, const BenchRoot& root, const std::string& strServerList,
+            const authsrv::Account& account);
   // Hands request 308 over; false when refused.
   bool Start();
   Outcome State() const { return m_outcome; }

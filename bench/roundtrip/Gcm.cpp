@@ -33,19 +33,26 @@ Gcm::Gcm(const std::string& strKeyText, const char* lpszLabel) {
 
 Gcm::~Gcm() { gcry_cipher_close(m_hCipher); }
 
-bool Gcm::Seal(const uint8_t* pIn, size_t n, uint8_t* pOut) {
-  gcry_create_nonce(pOut, 12);
-  return gcry_cipher_setiv(m_hCipher, pOut, 12) == 0 &&
-         gcry_cipher_encrypt(m_hCipher, pOut + 12, n, pIn, n) == 0 &&
-         gcry_cipher_gettag(m_hCipher, pOut + 12 + n, 16) == 0;
+namespace {
+
+bool Start(gcry_cipher_hd_t h, const uint8_t* pNonce, const uint8_t* pAad) {
+  return gcry_cipher_setiv(h, pNonce, kGcmNonce) == 0 &&
+         (!pAad || gcry_cipher_authenticate(h, pAad, kGcmNonce) == 0);
 }
 
-bool Gcm::Open(const uint8_t* pIn, size_t n, uint8_t* pOut) {
+}  // namespace
+
+bool Gcm::Seal(const uint8_t* pIn, size_t n, uint8_t* pOut, const uint8_t* pAad) {
+  gcry_create_nonce(pOut, kGcmNonce);
+  return Start(m_hCipher, pOut, pAad) && gcry_cipher_encrypt(m_hCipher, pOut + kGcmNonce, n, pIn, n) == 0 &&
+         gcry_cipher_gettag(m_hCipher, pOut + kGcmNonce + n, 16) == 0;
+}
+
+bool Gcm::Open(const uint8_t* pIn, size_t n, uint8_t* pOut, const uint8_t* pAad) {
   if (n < kGcmOverhead) return false;
   const size_t nPlain = n - kGcmOverhead;
-  return gcry_cipher_setiv(m_hCipher, pIn, 12) == 0 &&
-         gcry_cipher_decrypt(m_hCipher, pOut, nPlain, pIn + 12, nPlain) == 0 &&
-         gcry_cipher_checktag(m_hCipher, pIn + 12 + nPlain, 16) == 0;
+  return Start(m_hCipher, pIn, pAad) && gcry_cipher_decrypt(m_hCipher, pOut, nPlain, pIn + kGcmNonce, nPlain) == 0 &&
+         gcry_cipher_checktag(m_hCipher, pIn + kGcmNonce + nPlain, 16) == 0;
 }
 
 }  // namespace bench

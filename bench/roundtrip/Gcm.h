@@ -1,6 +1,7 @@
 // AES-256-GCM of the limit program, in the framework's wire form (12-byte nonce, ciphertext,
-// 16-byte tag) with keys HMAC-SHA256(key text, label). One object per key: the cipher handle
-// is opened once and only the nonce changes per message.
+// 16-byte tag, a reply's tag also over its request's nonce) with keys HMAC-SHA256(key text,
+// label). One object per key: the cipher handle is opened once and only the nonce changes per
+// message.
 #pragma once
 
 #include <gcrypt.h>
@@ -11,7 +12,7 @@
 
 namespace bench {
 
-enum { kGcmOverhead = 12 + 16 };
+enum { kGcmNonce = 12, kGcmOverhead = kGcmNonce + 16 };
 
 class Gcm {
  public:
@@ -20,10 +21,10 @@ class Gcm {
   Gcm(const Gcm&) = delete;
   Gcm& operator=(const Gcm&) = delete;
 
-  // Writes n + kGcmOverhead bytes.
-  bool Seal(const uint8_t* pIn, size_t n, uint8_t* pOut);
+  // Writes n + kGcmOverhead bytes; the tag also covers the kGcmNonce bytes at pAad when given.
+  bool Seal(const uint8_t* pIn, size_t n, uint8_t* pOut, const uint8_t* pAad);
   // Opens n >= kGcmOverhead bytes into n - kGcmOverhead bytes; false when the tag differs.
-  bool Open(const uint8_t* pIn, size_t n, uint8_t* pOut);
+  bool Open(const uint8_t* pIn, size_t n, uint8_t* pOut, const uint8_t* pAad);
 
  private:
   gcry_cipher_hd_t m_hCipher = nullptr;

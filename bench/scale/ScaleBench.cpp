@@ -2,7 +2,9 @@
 // second, client CPU per verification against one alone, and the memory of an idle initialised
 // component. The load goes to several authserverd processes (component i uses server i mod
 // kServers), so that the reference server's own limits (one I/O thread, a table of 4096 open
-// sessions) do not decide the figures of the client.
+// sessions) do not decide the figures of the client. Component i verifies copy i of the sample
+// account: a process opens replies for the 8 newest requests of a key text only, so components
+// of one account would wait for each other.
 //
 //   bench_scale [--counts 1,100,1000,10000] [--budget V]
 //
@@ -20,6 +22,7 @@
 #include "bench/common/BenchMain.h"
 #include "bench/common/BenchRoot.h"
 #include "bench/common/Clocks.h"
+#include "bench/common/SampleAccount.h"
 #include "bench/common/ServerProcess.h"
 #include "bench/common/VerifyClient.h"
 #include "bench/scale/ProcessMeters.h"
@@ -108,15 +111,16 @@ int Run(int argc, char** argv) {
   BenchRoot root(0);
   std::vector<std::unique_ptr<ServerProcess>> servers;
   for (int k = 0; k < kServers; ++k) {
-    servers.push_back(std::make_unique<ServerProcess>(root.Dir() + "/server" + std::to_string(k) + ".log"));
+    const std::string strAccounts = root.Dir() + "/accounts" + std::to_string(k) + ".ini";
+    WriteSampleAccountCopies(strAccounts, nLargest, kServers, k);
+    servers.push_back(std::make_unique<ServerProcess>(root.Dir() + "/server" + std::to_string(k) + ".log", strAccounts));
     root.AddServerList(k, servers.back()->Port());
   }
-  root.SetServerPort(servers[0]->Port());
   ComponentFactory* pFactory = LoadFactory();
   {  // the first verification of the process loads AuthAccount.dll and fills the caches
     std::vector<std::unique_ptr<VerifyClient>> one;
     one.push_back(std::make_unique<VerifyClient>());
-    if (!one[0]->Open(pFactory, root)) Fail("the component could not be set up");
+    if (!one[0]->Open(pFactory, root, root.ServerListPath(0), SampleAccountCopy(0))) Fail("the component could not be set up");
     VerifyAll(pFactory, one);
   }
 
@@ -130,7 +134,8 @@ int Run(int argc, char** argv) {
       clients.reserve(size_t(nCount));
       for (int i = 0; i < nCount; ++i) {
         clients.push_back(std::make_unique<VerifyClient>());
-        if (!clients.back()->Open(pFactory, root, root.ServerListPath(i % kServers))) Fail("component " + std::to_string(i) + " could not be set up");
+        if (!clients.back()->Open(pFactory, root, root.ServerListPath(i % kServers), SampleAccountCopy(i)))
+          Fail("component " + std::to_string(i) + " could not be set up");
       }
       if (nRound == 0) {  // idle and initialised: nothing received yet
         nHeapPer = (HeapBytesInUse() - nHeap0) / size_t(nCount);

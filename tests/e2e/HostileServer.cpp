@@ -70,7 +70,9 @@ void PutControlsIntoTexts(AccountTable& accounts) {
 // A reply sealed with the account's reply key for the request in frame, as the exchange
 // seals its own: the client opens it like any reply to that request.
 Bytes SealedReply(const Account& a, const RequestFrame& frame, const Bytes& plainBody) {
-  return FrameReply(frame.ushBusinessCode, a.dwUin, Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody));
+  return FrameReply(frame.ushBusinessCode, a.dwUin,
+                    Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody,
+                         frame.SealedBody.data(), kNonceBytes));
 }
 
 Bytes Verdict(const Account& a, const RequestFrame& frame, bool bVerified) {

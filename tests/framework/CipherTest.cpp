@@ -1,6 +1,8 @@
 // The ciphers 1046 and 1054: AES-256-GCM with keys HMAC-SHA256(key text, "request"/"reply"),
 // checked against known answers and against blocks the test makes and opens itself with the
-// framework's primitives (held to the published vectors by CryptoVectorTest).
+// framework's primitives (held to the published vectors by CryptoVectorTest). A reply opens
+// only when sealed with the nonce of a request 1046 sealed under the same key text, and once.
+// The table of those nonces is the process's: each test uses key texts of its own.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -28,6 +30,19 @@ Bytes OpenBlock(const Bytes& key, const Bytes& sealed, bool* pVerified) {
   return plain;
 }
 
+// What 1054 gives for a reply, GetOutputSize then Transform as the reply parser calls them;
+// empty when either refuses (Transform must then leave its output untouched).
+Bytes OpenWith(ICipher* pOpen, const Bytes& sealed, const char* lpszKeyText) {
+  const int nLen = static_cast<int>(sealed.size());
+  const int nSize = pOpen->GetOutputSize(sealed.data(), nLen, lpszKeyText);
+  Bytes out(static_cast<size_t>(nSize > 0 ? nSize : 16), 0xEE);
+  const int nDone = pOpen->Transform(sealed.data(), nLen, out.data(), static_cast<int>(out.size()), lpszKeyText);
+  if (nSize > 0 && nDone == nSize) return out;
+  EXPECT_EQ(nDone, 0);
+  EXPECT_EQ(out, Bytes(out.size(), 0xEE)) << "nothing is written for a reply that does not open";
+  return Bytes();
+}
+
 class CipherTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,9 +65,21 @@ class CipherTest : public ::testing::Test {
   int OpenSize(const Bytes& sealed, const char* lpszKeyText) {
     return m_pOpen->GetOutputSize(sealed.data(), static_cast<int>(sealed.size()), lpszKeyText);
   }
+  Bytes Open(const Bytes& sealed, const char* lpszKeyText) { return OpenWith(m_pOpen, sealed, lpszKeyText); }
+  // Seals a request of this key text; its nonce is what a reply to it is sealed with.
+  Bytes Request(const char* lpszKeyText) { return Seal(Bytes(20, 0x30), lpszKeyText); }
   ICipher* m_pSeal = nullptr;
   ICipher* m_pOpen = nullptr;
 };
+
+Bytes NonceOf(const Bytes& request) { return Bytes(request.begin(), request.begin() + 12); }
+
+// A reply as a server seals it: under the reply key, with a nonce of its own, the nonce of the
+// request it answers as associated data.
+Bytes ReplyTo(const Bytes& request, const std::string& strKeyText, const Bytes& plain,
+              unsigned char chNonce = 0x77) {
+  return SealBlock(DerivedKey(strKeyText, "reply"), Bytes(12, chNonce), plain, NonceOf(request));
+}
 
 TEST_F(CipherTest, RequestCipherSealsWithTheRequestKey) {
   const char* lpszKeyText = "Hex:00112233445566778899AABBCCDDEEFF";
@@ -69,19 +96,11 @@ TEST_F(CipherTest, RequestCipherSealsWithTheRequestKey) {
   EXPECT_NE(Bytes(again.begin(), again.begin() + 12), Bytes(sealed.begin(), sealed.begin() + 12));
 }
 
-TEST_F(CipherTest, ReplyCipherOpensAKnownAnswer) {
-  // Sealed elsewhere: nonce cafebabefacedbaddecaf888, key HMAC-SHA256("reply key text", "reply").
+TEST_F(CipherTest, ReplyCipherOpensAReplySealedForItsRequest) {
   const char* lpszKeyText = "reply key text";
-  const Bytes sealed = Hex(
-      "cafebabefacedbaddecaf888709f3a533b5e542dfd38ba6da6de3f449b93fe9535abf6656b0eb8ccc4d34cec"
-      "bdb96784c3692cab55db3045431dc17e");
+  const Bytes request = Request(lpszKeyText);
   const Bytes plain = Hex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72");
-  ASSERT_EQ(OpenSize(sealed, lpszKeyText), static_cast<int>(plain.size()));
-  Bytes out(plain.size());
-  EXPECT_EQ(m_pOpen->Transform(sealed.data(), static_cast<int>(sealed.size()), out.data(),
-                               static_cast<int>(out.size()), lpszKeyText),
-            static_cast<int>(plain.size()));
-  EXPECT_EQ(out, plain);
+  EXPECT_EQ(Open(ReplyTo(request, lpszKeyText, plain), lpszKeyText), plain);
 }
 
 TEST_F(CipherTest, RequestKeyDoesNotOpenAReply) {
@@ -93,7 +112,8 @@ TEST_F(CipherTest, RequestKeyDoesNotOpenAReply) {
 TEST_F(CipherTest, ReplyThatDoesNotVerifyGivesNothing) {
   const char* lpszKeyText = "k";
   const Bytes plain(50, 0x5A);
-  const Bytes good = SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, 1), plain);
+  const Bytes request = Request(lpszKeyText);
+  const Bytes good = ReplyTo(request, lpszKeyText, plain);
   struct Case {
     const char* lpszName;
     Bytes block;
@@ -103,6 +123,9 @@ TEST_F(CipherTest, ReplyThatDoesNotVerifyGivesNothing) {
       {"body changed", good, lpszKeyText},
       {"nonce changed", good, lpszKeyText},
       {"wrong key text", good, "K"},
+      {"without associated data", SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, 0x77), plain), lpszKeyText},
+      {"for a request never sealed", SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, 0x77), plain, Bytes(12, 1)),
+       lpszKeyText},
       {"shorter than nonce and tag", Bytes(good.begin(), good.begin() + 27), lpszKeyText},
       {"empty", Bytes(), lpszKeyText},
   };
@@ -120,6 +143,7 @@ TEST_F(CipherTest, ReplyThatDoesNotVerifyGivesNothing) {
     EXPECT_EQ(out, Bytes(plain.size(), 0xEE)) << "nothing is written before the tag verifies";
     EXPECT_TRUE(capture.Contains("][Error]")) << capture.Text();
   }
+  EXPECT_EQ(Open(good, lpszKeyText), plain) << "a reply that did not open uses up no nonce";
 }
 
 TEST_F(CipherTest, SizesAndRoundTrips) {
@@ -135,7 +159,7 @@ TEST_F(CipherTest, SizesAndRoundTrips) {
     EXPECT_EQ(OpenBlock(DerivedKey(lpszKeyText, "request"), sealed, &bVerified), plain);
     EXPECT_TRUE(bVerified);
 
-    const Bytes reply = SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, static_cast<unsigned char>(n)), plain);
+    const Bytes reply = ReplyTo(sealed, lpszKeyText, plain, static_cast<unsigned char>(n));
     ASSERT_EQ(OpenSize(reply, lpszKeyText), static_cast<int>(n));
     Bytes out(n + 1, 0xEE);
     EXPECT_EQ(m_pOpen->Transform(reply.data(), static_cast<int>(reply.size()), out.data(),
@@ -151,29 +175,30 @@ TEST_F(CipherTest, TransformOpensWhatItIsGivenNotWhatWasSizedBefore) {
   // another key, is judged again by Transform.
   const Bytes plain(40, 0x33);
   const Bytes other(40, 0x44);
-  const Bytes replyA = SealBlock(DerivedKey("key A", "reply"), Bytes(12, 1), plain);
-  const Bytes replyB = SealBlock(DerivedKey("key A", "reply"), Bytes(12, 2), other);
-  const Bytes replyOtherKey = SealBlock(DerivedKey("key AB", "reply"), Bytes(12, 1), other);
-  Bytes tampered = replyA;
-  tampered[20] ^= 1;
   struct Case {
     const char* lpszName;
-    Bytes transformed;  // put into the buffer GetOutputSize saw
+    int nTransformed;  // put into the buffer GetOutputSize saw: 0 reply A, 1 reply B, 2 A changed, 3 under "key AB"
     const char* lpszKeyText;
     Bytes expected;  // empty: Transform must refuse
   } cases[] = {
-      {"the same bytes", replyA, "key A", plain},
-      {"another reply of the same size", replyB, "key A", other},
-      {"the same bytes changed", tampered, "key A", Bytes()},
-      {"another key text", replyA, "key B", Bytes()},
-      {"a key text that starts like the first", replyOtherKey, "key AB", other},
-      {"the first key text cut short", replyA, "key ", Bytes()},
+      {"the same bytes", 0, "key A", plain},
+      {"another reply of the same size", 1, "key A", other},
+      {"the same bytes changed", 2, "key A", Bytes()},
+      {"another key text", 0, "key B", Bytes()},
+      {"a key text that starts like the first", 3, "key AB", other},
+      {"the first key text cut short", 0, "key ", Bytes()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lpszName);
+    // Fresh requests each time: the reply GetOutputSize opens uses its request's nonce up.
+    const Bytes replyA = ReplyTo(Request("key A"), "key A", plain);
+    Bytes tampered = replyA;
+    tampered[20] ^= 1;
+    const Bytes transformed[] = {replyA, ReplyTo(Request("key A"), "key A", other, 2), tampered,
+                                 ReplyTo(Request("key AB"), "key AB", other)};
     Bytes buffer = replyA;
     ASSERT_EQ(OpenSize(buffer, "key A"), static_cast<int>(plain.size()));
-    buffer = c.transformed;
+    buffer = transformed[c.nTransformed];
     Bytes out(plain.size(), 0xEE);
     const int n = m_pOpen->Transform(buffer.data(), static_cast<int>(buffer.size()), out.data(),
                                      static_cast<int>(out.size()), c.lpszKeyText);
@@ -197,22 +222,85 @@ TEST_F(CipherTest, RepeatedAndAlternatingCallsGiveTheSameResults) {
     EXPECT_EQ(OpenBlock(DerivedKey(lpszKeyText, "request"), sealed, &bVerified), plain);
     EXPECT_TRUE(bVerified);
 
-    const Bytes reply = SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, 9), plain);
-    for (int nRound = 0; nRound < 2; ++nRound) {  // the second Transform has nothing kept
-      ASSERT_EQ(OpenSize(reply, lpszKeyText), static_cast<int>(plain.size()));
-      Bytes out(plain.size());
-      for (int nCall = 0; nCall < 2; ++nCall) {
-        EXPECT_EQ(m_pOpen->Transform(reply.data(), static_cast<int>(reply.size()), out.data(),
-                                     static_cast<int>(out.size()), lpszKeyText),
-                  static_cast<int>(plain.size()));
-        EXPECT_EQ(out, plain);
-      }
-    }
+    EXPECT_EQ(Open(ReplyTo(sealed, lpszKeyText, plain, 9), lpszKeyText), plain);
   }
 }
 
-// Seals with a fresh 1046 and opens a reference reply with a fresh 1054, both for lpszKeyText,
-// and checks both against the test's own blocks; false on any difference.
+TEST_F(CipherTest, AReplyOpensOnlyForAPendingRequestAndOnlyOnce) {
+  // One verification, then a second one of the same key text under way: what a man in the
+  // middle holding no key can send it all opens to nothing.
+  const char* lpszKeyText = "bound replies";
+  const Bytes plain(30, 0x61);
+  const Bytes request308 = Request(lpszKeyText);
+  const Bytes reply309 = ReplyTo(request308, lpszKeyText, plain, 1);
+  ASSERT_EQ(Open(reply309, lpszKeyText), plain);
+  const Bytes request310 = Request(lpszKeyText);
+  const Bytes reply311 = ReplyTo(request310, lpszKeyText, Bytes(31, 0x62), 2);
+  ASSERT_EQ(Open(reply311, lpszKeyText), Bytes(31, 0x62));
+
+  const Bytes pending = Request(lpszKeyText);
+  struct Case {
+    const char* lpszName;
+    Bytes reply;
+  } cases[] = {
+      {"a recorded reply replayed later", reply311},
+      {"a reply for another request of the same key text", ReplyTo(request308, lpszKeyText, Bytes(31, 0x62), 3)},
+      {"a second reply to a request (its resent copy's)", ReplyTo(request310, lpszKeyText, Bytes(31, 0x63), 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    EXPECT_TRUE(Open(c.reply, lpszKeyText).empty());
+    ICipher* pFresh = fwtest::Create<ICipher>(MOSRI_ID_REPLY_CIPHER);  // as the next reply gets
+    ASSERT_NE(pFresh, nullptr);
+    EXPECT_TRUE(OpenWith(pFresh, c.reply, lpszKeyText).empty());
+    fwtest::Factory()->ReleaseInstance(pFresh);
+  }
+  EXPECT_EQ(Open(ReplyTo(pending, lpszKeyText, plain, 5), lpszKeyText), plain)
+      << "the request under way still opens its own reply";
+}
+
+TEST_F(CipherTest, OnlyTheEightNewestRequestsOfAKeyTextCanBeAnswered) {
+  const char* lpszKeyText = "nine requests";
+  const Bytes plain(12, 0x21);
+  std::vector<Bytes> requests;
+  for (int k = 0; k < 9; ++k) requests.push_back(Request(lpszKeyText));
+  EXPECT_TRUE(Open(ReplyTo(requests[0], lpszKeyText, plain), lpszKeyText).empty());
+  for (int k = 1; k < 9; ++k) EXPECT_EQ(Open(ReplyTo(requests[k], lpszKeyText, plain), lpszKeyText), plain) << k;
+}
+
+TEST(CipherPairs, TwoComponentsWithTheSameKeyTextVerifyAtOnce) {
+  // Each has its own request cipher and reply cipher; both requests are out before either
+  // reply is back, and the replies come back in either order.
+  ASSERT_NE(fwtest::Factory(), nullptr);
+  const char* lpszKeyText = "Hex:0F0E0D0C0B0A09080706050403020100";
+  for (bool bSecondFirst : {false, true}) {
+    SCOPED_TRACE(bSecondFirst ? "the second reply first" : "the first reply first");
+    ICipher* ciphers[4];
+    for (int k = 0; k < 4; ++k) {
+      ciphers[k] = fwtest::Create<ICipher>(k < 2 ? MOSRI_ID_REQUEST_CIPHER : MOSRI_ID_REPLY_CIPHER);
+      ASSERT_NE(ciphers[k], nullptr);
+    }
+    Bytes replies[2], plains[2];
+    for (int k = 0; k < 2; ++k) {
+      const Bytes body(24, static_cast<unsigned char>(k));
+      Bytes request(body.size() + 28);
+      ASSERT_EQ(ciphers[k]->Transform(body.data(), 24, request.data(), 52, lpszKeyText), 52);
+      plains[k] = Bytes(16, static_cast<unsigned char>(0x40 + k));
+      replies[k] = ReplyTo(request, lpszKeyText, plains[k], static_cast<unsigned char>(k));
+    }
+    for (int n = 0; n < 2; ++n) {
+      const int k = bSecondFirst ? 1 - n : n;
+      EXPECT_EQ(OpenWith(ciphers[2 + k], replies[k], lpszKeyText), plains[k]) << k;
+    }
+    for (int k = 0; k < 2; ++k)
+      EXPECT_TRUE(OpenWith(ciphers[3 - k], replies[k], lpszKeyText).empty()) << "nor again at the other";
+    for (ICipher* pCipher : ciphers) fwtest::Factory()->ReleaseInstance(pCipher);
+  }
+}
+
+// Seals with a fresh 1046 and opens a reference reply to that request with a fresh 1054, both
+// for lpszKeyText, and checks both against the test's own blocks; then the same reply again,
+// which must not open. False on any difference.
 bool FreshCiphersAgreeWithTheReference(const std::string& strKeyText, const Bytes& plain) {
   ICipher* pSeal = fwtest::Create<ICipher>(MOSRI_ID_REQUEST_CIPHER);
   ICipher* pOpen = fwtest::Create<ICipher>(MOSRI_ID_REPLY_CIPHER);
@@ -225,11 +313,12 @@ bool FreshCiphersAgreeWithTheReference(const std::string& strKeyText, const Byte
                            lpszKeyText) == static_cast<int>(sealed.size());
     bool bVerified = false;
     bOk = bOk && OpenBlock(DerivedKey(strKeyText, "request"), sealed, &bVerified) == plain && bVerified;
-    const Bytes reply = SealBlock(DerivedKey(strKeyText, "reply"), Bytes(12, 3), plain);
+    const Bytes reply = ReplyTo(sealed, strKeyText, plain, 3);
     Bytes out(plain.size());
     bOk = bOk && pOpen->GetOutputSize(reply.data(), static_cast<int>(reply.size()), lpszKeyText) == nPlain &&
           pOpen->Transform(reply.data(), static_cast<int>(reply.size()), out.data(), nPlain, lpszKeyText) == nPlain &&
-          out == plain;
+          out == plain &&
+          pOpen->GetOutputSize(reply.data(), static_cast<int>(reply.size()), lpszKeyText) == 0;
   }
   if (pSeal) fwtest::Factory()->ReleaseInstance(pSeal);
   if (pOpen) fwtest::Factory()->ReleaseInstance(pOpen);
@@ -257,7 +346,7 @@ TEST_F(CipherTest, ManyCiphersAtOnceEachKeepTheirOwnKey) {
       bool bVerified = false;
       EXPECT_EQ(OpenBlock(DerivedKey(strKeyText, "request"), sealed, &bVerified), plain);
       EXPECT_TRUE(bVerified);
-      const Bytes reply = SealBlock(DerivedKey(strKeyText, "reply"), Bytes(12, 5), plain);
+      const Bytes reply = ReplyTo(sealed, strKeyText, plain, 5);
       EXPECT_EQ(opens[k]->GetOutputSize(reply.data(), 61, strKeyText.c_str()), 33);
     }
     // Every other one goes, and a fresh one takes its place.
@@ -277,23 +366,33 @@ TEST_F(CipherTest, ManyCiphersAtOnceEachKeepTheirOwnKey) {
   }
 }
 
-TEST(CipherThreads, CiphersOnSeveralThreadsAtOnce) {
-  // Ciphers share the platform's providers (Windows) or spare handles (Linux) between threads.
-  ASSERT_NE(fwtest::Factory(), nullptr);
+// FreshCiphersAgreeWithTheReference on 4 threads at once, 100 rounds each, with the key text
+// keyTextOf(thread, round); the rounds that failed.
+int FailuresOnThreads(std::string (*keyTextOf)(int nThread, int nRound)) {
   enum { THREADS = 4, ROUNDS = 100 };
   std::atomic<int> nFailures{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t) {
-    threads.emplace_back([t, &nFailures] {
+    threads.emplace_back([t, keyTextOf, &nFailures] {
       for (int k = 0; k < ROUNDS; ++k) {
         const Bytes plain(static_cast<size_t>(1 + k % 50), static_cast<unsigned char>(t));
-        if (!FreshCiphersAgreeWithTheReference("thread " + std::to_string(t) + " round " + std::to_string(k), plain))
-          ++nFailures;
+        if (!FreshCiphersAgreeWithTheReference(keyTextOf(t, k), plain)) ++nFailures;
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(nFailures.load(), 0);
+  return nFailures.load();
+}
+
+TEST(CipherThreads, CiphersOnSeveralThreadsAtOnce) {
+  // Ciphers share the platform's providers (Windows) or spare handles (Linux) between threads,
+  // and the table of request nonces: each reply opens once, at its own verification, also
+  // while those of other threads with the same key text come and go.
+  ASSERT_NE(fwtest::Factory(), nullptr);
+  EXPECT_EQ(FailuresOnThreads([](int t, int k) { return "thread " + std::to_string(t) + " round " + std::to_string(k); }), 0)
+      << "a key text each";
+  EXPECT_EQ(FailuresOnThreads([](int, int) { return std::string("one key text on all threads"); }), 0)
+      << "one key text for all";
 }
 
 TEST_F(CipherTest, UnusableArgumentsGiveZero) {

@@ -23,12 +23,12 @@ Bytes DerivedKey(const std::string& strKeyText, const char* lpszLabel) {
   return key;
 }
 
-Bytes SealBlock(const Bytes& key, const Bytes& nonce, const Bytes& plain) {
+Bytes SealBlock(const Bytes& key, const Bytes& nonce, const Bytes& plain, const Bytes& aad) {
   GcmKey gcm;
   Bytes out = nonce;
   out.resize(GCM_NONCE_BYTES + plain.size() + GCM_TAG_BYTES);
   const bool bSealed = key.size() == AES256_KEY_BYTES && nonce.size() == GCM_NONCE_BYTES && gcm.Set(key.data()) &&
-                       gcm.Seal(nonce.data(), nullptr, 0, plain.data(), plain.size(),
+                       gcm.Seal(nonce.data(), aad.data(), aad.size(), plain.data(), plain.size(),
                                 out.data() + GCM_NONCE_BYTES, out.data() + GCM_NONCE_BYTES + plain.size());
   EXPECT_TRUE(bSealed);
   return out;

@@ -13,8 +13,8 @@ Bytes Hex(const char* lpszHex);
 
 // HMAC-SHA256(key text, label): the key of one direction.
 Bytes DerivedKey(const std::string& strKeyText, const char* lpszLabel);
-// nonce | AES-256-GCM of plain under key | tag.
-Bytes SealBlock(const Bytes& key, const Bytes& nonce, const Bytes& plain);
+// nonce | AES-256-GCM of plain under key | tag, the tag also over the associated data.
+Bytes SealBlock(const Bytes& key, const Bytes& nonce, const Bytes& plain, const Bytes& aad = Bytes());
 // The plaintext of such a block; false when it is shorter than 28 bytes or its tag does not
 // verify.
 bool OpenBlock(const Bytes& key, const Bytes& sealed, Bytes& plain);

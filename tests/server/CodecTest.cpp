@@ -289,6 +289,35 @@ TEST(Ciphers, OpensAKnownSealAndRefusesChangedOnes) {
             Bytes(again.begin(), again.begin() + kNonceBytes));
 }
 
+TEST(Ciphers, AReplySealOpensOnlyWithItsAssociatedData) {
+  // The AES-256 case of the GCM definition with associated data and a partial last block.
+  CipherKey key;
+  const Bytes keyBytes = Hex("FEFFE9928665731C6D6A8F9467308308FEFFE9928665731C6D6A8F9467308308");
+  std::copy(keyBytes.begin(), keyBytes.end(), key.begin());
+  const Bytes aad = Hex("FEEDFACEDEADBEEFFEEDFACEDEADBEEFABADDAD2");
+  const Bytes sealed = Hex(
+      "CAFEBABEFACEDBADDECAF888"
+      "522DC1F099567D07F47F37A32A84427D643A8CDCBFE5C0C97598A2BD2555D1AA"
+      "8CB08E48590DBB3DA7B08B1056828838C5F61E6393BA7A0ABCC9F662"
+      "76FC6ECE0F4E1768CDDF8853BB2D551B");
+  auto plain = Open(key, sealed.data(), sealed.size(), aad.data(), aad.size());
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(*plain, Hex("D9313225F88406E5A55909C5AFF5269A86A7A9531534F7DA2E4C303D8A318A72"
+                        "1C3C0C95956809532FCF0E2449A6B525B16AEDF5AA0DE657BA637B39"));
+  Bytes otherAad = aad;
+  otherAad[0] ^= 1;
+  EXPECT_FALSE(Open(key, sealed.data(), sealed.size(), otherAad.data(), otherAad.size()).has_value());
+  EXPECT_FALSE(Open(key, sealed.data(), sealed.size()).has_value()) << "without associated data";
+
+  const Bytes nonce(kNonceBytes, 0x42);  // as a request's nonce
+  const Bytes message = {9, 8, 7};
+  const Bytes reply = Seal(key, message, nonce.data(), nonce.size());
+  ASSERT_EQ(reply.size(), message.size() + kSealOverhead);
+  EXPECT_EQ(*Open(key, reply.data(), reply.size(), nonce.data(), nonce.size()), message);
+  const Bytes otherNonce(kNonceBytes, 0x43);
+  EXPECT_FALSE(Open(key, reply.data(), reply.size(), otherNonce.data(), otherNonce.size()).has_value());
+}
+
 TEST(ReplyBody, AFieldTooLongForItsLengthGivesNoReply) {
   ReplyHead head;
   head.ushCommand = 309;

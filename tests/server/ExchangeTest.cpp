@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "TestClient.h"
+#include "server/Crypto.h"
 #include "server/Exchange.h"
 
 using namespace authsrv;
@@ -29,14 +30,16 @@ class ExchangeTest : public ::testing::Test {
   }
 
   Outcome Send(const Login& login, const Bytes& body) {
-    Outcome out = exchange.Handle(Packet(login, body));
+    lastRequest = Packet(login, body);
+    Outcome out = exchange.Handle(lastRequest);
     for (const std::string& line : out.lstLog) log += line + "\n";
     return out;
   }
+  // The reply to the request sent last.
   Reply Expect(const Outcome& out, const Login& login) {
     Reply r;
     EXPECT_FALSE(out.bClose);
-    EXPECT_TRUE(ReadReply(out.Reply, login, r));
+    EXPECT_TRUE(ReadReply(out.Reply, lastRequest, login, r));
     return r;
   }
   // Runs request 308 and returns the reply 309.
@@ -50,6 +53,7 @@ class ExchangeTest : public ::testing::Test {
   Exchange exchange{accounts, faults, [] { return 0x12345678u; }};
   Login l10001 = SampleLogin10001();
   std::string log;
+  Bytes lastRequest;
 };
 
 }  // namespace
@@ -82,6 +86,32 @@ TEST_F(ExchangeTest, FullVerificationWithEveryKindOfItem) {
   EXPECT_NE(log.find("reply 311 UIN 10001: verified"), std::string::npos) << log;
   for (const char* secret : {"00112233445566778899", "GAME-SIG", "47414D45", "5350504B", "SPPKEY", "王芳", "482915", "A1B2C3D4", "888888"})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(ExchangeTest, AReplyOpensOnlyForTheRequestItAnswers) {
+  // Two requests of one account: each reply is sealed with its own request's nonce.
+  const Outcome first = Send(l10001, Body308(10001));
+  const Bytes firstRequest = lastRequest;
+  const Outcome second = Send(l10001, Body308(10001));
+  const Bytes secondRequest = lastRequest;
+  struct Case {
+    const char* pszName;
+    const Outcome& reply;
+    const Bytes& request;
+    bool bOpens;
+  } cases[] = {
+      {"the first for its request", first, firstRequest, true},
+      {"the second for its request", second, secondRequest, true},
+      {"the first for the second request", first, secondRequest, false},
+      {"the second for the first request", second, firstRequest, false},
+  };
+  for (const Case& c : cases) {
+    Reply r;
+    EXPECT_EQ(ReadReply(c.reply.Reply, c.request, l10001, r), c.bOpens) << c.pszName;
+  }
+  // Nor does a reply open without associated data, as replies did before they were bound.
+  const CipherKey key = DeriveKey(KeyText(l10001.LoginKey), "reply");
+  EXPECT_FALSE(Open(key, first.Reply.data() + 18, first.Reply.size() - 18).has_value());
 }
 
 TEST_F(ExchangeTest, EverySampleAccountVerifiesWithItsAnswers) {

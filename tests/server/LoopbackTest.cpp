@@ -17,9 +17,10 @@ Bytes Answer310(const Login& l, const Reply& info) {
   return Packet(l, Body310(l.dwUin, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
 }
 
-Reply MustRead(const Bytes& packet, const Login& l) {
+// The reply to the request.
+Reply MustRead(const Bytes& packet, const Bytes& request, const Login& l) {
   Reply r;
-  EXPECT_TRUE(ReadReply(packet, l, r)) << "reply of " << packet.size() << " bytes";
+  EXPECT_TRUE(ReadReply(packet, request, l, r)) << "reply of " << packet.size() << " bytes";
   return r;
 }
 
@@ -27,12 +28,14 @@ Reply MustRead(const Bytes& packet, const Login& l) {
 bool Verify(unsigned short port) {
   const Login l = SampleLogin10001();
   RawClient c(port);
-  c.Send(Ask308(l));
+  const Bytes ask = Ask308(l);
+  c.Send(ask);
   Reply info;
-  if (!ReadReply(c.ReadPacket(), l, info) || info.ulResult != 1) return false;
-  c.Send(Answer310(l, info));
+  if (!ReadReply(c.ReadPacket(), ask, l, info) || info.ulResult != 1) return false;
+  const Bytes answer = Answer310(l, info);
+  c.Send(answer);
   Reply verdict;
-  return ReadReply(c.ReadPacket(), l, verdict) && verdict.ulResult == 0;
+  return ReadReply(c.ReadPacket(), answer, l, verdict) && verdict.ulResult == 0;
 }
 
 }  // namespace
@@ -46,12 +49,14 @@ TEST(Loopback, VerifiesOnOneConnectionOrAcrossTwo) {
   Reply info;
   {
     RawClient first(server.Port());
-    first.Send(Ask308(l));
-    info = MustRead(first.ReadPacket(), l);
+    const Bytes ask = Ask308(l);
+    first.Send(ask);
+    info = MustRead(first.ReadPacket(), ask, l);
   }
   RawClient second(server.Port());
-  second.Send(Answer310(l, info));
-  EXPECT_EQ(MustRead(second.ReadPacket(), l).ulResult, 0u);
+  const Bytes answer = Answer310(l, info);
+  second.Send(answer);
+  EXPECT_EQ(MustRead(second.ReadPacket(), answer, l).ulResult, 0u);
   EXPECT_TRUE(server.WaitLog("closed by the client"));
 }
 
@@ -82,28 +87,36 @@ TEST(LoopbackFault, NeverWithholdsTheReplyAndKeepsReading) {
   LoopbackServer server({"never@308x1"});
   const Login l = SampleLogin10001();
   RawClient c(server.Port());
-  c.Send(Ask308(l));
+  const Bytes firstAsk = Ask308(l);
+  c.Send(firstAsk);
   ASSERT_TRUE(server.WaitLog("fault never@308"));
-  c.Send(Ask308(l));
+  const Bytes secondAsk = Ask308(l);
+  c.Send(secondAsk);
   // The first packet back answers the second request: the first got none.
-  const Reply info = MustRead(c.ReadPacket(), l);
+  const Bytes reply = c.ReadPacket();
+  Reply r;
+  EXPECT_FALSE(ReadReply(reply, firstAsk, l, r));
+  const Reply info = MustRead(reply, secondAsk, l);
   EXPECT_EQ(info.ulResult, 1u);
-  c.Send(Answer310(l, info));
-  EXPECT_EQ(MustRead(c.ReadPacket(), l).ulResult, 0u);
+  const Bytes answer = Answer310(l, info);
+  c.Send(answer);
+  EXPECT_EQ(MustRead(c.ReadPacket(), answer, l).ulResult, 0u);
 }
 
 TEST(LoopbackFault, LateHoldsTheReplyForTheGivenTime) {
   LoopbackServer server({"late:5000@310"});
   const Login l = SampleLogin10001();
   RawClient c(server.Port());
-  c.Send(Ask308(l));
-  const Reply info = MustRead(c.ReadPacket(), l);  // 308 is not affected
-  c.Send(Answer310(l, info));
+  const Bytes ask = Ask308(l);
+  c.Send(ask);
+  const Reply info = MustRead(c.ReadPacket(), ask, l);  // 308 is not affected
+  const Bytes answer = Answer310(l, info);
+  c.Send(answer);
   ASSERT_TRUE(server.Delayer().WaitHeld(1));
   EXPECT_EQ(server.Delayer().Delays(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(5000)});
   EXPECT_EQ(c.Available(), 0u) << "nothing is written before the delay ends";
   server.Delayer().RunNext();
-  EXPECT_EQ(MustRead(c.ReadPacket(), l).ulResult, 0u);
+  EXPECT_EQ(MustRead(c.ReadPacket(), answer, l).ulResult, 0u);
 }
 
 TEST(LoopbackFault, CloseSendsThatManyBytesOfTheReply) {
@@ -111,10 +124,11 @@ TEST(LoopbackFault, CloseSendsThatManyBytesOfTheReply) {
   for (unsigned n : {0u, 1u, 17u, 60u, 100000u}) {
     LoopbackServer server({"close:" + std::to_string(n) + "@308"});
     RawClient c(server.Port());
-    c.Send(Ask308(l));
+    const Bytes ask = Ask308(l);
+    c.Send(ask);
     const Bytes got = c.ReadToEnd();
     if (n >= 100000u) {
-      EXPECT_EQ(MustRead(got, l).ulResult, 1u) << "a count past the reply sends all of it";
+      EXPECT_EQ(MustRead(got, ask, l).ulResult, 1u) << "a count past the reply sends all of it";
       continue;
     }
     ASSERT_EQ(got.size(), n);
@@ -127,27 +141,31 @@ TEST(LoopbackFault, GarbageIsOneFramedPacketThatDoesNotDecipher) {
   LoopbackServer server({"garbage@308x1"});
   const Login l = SampleLogin10001();
   RawClient c(server.Port());
-  c.Send(Ask308(l));
+  const Bytes ask = Ask308(l);
+  c.Send(ask);
   const Bytes noise = c.ReadPacket();
   ASSERT_GT(noise.size(), 46u);
   Reply r;
-  EXPECT_FALSE(ReadReply(noise, l, r));
-  c.Send(Ask308(l));  // the connection stays usable
-  EXPECT_EQ(MustRead(c.ReadPacket(), l).ulResult, 1u);
+  EXPECT_FALSE(ReadReply(noise, ask, l, r));
+  const Bytes again = Ask308(l);
+  c.Send(again);  // the connection stays usable
+  EXPECT_EQ(MustRead(c.ReadPacket(), again, l).ulResult, 1u);
 }
 
 TEST(LoopbackFault, TamperChangesOnlyTheTag) {
   LoopbackServer server({"tamper@310"});
   const Login l = SampleLogin10001();
   RawClient c(server.Port());
-  c.Send(Ask308(l));
-  const Reply info = MustRead(c.ReadPacket(), l);
-  c.Send(Answer310(l, info));
+  const Bytes ask = Ask308(l);
+  c.Send(ask);
+  const Reply info = MustRead(c.ReadPacket(), ask, l);
+  const Bytes answer = Answer310(l, info);
+  c.Send(answer);
   Bytes tampered = c.ReadPacket();
   Reply r;
-  EXPECT_FALSE(ReadReply(tampered, l, r));
+  EXPECT_FALSE(ReadReply(tampered, answer, l, r));
   tampered.back() ^= 0x01;
-  EXPECT_EQ(MustRead(tampered, l).ulResult, 0u);
+  EXPECT_EQ(MustRead(tampered, answer, l).ulResult, 0u);
 }
 
 TEST(LoopbackFault, RefuseAnswersWithTheAccountsRefusal) {
@@ -155,16 +173,19 @@ TEST(LoopbackFault, RefuseAnswersWithTheAccountsRefusal) {
   {
     LoopbackServer server({"refuse@308"});
     RawClient c(server.Port());
-    c.Send(Ask308(l));
-    const Reply info = MustRead(c.ReadPacket(), l);
+    const Bytes ask = Ask308(l);
+    c.Send(ask);
+    const Reply info = MustRead(c.ReadPacket(), ask, l);
     EXPECT_EQ(info.ushCommand, 309);
     EXPECT_EQ(info.ulResult, 2u);
   }
   LoopbackServer server({"refuse@310"});
   RawClient c(server.Port());
-  c.Send(Ask308(l));
-  c.Send(Answer310(l, MustRead(c.ReadPacket(), l)));
-  const Reply verdict = MustRead(c.ReadPacket(), l);
+  const Bytes ask = Ask308(l);
+  c.Send(ask);
+  const Bytes answer = Answer310(l, MustRead(c.ReadPacket(), ask, l));
+  c.Send(answer);
+  const Reply verdict = MustRead(c.ReadPacket(), answer, l);
   EXPECT_EQ(verdict.ushCommand, 311);
   EXPECT_EQ(verdict.ulResult, 2u);
   EXPECT_TRUE(verdict.SppKey.empty());
@@ -175,9 +196,10 @@ TEST(LoopbackFault, SplitSendsOneByteAtATime) {
   server.Delayer().SetAuto(true);
   const Login l = SampleLogin10001();
   RawClient c(server.Port());
-  c.Send(Ask308(l));
+  const Bytes ask = Ask308(l);
+  c.Send(ask);
   const Bytes reply = c.ReadPacket();
-  EXPECT_EQ(MustRead(reply, l).ulResult, 1u);
+  EXPECT_EQ(MustRead(reply, ask, l).ulResult, 1u);
   // One write per byte: the first at once, each further one after the gap.
   EXPECT_EQ(server.Delayer().Delays(), std::vector<std::chrono::milliseconds>(reply.size() - 1, std::chrono::milliseconds(7)));
 }
@@ -187,13 +209,15 @@ TEST(Loopback, ServesManyClientsAtOnce) {
   const Login l = SampleLogin10001();
   // Every client has its request in before any reply is read.
   std::vector<std::unique_ptr<RawClient>> clients;
+  std::vector<Bytes> asks;
   for (int i = 0; i < 20; ++i) {
     clients.push_back(std::make_unique<RawClient>(server.Port()));
-    clients.back()->Send(Ask308(l));
+    asks.push_back(Ask308(l));
+    clients.back()->Send(asks.back());
   }
   std::vector<uint16_t> sessions;
-  for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
-    const Reply info = MustRead((*it)->ReadPacket(), l);
+  for (size_t i = clients.size(); i-- > 0;) {
+    const Reply info = MustRead(clients[i]->ReadPacket(), asks[i], l);
     EXPECT_EQ(info.ulResult, 1u);
     sessions.push_back(info.ushSourceId);
   }

@@ -98,12 +98,14 @@ TEST(Program, RunsAVerificationAndStopsOnSigterm) {
 
   const Login l = SampleLogin10001();
   RawClient c(static_cast<unsigned short>(port));
-  c.Send(Packet(l, Body308(l.dwUin)));
+  const Bytes ask = Packet(l, Body308(l.dwUin));
+  c.Send(ask);
   Reply info;
-  ASSERT_TRUE(ReadReply(c.ReadPacket(), l, info));
-  c.Send(Packet(l, Body310(l.dwUin, info.ushSourceId, info.ushDestinationId, RightAnswers10001())));
+  ASSERT_TRUE(ReadReply(c.ReadPacket(), ask, l, info));
+  const Bytes answer = Packet(l, Body310(l.dwUin, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
+  c.Send(answer);
   Reply verdict;
-  ASSERT_TRUE(ReadReply(c.ReadPacket(), l, verdict));
+  ASSERT_TRUE(ReadReply(c.ReadPacket(), answer, l, verdict));
   EXPECT_EQ(verdict.ulResult, 0u);
 
   server.Stop();

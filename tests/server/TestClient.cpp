@@ -60,14 +60,22 @@ Bytes Packet(const Login& login, const Bytes& plainBody) {
   return b.b;
 }
 
-bool ReadReply(const Bytes& packet, const Login& login, Reply& reply) {
+Bytes RequestNonce(const Login& login, const Bytes& request) {
+  const size_t nAt = 18 + login.GameSignature.size();
+  if (request.size() < nAt + authsrv::kNonceBytes) return Bytes();
+  return Bytes(request.begin() + static_cast<long>(nAt), request.begin() + static_cast<long>(nAt) + authsrv::kNonceBytes);
+}
+
+bool ReadReply(const Bytes& packet, const Bytes& request, const Login& login, Reply& reply) {
   authsrv::ByteReader r(packet);
   if (!r.ReadU16(reply.ushLength) || !r.ReadU16(reply.ushBusinessCode) || !r.Skip(8) ||
       !r.ReadU32(reply.dwHeaderUin) || !r.Skip(2))
     return false;
   reply.Header.assign(packet.begin(), packet.begin() + 18);
   const auto key = authsrv::DeriveKey(authsrv::KeyText(login.LoginKey), "reply");
-  auto plain = authsrv::Open(key, packet.data() + 18, packet.size() - 18);
+  const Bytes nonce = RequestNonce(login, request);
+  if (nonce.empty()) return false;
+  auto plain = authsrv::Open(key, packet.data() + 18, packet.size() - 18, nonce.data(), nonce.size());
   if (!plain) return false;
   reply.Plain = *plain;
   authsrv::ByteReader b(reply.Plain);

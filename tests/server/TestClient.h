@@ -1,5 +1,6 @@
 // What a client does, built by hand for the server's tests: requests 308 and 310 laid out
-// field by field, sealed with the request key, and a reader for replies 309 and 311. Kept
+// field by field, sealed with the request key, and a reader for replies 309 and 311 that opens
+// a reply only for the request it answers. Kept
 // apart from the server's own codec so that the tests check it against the format.
 #pragma once
 
@@ -71,8 +72,12 @@ struct Reply {
   Bytes Items;           // 309 with result 1: everything after the message
 };
 
-// Reads a reply as a client would; false when it does not decipher or is cut short.
-bool ReadReply(const Bytes& packet, const Login& login, Reply& reply);
+// The nonce of a request built by Packet: the first bytes of its sealed body.
+Bytes RequestNonce(const Login& login, const Bytes& request);
+
+// Reads a reply to the request as a client would: its body opens only with the request's
+// nonce as associated data. False when it does not decipher or is cut short.
+bool ReadReply(const Bytes& packet, const Bytes& request, const Login& login, Reply& reply);
 
 // The right answers of account 10001, item by item, as a client sends them.
 std::vector<Bytes> RightAnswers10001();
