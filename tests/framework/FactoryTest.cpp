@@ -7,7 +7,7 @@
 #include "mosri/Exports.h"
 #include "support/DebugCapture.h"
 #include "support/ExportOf.h"
-#include "support/SpecialFiles.h"
+#include "support/FileKinds.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 

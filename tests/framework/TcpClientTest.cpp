@@ -11,7 +11,7 @@
 #include "LoopbackServer.h"
 #include "mosri/TcpClient.h"
 #include "support/DebugCapture.h"
-#include "support/SpecialFiles.h"
+#include "support/FileKinds.h"
 #include "support/TempDir.h"
 
 namespace {

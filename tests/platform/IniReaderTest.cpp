@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Win32.h"
-#include "support/SpecialFiles.h"
+#include "support/FileKinds.h"
 #include "support/TempDir.h"
 
 namespace {

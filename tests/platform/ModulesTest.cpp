@@ -11,7 +11,7 @@
 #include "platform/Win32.h"
 #include "support/DebugCapture.h"
 #include "support/ExportOf.h"
-#include "support/SpecialFiles.h"
+#include "support/FileKinds.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
