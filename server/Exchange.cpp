@@ -1,25 +1,68 @@
 #include "server/Exchange.h"
 
-#include <time.h>
+#include <gcrypt.h>
 
 #include "server/AnswerCheck.h"
-#include "server/Crypto.h"
 #include "server/Reply.h"
+#include "server/Crypto.h"
+#include "server/SealReply.h"
 
 namespace authsrv {
 namespace {
+
+enum { kSessionCandidates = 32 };
 
 std::string Count(size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
-std::string Refused(const Account& a, const std::string& why) {
-  return "refused (result " + std::to_string(a.ulRefuseResult) + "): " + why;
+std::string Uin(const Account& a) { return "UIN " + std::to_string(a.dwUin); }
+
+std::string Refused(uint32_t ulResult, const std::string& why) {
+  return "refused (result " + std::to_string(ulResult) + "): " + why;
+}
+
+std::string DescribeVerify(const Account& a, const RequestFrame& frame, const VerifyBody& v) {
+  return "request 308 " + Uin(a) + " business code " + std::to_string(frame.ushBusinessCode) +
+         ": business " + std::to_string(v.dwBusinessID) + ", operation " +
+         std::to_string(v.dwOperationType) + "/" + std::to_string(v.dwSubOperatureType) + ", app " +
+         std::to_string(v.dwAppId) + ", to " + std::to_string(v.dwToUin) + ", money " +
+         std::to_string(v.dwMoney) + ", extra " + Count(v.ExtraData.size(), "byte");
+}
+
+std::string DescribeAnswer(const Account& a, const RequestBody& body) {
+  return "request 310 " + Uin(a) + " session " + std::to_string(body.Head.ushSourceId) + ": " +
+         Count(std::get<AnswerBody>(body.Fields).Items.size(), "item");
+}
+
+// A reply of the command that answers the request, with the request's IDs for a 310.
+ReplyRecord ReplyTo(const RequestBody& body, uint32_t dwTimestamp) {
+  ReplyRecord r;
+  r.dwTimestamp = dwTimestamp;
+  if (body.Head.ushCommand == kCmdVerify) {
+    r.ushCommand = kCmdVerifyInfo;
+  } else {
+    r.ushCommand = kCmdVerifyResult;
+    r.ushSourceId = body.Head.ushSourceId;
+    r.ushDestinationId = body.Head.ushDestinationId;
+  }
+  return r;
+}
+
+Nonce NonceOf(const RequestFrame& frame) {
+  Nonce nonce{};
+  std::copy(frame.SealedBody.begin(), frame.SealedBody.begin() + kNonceBytes, nonce.begin());
+  return nonce;
 }
 
 }  // namespace
 
-uint32_t Exchange::SystemSeconds() { return static_cast<uint32_t>(::time(nullptr)); }
+uint16_t Exchange::RandomSessionId() {
+  uint16_t v = 0;
+  InitCrypto();
+  gcry_create_nonce(&v, sizeof v);
+  return static_cast<uint16_t>(1 + v % 0xFFFE);
+}
 
 Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
   Outcome out;
@@ -57,82 +100,122 @@ Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
   }
   out.ushCommand = body.Head.ushCommand;
   out.fault = faults.Take(out.ushCommand);
-  if (out.ushCommand == kCmdVerify) OnVerify(a, frame, body, out);
-  else OnAnswer(a, frame, body, out);
+  out.lstLog.push_back(out.ushCommand == kCmdVerify
+                           ? DescribeVerify(a, frame, std::get<VerifyBody>(body.Fields))
+                           : DescribeAnswer(a, body));
+
+  const Nonce nonce = NonceOf(frame);
+  Admission admission;
+  if (!store.Admit(a.dwUin, nonce, body.Head.dwTimestamp, admission, error)) {
+    out.lstLog.push_back("store unavailable (" + error + "), closing");
+    return out;
+  }
+  const std::string reply = "reply " + std::to_string(out.ushCommand + 1) + " " + Uin(a);
+  ReplyRecord record = ReplyTo(body, clock.WallSeconds());
+  switch (admission.state) {
+    case Admission::State::Seen:
+      // The same request again (the same nonce): the same reply, sealed again, and no effect.
+      out.lstLog.push_back(reply + " again for a resent request");
+      Send(a, frame, admission.reply, out);
+      return out;
+    case Admission::State::Pending:
+      out.lstLog.push_back("the same request of " + Uin(a) + " is being answered already, closing");
+      return out;
+    case Admission::State::Stale:
+      record.verdict = Verdict::Replayed;
+      record.ulResult = codes.ulReplayed;
+      out.lstLog.push_back(reply + ": " + Refused(record.ulResult, "replayed request (timestamp more than the "
+                                                                   "replay window older than the newest)"));
+      break;
+    case Admission::State::Fresh:
+      if (!(out.ushCommand == kCmdVerify ? OnVerify(a, frame, record, out)
+                                         : OnAnswer(a, frame, body, record, out)))
+        return out;
+      break;
+  }
+  if (!store.Remember(a.dwUin, nonce, record, error))
+    out.lstLog.push_back("store unavailable (" + error + "): a resend of this request will be closed");
+  Send(a, frame, record, out);
   return out;
 }
 
-void Exchange::OnVerify(const Account& a, const RequestFrame& frame, const RequestBody& body,
-                        Outcome& out) {
-  const VerifyBody& v = std::get<VerifyBody>(body.Fields);
-  const std::string uin = "UIN " + std::to_string(a.dwUin);
-  out.lstLog.push_back("request 308 " + uin + " business code " + std::to_string(frame.ushBusinessCode) +
-                       ": business " + std::to_string(v.dwBusinessID) + ", operation " +
-                       std::to_string(v.dwOperationType) + "/" + std::to_string(v.dwSubOperatureType) +
-                       ", app " + std::to_string(v.dwAppId) + ", to " + std::to_string(v.dwToUin) +
-                       ", money " + std::to_string(v.dwMoney) + ", extra " +
-                       Count(v.ExtraData.size(), "byte"));
-  ReplyHead head;
-  head.ushCommand = kCmdVerifyInfo;
-  head.dwUin = a.dwUin;
-  head.dwTimestamp = now();
+bool Exchange::OnVerify(const Account& a, const RequestFrame& frame, ReplyRecord& r, Outcome& out) {
+  const std::string reply = "reply 309 " + Uin(a) + ": ";
   std::string why;
   if (out.fault.mode == FaultMode::Refuse) why = "fault refuse@308";
   else if (frame.GameSignature != a.GameSignature) why = "game signature not accepted";
   if (!why.empty()) {
-    head.ulResult = a.ulRefuseResult;
-    out.lstLog.push_back("reply 309 " + uin + ": " + Refused(a, why));
-    Send(a, frame, EncodeVerifyInfoBody(head, a.strRefuseMessage, {}), out);
-    return;
+    r.verdict = Verdict::Refused;
+    r.ulResult = a.ulRefuseResult;
+    out.lstLog.push_back(reply + Refused(r.ulResult, why));
+    return true;
   }
-  head.ulResult = kResultQuestions;
-  head.ushSourceId = sessions.Open(a.dwUin);
-  head.ushDestinationId = kServerId;
-  out.lstLog.push_back("reply 309 " + uin + ": " + Count(a.Items.size(), "item") + ", session " +
-                       std::to_string(head.ushSourceId));
-  Send(a, frame, EncodeVerifyInfoBody(head, std::string(), a.Items), out);
+  std::vector<uint16_t> candidates(kSessionCandidates);
+  for (uint16_t& id : candidates) id = random();
+  SessionOpening opening;
+  std::string error;
+  if (!store.OpenSession(a.dwUin, candidates, opening, error)) {
+    out.lstLog.push_back("store unavailable (" + error + "), closing");
+    return false;
+  }
+  if (opening.state != SessionOpening::State::Open) {
+    r.verdict = Verdict::Throttled;
+    r.ulResult = codes.ulThrottled;
+    out.lstLog.push_back(reply + Refused(r.ulResult, opening.state == SessionOpening::State::Throttled
+                                                         ? "too many requests 308 of this UIN"
+                                                         : "no free session ID for this UIN"));
+    return true;
+  }
+  r.verdict = Verdict::Questions;
+  r.ulResult = kResultQuestions;
+  r.ushSourceId = opening.ushId;
+  r.ushDestinationId = kServerId;
+  out.lstLog.push_back(reply + Count(a.Items.size(), "item") + ", session " + std::to_string(opening.ushId));
+  return true;
 }
 
-void Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body,
-                        Outcome& out) {
-  const AnswerBody& answers = std::get<AnswerBody>(body.Fields);
-  const std::string uin = "UIN " + std::to_string(a.dwUin);
-  out.lstLog.push_back("request 310 " + uin + " session " + std::to_string(body.Head.ushSourceId) +
-                       ": " + Count(answers.Items.size(), "item"));
-  ReplyHead head;
-  head.ushCommand = kCmdVerifyResult;
-  head.ushSourceId = body.Head.ushSourceId;
-  head.ushDestinationId = body.Head.ushDestinationId;
-  head.dwUin = a.dwUin;
-  head.dwTimestamp = now();
-  std::string why;
-  if (out.fault.mode == FaultMode::Refuse) {
-    why = "fault refuse@310";
-  } else if (frame.GameSignature != a.GameSignature) {
-    why = "game signature not accepted";
-  } else if (body.Head.ushDestinationId != kServerId ||
-             !sessions.Close(body.Head.ushSourceId, a.dwUin)) {
-    why = "no verification under way for this session";
-  } else {
-    CheckAnswers(a.Items, answers, why);  // leaves why empty when every answer is right
+bool Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body,
+                        ReplyRecord& r, Outcome& out) {
+  const std::string reply = "reply 311 " + Uin(a) + ": ";
+  const auto refuse = [&](Verdict verdict, uint32_t ulResult, const std::string& why) {
+    r.verdict = verdict;
+    r.ulResult = ulResult;
+    out.lstLog.push_back(reply + Refused(ulResult, why));
+    return true;
+  };
+  if (out.fault.mode == FaultMode::Refuse) return refuse(Verdict::Refused, a.ulRefuseResult, "fault refuse@310");
+  if (frame.GameSignature != a.GameSignature)
+    return refuse(Verdict::Refused, a.ulRefuseResult, "game signature not accepted");
+  const std::string noSession = "no verification under way for this session";
+  if (body.Head.ushDestinationId != kServerId) return refuse(Verdict::Refused, a.ulRefuseResult, noSession);
+
+  std::string why;  // stays empty when every answer is right
+  CheckAnswers(a.Items, std::get<AnswerBody>(body.Fields), why);
+  SessionUse use;
+  std::string error;
+  if (!store.UseSession(a.dwUin, body.Head.ushSourceId, why.empty(), use, error)) {
+    out.lstLog.push_back("store unavailable (" + error + "), closing");
+    return false;
   }
-  if (!why.empty()) {
-    head.ulResult = a.ulRefuseResult;
-    out.lstLog.push_back("reply 311 " + uin + ": " + Refused(a, why));
-    Send(a, frame, EncodeVerifyResultBody(head, {}, a.strRefuseMessage), out);
-    return;
+  switch (use.state) {
+    case SessionUse::State::Locked:
+      return refuse(Verdict::Locked, codes.ulLocked, "the failure budget is spent (too many wrong answers)");
+    case SessionUse::State::NotOpen:
+      return refuse(Verdict::Refused, a.ulRefuseResult, noSession);
+    case SessionUse::State::Counted:
+      break;
   }
-  head.ulResult = kResultVerified;
-  out.lstLog.push_back("reply 311 " + uin + ": verified, signature key of " +
-                       Count(a.SppKey.size(), "byte"));
-  Send(a, frame, EncodeVerifyResultBody(head, a.SppKey, a.strSuccessMessage), out);
+  if (!why.empty())
+    return refuse(Verdict::Refused, a.ulRefuseResult, why + " (" + Count(use.nFailures, "wrong answer") +
+                                                          " in the failure period)");
+  r.verdict = Verdict::Verified;
+  r.ulResult = kResultVerified;
+  out.lstLog.push_back(reply + "verified, signature key of " + Count(a.SppKey.size(), "byte"));
+  return true;
 }
 
-void Exchange::Send(const Account& a, const RequestFrame& frame, const std::vector<uint8_t>& plainBody,
-                    Outcome& out) {
-  const std::vector<uint8_t> sealed =
-      plainBody.empty() ? plainBody : Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody);
-  out.Reply = sealed.empty() ? sealed : FrameReply(frame.ushBusinessCode, a.dwUin, sealed);
+void Exchange::Send(const Account& a, const RequestFrame& frame, const ReplyRecord& reply, Outcome& out) {
+  out.Reply = SealReply(a, frame, BuildReplyBody(a, reply));
   if (out.Reply.empty()) {
     out.lstLog.push_back("cannot build the reply for UIN " + std::to_string(a.dwUin) + ", closing");
     out.fault = Fault{};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/Fault.h"
+#include "server/Limits.h"
 
 namespace authsrv {
 
@@ -14,6 +15,8 @@ struct ServerOptions {
   std::string strListen = "127.0.0.1:8601";
   std::string strAccounts;
   std::vector<FaultRule> lstFaults;
+  AccountLimits limits;
+  RefusalCodes codes;
   bool bHelp = false;
 };
 

@@ -6,10 +6,12 @@
 #include <asio/signal_set.hpp>
 
 #include "server/Accounts.h"
+#include "server/Clock.h"
 #include "server/Crypto.h"
 #include "server/Delayer.h"
 #include "server/Exchange.h"
 #include "server/Log.h"
+#include "server/MemoryStore.h"
 #include "server/Options.h"
 #include "server/Server.h"
 
@@ -51,7 +53,9 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   asio::io_context io;
   Log log = Log::ToStdout();
-  Exchange exchange(accounts, faults);
+  SystemClock clock;
+  MemoryStore store(options.limits, clock);
+  Exchange exchange(accounts, faults, store, clock, options.codes);
   TimerDelayer delayer(io);
   Server server(io, exchange, log, delayer);
   if (!server.Listen(endpoint, error)) {

@@ -39,7 +39,8 @@ std::vector<std::chrono::milliseconds> HandDelayer::Delays() {
   return lstDelays;
 }
 
-LoopbackServer::LoopbackServer(const std::vector<std::string>& faultRules)
+LoopbackServer::LoopbackServer(const std::vector<std::string>& faultRules,
+                               const authsrv::AccountLimits& limits)
     : work(asio::make_work_guard(io)),
       log([this](const std::string& line) {
         std::lock_guard<std::mutex> hold(lock);
@@ -47,7 +48,8 @@ LoopbackServer::LoopbackServer(const std::vector<std::string>& faultRules)
         changed.notify_all();
       }),
       delayer(io),
-      exchange(accounts, faults),
+      store(limits, clock),
+      exchange(accounts, faults, store, clock),
       server(io, exchange, log, delayer) {
   std::string error;
   EXPECT_TRUE(authsrv::LoadAccounts(SRVTEST_SAMPLES "/accounts.ini", accounts, error)) << error;

@@ -15,9 +15,11 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
+#include "ManualClock.h"
 #include "TestClient.h"
 #include "server/Accounts.h"
 #include "server/Exchange.h"
+#include "server/MemoryStore.h"
 #include "server/Server.h"
 
 namespace srvtest {
@@ -47,11 +49,13 @@ class HandDelayer : public authsrv::Delayer {
 
 class LoopbackServer {
  public:
-  explicit LoopbackServer(const std::vector<std::string>& faultRules = {});
+  explicit LoopbackServer(const std::vector<std::string>& faultRules = {},
+                          const authsrv::AccountLimits& limits = authsrv::AccountLimits());
   ~LoopbackServer();
 
   unsigned short Port() const { return nPort; }
   HandDelayer& Delayer() { return delayer; }
+  ManualClock& Clock() { return clock; }
   std::string LogText();
   // Waits until a log line holds the text.
   bool WaitLog(const std::string& text);
@@ -66,6 +70,8 @@ class LoopbackServer {
   std::string strLog;
   authsrv::Log log;
   HandDelayer delayer;
+  ManualClock clock;
+  authsrv::MemoryStore store;
   authsrv::Exchange exchange;
   authsrv::Server server;
   unsigned short nPort = 0;

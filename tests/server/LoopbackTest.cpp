@@ -183,7 +183,11 @@ TEST(LoopbackFault, SplitSendsOneByteAtATime) {
 }
 
 TEST(Loopback, ServesManyClientsAtOnce) {
-  LoopbackServer server;
+  // All of them verify one account, which the default limits would not let them do at once.
+  authsrv::AccountLimits limits;
+  limits.nVerifyLimit = 100;
+  limits.nSessionsPerAccount = 100;
+  LoopbackServer server({}, limits);
   const Login l = SampleLogin10001();
   // Every client has its request in before any reply is read.
   std::vector<std::unique_ptr<RawClient>> clients;

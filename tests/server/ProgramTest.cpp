@@ -90,7 +90,8 @@ const std::string kAccounts = SRVTEST_SAMPLES "/accounts.ini";
 }  // namespace
 
 TEST(Program, RunsAVerificationAndStopsOnSigterm) {
-  Child server({"--listen", "127.0.0.1:0", "--accounts=" + kAccounts, "--fault=late:0@310x1"});
+  Child server({"--listen", "127.0.0.1:0", "--accounts=" + kAccounts, "--fault=late:0@310x1", "--failure-limit=2",
+                "--session-life", "60"});
   const std::string first = server.ReadLine();
   ASSERT_EQ(first.compare(0, 20, "listening 127.0.0.1:"), 0) << first;
   const int port = atoi(first.c_str() + 20);
@@ -142,6 +143,12 @@ TEST(Program, CommandLineFaults) {
       {{"--accounts", kAccounts, "--fault=never@309"}, 64, "bad fault never@309"},
       {{"--accounts", kAccounts, "--fault=never@308x0"}, 64, "the count after x must be a number from 1"},
       {{"--accounts", kAccounts, "--fault=never@308", "--fault=tamper@308"}, 64, "only one --fault per command (308)"},
+      {{"--accounts", kAccounts, "--replay-window", "0"}, 64, "--replay-window must be a number from 1 to 604800, not 0"},
+      {{"--accounts", kAccounts, "--failure-limit=x"}, 64, "--failure-limit must be a number from 1"},
+      {{"--accounts", kAccounts, "--locked-result", "1"}, 64, "--locked-result must be a number from 2 to 4294967295"},
+      {{"--accounts", kAccounts, "--verify-limit"}, 64, "missing value after --verify-limit"},
+      {{"--accounts", kAccounts, "--nonce-memory", "299"}, 64, "--nonce-memory must be at least --replay-window"},
+      {{"--accounts", kAccounts, "--session-life=7200"}, 64, "--session-id-memory must be at least --session-life"},
       {{"--accounts", bad}, 1, "bad.ini:2: login_key has 1 bytes"},
       {{"--accounts", std::string(dir) + "/none.ini"}, 1, "cannot read the accounts file"},
       {{"--accounts", kAccounts, "--listen", "192.0.2.1:0"}, 1, "cannot listen on 192.0.2.1:0"},

@@ -1,0 +1,15 @@
+#include "server/SealReply.h"
+
+#include "server/Crypto.h"
+#include "server/Reply.h"
+
+namespace authsrv {
+
+std::vector<uint8_t> SealReply(const Account& a, const RequestFrame& request,
+                               const std::vector<uint8_t>& plainBody) {
+  if (plainBody.empty()) return {};
+  const std::vector<uint8_t> sealed = Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody);
+  return sealed.empty() ? sealed : FrameReply(request.ushBusinessCode, a.dwUin, sealed);
+}
+
+}  // namespace authsrv
