@@ -1,6 +1,6 @@
 // The numbers that bound what the requests of one account can do and how long the server
-// remembers them, and the result codes of the server's own refusals. Each is a command-line
-// option (docs/server.md); these are the defaults.
+// remembers them, the result codes of the server's own refusals, and the bounds on
+// connections. Each is a command-line option (docs/server.md); these are the defaults.
 #pragma once
 
 #include <stdint.h>
@@ -24,6 +24,13 @@ struct RefusalCodes {
   uint32_t ulLocked = 3;     // request 310 while the failure budget is spent
   uint32_t ulThrottled = 4;  // request 308 past the rate limit
   uint32_t ulReplayed = 5;   // a timestamp older than the replay window allows
+};
+
+struct ConnectionLimits {
+  uint32_t nFrameDeadlineS = 10;  // from the first byte of a frame to its last
+  uint32_t nIdleLimitS = 600;     // without a byte between frames: a player may take a while to answer
+  uint32_t nPeerLimit = 512;      // from one address: internet cafés put many players behind one
+  uint32_t nConnectionLimit = 0;  // in all; 0 takes the descriptor limit less a reserve
 };
 
 }  // namespace authsrv

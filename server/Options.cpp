@@ -28,6 +28,13 @@ const char kServerUsage[] =
     "  --throttled-result R      result of a 308 refused past the verify limit (4)\n"
     "  --replayed-result R       result of a request refused as a replay (5)\n"
     "\n"
+    "Connections:\n"
+    "  --frame-deadline S        a frame must be whole within S of its first byte (10)\n"
+    "  --idle-limit S            close a connection without traffic for S (600)\n"
+    "  --peer-limit N            connections from one address (512)\n"
+    "  --connection-limit N      connections in all (the descriptor limit less 64)\n"
+    "                            at a limit the oldest idle connection makes room\n"
+    "\n"
     "  --fault=RULE        spoil replies on purpose, RULE = MODE[:ARG]@CMD[xCOUNT]:\n"
     "                        never        read the request, never answer\n"
     "                        late:MS      answer MS milliseconds late\n"
@@ -56,6 +63,7 @@ struct NumberOption {
 std::vector<NumberOption> NumberOptions(ServerOptions& o) {
   AccountLimits& l = o.limits;
   RefusalCodes& c = o.codes;
+  ConnectionLimits& k = o.connections;
   return {
       {"--replay-window", &l.nReplayWindowS, 1, kMaxSeconds},
       {"--nonce-memory", &l.nNonceMemoryS, 1, kMaxSeconds},
@@ -70,6 +78,10 @@ std::vector<NumberOption> NumberOptions(ServerOptions& o) {
       {"--locked-result", &c.ulLocked, 2, 0xFFFFFFFFu},
       {"--throttled-result", &c.ulThrottled, 2, 0xFFFFFFFFu},
       {"--replayed-result", &c.ulReplayed, 2, 0xFFFFFFFFu},
+      {"--frame-deadline", &k.nFrameDeadlineS, 1, kMaxSeconds},
+      {"--idle-limit", &k.nIdleLimitS, 1, kMaxSeconds},
+      {"--peer-limit", &k.nPeerLimit, 1, kMaxCount},
+      {"--connection-limit", &k.nConnectionLimit, 1, kMaxCount},
   };
 }
 

@@ -17,6 +17,7 @@ struct ServerOptions {
   std::vector<FaultRule> lstFaults;
   AccountLimits limits;
   RefusalCodes codes;
+  ConnectionLimits connections;
   bool bHelp = false;
 };
 

@@ -9,6 +9,7 @@
 #include "server/Clock.h"
 #include "server/Crypto.h"
 #include "server/Delayer.h"
+#include "server/Descriptors.h"
 #include "server/Exchange.h"
 #include "server/Log.h"
 #include "server/MemoryStore.h"
@@ -57,23 +58,29 @@ int main(int argc, char** argv) {
   MemoryStore store(options.limits, clock);
   Exchange exchange(accounts, faults, store, clock, options.codes);
   TimerDelayer delayer(io);
-  Server server(io, exchange, log, delayer);
+  const uint64_t nDescriptors = RaiseDescriptorLimit();
+  ConnectionLimits& connections = options.connections;
+  if (connections.nConnectionLimit == 0) connections.nConnectionLimit = ConnectionsWithin(nDescriptors);
+  Server server(io, exchange, log, delayer, delayer, clock, connections);
+  // Before the first line: whoever reads the port may stop the server at once.
+  asio::signal_set stop(io, SIGINT, SIGTERM);
+  stop.async_wait([&](const std::error_code& ec, int signal) {
+    if (!ec) log.Line("stopping on signal " + std::to_string(signal));
+    io.stop();
+  });
   if (!server.Listen(endpoint, error)) {
     fprintf(stderr, "authserverd: %s\n", error.c_str());
     return 1;
   }
   log.Raw("listening " + FormatEndpoint(server.LocalEndpoint()));
   log.Line(std::to_string(accounts.size()) + " accounts from " + options.strAccounts);
+  log.Line("descriptor limit " + (nDescriptors == UINT64_MAX ? std::string("unlimited") : std::to_string(nDescriptors)) +
+           ": at most " + std::to_string(connections.nConnectionLimit) + " connections, " +
+           std::to_string(connections.nPeerLimit) + " from one address");
   for (const FaultRule& rule : options.lstFaults)
     log.Line("fault " + DescribeFault(rule.fault) + "@" + std::to_string(rule.ushCommand) +
              (rule.nRemaining < 0 ? std::string(" on every request")
                                   : " on the first " + std::to_string(rule.nRemaining)));
-
-  asio::signal_set stop(io, SIGINT, SIGTERM);
-  stop.async_wait([&](const std::error_code& ec, int signal) {
-    if (!ec) log.Line("stopping on signal " + std::to_string(signal));
-    io.stop();
-  });
   io.run();
   return 0;
 }

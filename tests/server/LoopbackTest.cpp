@@ -9,33 +9,6 @@
 
 using namespace srvtest;
 
-namespace {
-
-Bytes Ask308(const Login& l) { return Packet(l, Body308(l.dwUin)); }
-
-Bytes Answer310(const Login& l, const Reply& info) {
-  return Packet(l, Body310(l.dwUin, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
-}
-
-Reply MustRead(const Bytes& packet, const Login& l) {
-  Reply r;
-  EXPECT_TRUE(ReadReply(packet, l, r)) << "reply of " << packet.size() << " bytes";
-  return r;
-}
-
-// A whole verification on one connection; true when verified.
-bool Verify(unsigned short port) {
-  const Login l = SampleLogin10001();
-  RawClient c(port);
-  c.Send(Ask308(l));
-  Reply info;
-  if (!ReadReply(c.ReadPacket(), l, info) || info.ulResult != 1) return false;
-  c.Send(Answer310(l, info));
-  Reply verdict;
-  return ReadReply(c.ReadPacket(), l, verdict) && verdict.ulResult == 0;
-}
-
-}  // namespace
 
 TEST(Loopback, VerifiesOnOneConnectionOrAcrossTwo) {
   LoopbackServer server;

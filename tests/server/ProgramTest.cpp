@@ -5,9 +5,11 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -149,6 +151,7 @@ TEST(Program, CommandLineFaults) {
       {{"--accounts", kAccounts, "--verify-limit"}, 64, "missing value after --verify-limit"},
       {{"--accounts", kAccounts, "--nonce-memory", "299"}, 64, "--nonce-memory must be at least --replay-window"},
       {{"--accounts", kAccounts, "--session-life=7200"}, 64, "--session-id-memory must be at least --session-life"},
+      {{"--accounts", kAccounts, "--peer-limit", "0"}, 64, "--peer-limit must be a number from 1 to 1000000, not 0"},
       {{"--accounts", bad}, 1, "bad.ini:2: login_key has 1 bytes"},
       {{"--accounts", std::string(dir) + "/none.ini"}, 1, "cannot read the accounts file"},
       {{"--accounts", kAccounts, "--listen", "192.0.2.1:0"}, 1, "cannot listen on 192.0.2.1:0"},
@@ -161,4 +164,22 @@ TEST(Program, CommandLineFaults) {
   }
   remove(bad.c_str());
   rmdir(dir);
+}
+
+TEST(Program, RaisesItsDescriptorLimitToTheHardLimit) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(64, saved.rlim_max);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  Child server({"--listen", "127.0.0.1:0", "--accounts", kAccounts, "--peer-limit", "9"});  // inherits the low limit
+  setrlimit(RLIMIT_NOFILE, &saved);
+  std::string line;
+  for (int i = 0; i < 3 && line.find("descriptor limit") == std::string::npos; ++i) line = server.ReadLine();
+  const std::string hard = saved.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(saved.rlim_max);
+  EXPECT_NE(line.find("descriptor limit " + hard + ": at most "), std::string::npos) << line;
+  EXPECT_NE(line.find(" connections, 9 from one address"), std::string::npos) << line;
+  server.Stop();
+  std::string out, err;
+  EXPECT_EQ(server.Wait(out, err), 0) << err;
 }
