@@ -1,5 +1,6 @@
 #include "server/Options.h"
 
+#include "server/RedisStore.h"
 #include "server/TextUtil.h"
 
 namespace authsrv {
@@ -13,6 +14,9 @@ const char kServerUsage[] =
     "\n"
     "  --accounts FILE     accounts file (see docs/server.md; samples/accounts.ini)\n"
     "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8601); port 0 takes a free port\n"
+    "  --store STORE       where sessions, seen requests and budgets live: memory (default, in\n"
+    "                      this process) or redis://HOST:PORT, shared by every instance on it\n"
+    "  --store-timeout MS  how long a store operation may take (500)\n"
     "\n"
     "Replays and guessing (per UIN; times in seconds):\n"
     "  --replay-window S         refuse a timestamp older than the newest by more than S (300)\n"
@@ -82,6 +86,7 @@ std::vector<NumberOption> NumberOptions(ServerOptions& o) {
       {"--idle-limit", &k.nIdleLimitS, 1, kMaxSeconds},
       {"--peer-limit", &k.nPeerLimit, 1, kMaxCount},
       {"--connection-limit", &k.nConnectionLimit, 1, kMaxCount},
+      {"--store-timeout", &o.nStoreTimeoutMs, 1, 60000},
   };
 }
 
@@ -117,7 +122,8 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
     }
     for (const NumberOption& n : numbers)
       if (arg == n.pszName) number = &n;
-    const bool bTakesValue = number || arg == "--listen" || arg == "--accounts" || arg == "--fault";
+    const bool bTakesValue =
+        number || arg == "--listen" || arg == "--accounts" || arg == "--fault" || arg == "--store";
     if (bTakesValue && eq == std::string::npos) {
       if (i + 1 >= argc) { error = "missing value after " + arg; return false; }
       value = argv[++i];
@@ -134,6 +140,14 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
       o.strListen = value;
     } else if (arg == "--accounts") {
       o.strAccounts = value;
+    } else if (arg == "--store") {
+      std::string host;
+      uint16_t port = 0;
+      if (value != "memory" && !ParseRedisUrl(value, host, port, error)) {
+        error = "--store: memory or " + error;
+        return false;
+      }
+      o.strStore = value;
     } else if (arg == "--fault") {
       FaultRule rule;
       if (!ParseFaultRule(value, rule, error)) return false;

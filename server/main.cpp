@@ -2,6 +2,8 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include <memory>
+
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 
@@ -14,6 +16,7 @@
 #include "server/Log.h"
 #include "server/MemoryStore.h"
 #include "server/Options.h"
+#include "server/RedisStore.h"
 #include "server/Server.h"
 
 using namespace authsrv;
@@ -55,8 +58,21 @@ int main(int argc, char** argv) {
   asio::io_context io;
   Log log = Log::ToStdout();
   SystemClock clock;
-  MemoryStore store(options.limits, clock);
-  Exchange exchange(accounts, faults, store, clock, options.codes);
+  std::unique_ptr<Store> store;
+  if (options.strStore == "memory") {
+    store = std::make_unique<MemoryStore>(options.limits, clock);
+  } else {
+    std::string host;
+    uint16_t port = 0;
+    ParseRedisUrl(options.strStore, host, port, error);
+    auto redis = std::make_unique<RedisStore>(host, port, options.limits, clock, options.nStoreTimeoutMs);
+    if (!redis->Connect(error)) {
+      fprintf(stderr, "authserverd: cannot reach the store: %s\n", error.c_str());
+      return 1;
+    }
+    store = std::move(redis);
+  }
+  Exchange exchange(accounts, faults, *store, clock, options.codes);
   TimerDelayer delayer(io);
   const uint64_t nDescriptors = RaiseDescriptorLimit();
   ConnectionLimits& connections = options.connections;
@@ -73,7 +89,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   log.Raw("listening " + FormatEndpoint(server.LocalEndpoint()));
-  log.Line(std::to_string(accounts.size()) + " accounts from " + options.strAccounts);
+  log.Line(std::to_string(accounts.size()) + " accounts from " + options.strAccounts + ", store " + options.strStore);
   log.Line("descriptor limit " + (nDescriptors == UINT64_MAX ? std::string("unlimited") : std::to_string(nDescriptors)) +
            ": at most " + std::to_string(connections.nConnectionLimit) + " connections, " +
            std::to_string(connections.nPeerLimit) + " from one address");

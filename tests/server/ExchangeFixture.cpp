@@ -12,11 +12,6 @@ Login SampleLogin(uint32_t dwUin, const std::string& strKey) {
   return l;
 }
 
-Bytes WithTimestamp(Bytes body, uint32_t dwTimestamp) {
-  for (int i = 0; i < 4; ++i) body[20 + i] = static_cast<uint8_t>(dwTimestamp >> (8 * i));
-  return body;
-}
-
 void ExchangeFixture::SetUp() {
   std::string error;
   ASSERT_TRUE(authsrv::LoadAccounts(SRVTEST_SAMPLES "/accounts.ini", accounts, error)) << error;

@@ -18,8 +18,6 @@ namespace srvtest {
 // the sample file.
 Login SampleLogin(uint32_t dwUin, const std::string& strKey);
 inline Login SampleLogin10002() { return SampleLogin(10002, "0F0E0D0C0B0A09080706050403020100"); }
-// The body with another timestamp (the client's clock).
-Bytes WithTimestamp(Bytes body, uint32_t dwTimestamp);
 
 class ExchangeFixture : public ::testing::Test {
  protected:

@@ -7,10 +7,11 @@
 #include <ostream>
 
 #include "ManualClock.h"
+#include "RedisProcess.h"
 #include "server/MemoryStore.h"
 
 using namespace authsrv;
-using srvtest::ManualClock;
+using namespace srvtest;
 
 namespace {
 
@@ -54,7 +55,8 @@ std::ostream& operator<<(std::ostream& out, const StoreKind& k) { return out << 
 
 class StoreContract : public ::testing::TestWithParam<StoreKind> {
  protected:
-  void SetUp() override { store = GetParam().make(SmallLimits(), clock); }
+  void SetUp() override { Remake(SmallLimits()); }
+  void Remake(const AccountLimits& limits) { store = GetParam().make(limits, clock); }
 
   Admission::State Admit(uint32_t dwUin, const Nonce& nonce, uint32_t dwTimestamp) {
     Admission a;
@@ -145,6 +147,9 @@ TEST_P(StoreContract, AtTheBoundTheAccountsOldestSessionGivesWay) {
 }
 
 TEST_P(StoreContract, WrongAnswersSpendTheBudgetAndARightOneClearsIt) {
+  AccountLimits limits = SmallLimits();
+  limits.nVerifyLimit = 10;  // room for every request 308 of the test
+  Remake(limits);
   auto use = [&](uint16_t id, bool bRight) {
     EXPECT_EQ(Open(7, {id}).ushId, id);
     return Use(7, id, bRight);
@@ -152,7 +157,6 @@ TEST_P(StoreContract, WrongAnswersSpendTheBudgetAndARightOneClearsIt) {
   EXPECT_EQ(use(1, false).nFailures, 1u);
   EXPECT_EQ(use(2, false).nFailures, 2u);
   EXPECT_EQ(use(3, true).nFailures, 0u) << "a success clears the budget";
-  clock.AdvanceSeconds(61);  // a new verify period: room for four more requests 308
   for (uint16_t id = 4; id <= 6; ++id) EXPECT_EQ(use(id, false).state, U::Counted);
   const SessionUse locked = use(7, true);
   EXPECT_EQ(locked.state, U::Locked) << "even a right answer, once the budget is spent";
@@ -166,6 +170,10 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,
                          ::testing::Values(StoreKind{"memory",
                                                      [](const AccountLimits& l, Clock& c) {
                                                        return std::make_unique<MemoryStore>(l, c);
+                                                     }},
+                                           StoreKind{"redis",
+                                                     [](const AccountLimits& l, Clock& c) -> std::unique_ptr<Store> {
+                                                       return ConnectedRedisStore(SharedRedis(), l, c);
                                                      }}),
                          [](const ::testing::TestParamInfo<StoreKind>& info) { return info.param.pszName; });
 
