@@ -8,6 +8,7 @@ namespace {
 const std::chrono::milliseconds kCheckEvery(1000);
 const std::chrono::milliseconds kFirstAcceptPause(10);
 const std::chrono::milliseconds kLongestAcceptPause(1000);
+const int kAcceptBurst = 256;  // connections taken at once, before the other handlers run again
 
 }  // namespace
 
@@ -59,6 +60,7 @@ bool Server::Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error)
   if (!ec) acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor.non_blocking(true, ec);
   if (ec) {
     error = "cannot listen on " + FormatEndpoint(endpoint) + ": " + ec.message();
     return false;
@@ -82,21 +84,35 @@ size_t Server::BufferedBytes() const {
 void Server::Accept() {
   acceptor.async_accept([this](const std::error_code& ec, asio::ip::tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
-    if (!ec) {
-      if (nAcceptFailures > 0)
-        log.Line("accept works again after " + std::to_string(nAcceptFailures) + " failures");
-      nAcceptFailures = 0;
-      Admit(std::move(socket));
-      Accept();
-      return;
+    if (ec) return AcceptFailed(ec);
+    Accepted(std::move(socket));
+    // A burst of connections waits in the backlog: take what is there now, so that their
+    // connect time limits do not run out while each waits for a turn of its own.
+    for (int i = 0; i < kAcceptBurst; ++i) {
+      std::error_code next;
+      asio::ip::tcp::socket more(acceptor.get_executor());
+      acceptor.accept(more, next);  // the acceptor does not block
+      if (next == asio::error::would_block || next == asio::error::try_again) break;
+      if (next) return AcceptFailed(next);
+      Accepted(std::move(more));
     }
-    // Out of descriptors, for instance: the connection waits in the backlog, so trying again
-    // at once would spin. One line for the whole run of failures.
-    if (nAcceptFailures++ == 0) log.Line("accept failed: " + ec.message() + "; trying again with growing pauses");
-    const auto pause = std::min(kFirstAcceptPause * (1 << std::min<uint32_t>(nAcceptFailures - 1, 7)),
-                                kLongestAcceptPause);
-    housekeeping.After(pause, [this] { Accept(); });
+    Accept();
   });
+}
+
+void Server::Accepted(asio::ip::tcp::socket socket) {
+  if (nAcceptFailures > 0) log.Line("accept works again after " + std::to_string(nAcceptFailures) + " failures");
+  nAcceptFailures = 0;
+  Admit(std::move(socket));
+}
+
+void Server::AcceptFailed(const std::error_code& ec) {
+  // Out of descriptors, for instance: the connection waits in the backlog, so trying again at
+  // once would spin. One line for the whole run of failures.
+  if (nAcceptFailures++ == 0) log.Line("accept failed: " + ec.message() + "; trying again with growing pauses");
+  const auto pause =
+      std::min(kFirstAcceptPause * (1 << std::min<uint32_t>(nAcceptFailures - 1, 7)), kLongestAcceptPause);
+  housekeeping.After(pause, [this] { Accept(); });
 }
 
 void Server::Admit(asio::ip::tcp::socket socket) {

@@ -48,6 +48,8 @@ class Server {
 
  private:
   void Accept();
+  void Accepted(asio::ip::tcp::socket socket);
+  void AcceptFailed(const std::error_code& ec);
   void Admit(asio::ip::tcp::socket socket);
   // Expires the oldest idle connection, when there is one, for a new connection.
   bool MakeRoom(Connection* pOldestIdle, const std::string& why);
