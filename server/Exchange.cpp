@@ -35,26 +35,6 @@ std::string DescribeAnswer(const Account& a, const RequestBody& body) {
          Count(std::get<AnswerBody>(body.Fields).Items.size(), "item");
 }
 
-// A reply of the command that answers the request, with the request's IDs for a 310.
-ReplyRecord ReplyTo(const RequestBody& body, uint32_t dwTimestamp) {
-  ReplyRecord r;
-  r.dwTimestamp = dwTimestamp;
-  if (body.Head.ushCommand == kCmdVerify) {
-    r.ushCommand = kCmdVerifyInfo;
-  } else {
-    r.ushCommand = kCmdVerifyResult;
-    r.ushSourceId = body.Head.ushSourceId;
-    r.ushDestinationId = body.Head.ushDestinationId;
-  }
-  return r;
-}
-
-Nonce NonceOf(const RequestFrame& frame) {
-  Nonce nonce{};
-  std::copy(frame.SealedBody.begin(), frame.SealedBody.begin() + kNonceBytes, nonce.begin());
-  return nonce;
-}
-
 }  // namespace
 
 uint16_t Exchange::RandomSessionId() {
@@ -100,117 +80,116 @@ Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
   }
   out.ushCommand = body.Head.ushCommand;
   out.fault = faults.Take(out.ushCommand);
-  out.lstLog.push_back(out.ushCommand == kCmdVerify
-                           ? DescribeVerify(a, frame, std::get<VerifyBody>(body.Fields))
-                           : DescribeAnswer(a, body));
-
-  const Nonce nonce = NonceOf(frame);
-  Admission admission;
-  if (!store.Admit(a.dwUin, nonce, body.Head.dwTimestamp, admission, error)) {
+  Decision decision;
+  const bool bDecided = out.ushCommand == kCmdVerify ? OnVerify(a, frame, body, decision, out, error)
+                                                     : OnAnswer(a, frame, body, decision, out, error);
+  if (!bDecided) {
     out.lstLog.push_back("store unavailable (" + error + "), closing");
     return out;
   }
-  const std::string reply = "reply " + std::to_string(out.ushCommand + 1) + " " + Uin(a);
-  ReplyRecord record = ReplyTo(body, clock.WallSeconds());
-  switch (admission.state) {
-    case Admission::State::Seen:
-      // The same request again (the same nonce): the same reply, sealed again, and no effect.
-      out.lstLog.push_back(reply + " again for a resent request");
-      Send(a, frame, admission.reply, out);
-      return out;
-    case Admission::State::Pending:
-      out.lstLog.push_back("the same request of " + Uin(a) + " is being answered already, closing");
-      return out;
-    case Admission::State::Stale:
-      record.verdict = Verdict::Replayed;
-      record.ulResult = codes.ulReplayed;
-      out.lstLog.push_back(reply + ": " + Refused(record.ulResult, "replayed request (timestamp more than the "
-                                                                   "replay window older than the newest)"));
-      break;
-    case Admission::State::Fresh:
-      if (!(out.ushCommand == kCmdVerify ? OnVerify(a, frame, record, out)
-                                         : OnAnswer(a, frame, body, record, out)))
-        return out;
-      break;
-  }
-  if (!store.Remember(a.dwUin, nonce, record, error))
-    out.lstLog.push_back("store unavailable (" + error + "): a resend of this request will be closed");
-  Send(a, frame, record, out);
+  Send(a, frame, decision.reply, out);
   return out;
 }
 
-bool Exchange::OnVerify(const Account& a, const RequestFrame& frame, ReplyRecord& r, Outcome& out) {
-  const std::string reply = "reply 309 " + Uin(a) + ": ";
+void Exchange::Admit(const Account& a, const RequestFrame& frame, const RequestBody& body, Admission& request) const {
+  request.dwUin = a.dwUin;
+  std::copy(frame.SealedBody.begin(), frame.SealedBody.begin() + kNonceBytes, request.nonce.begin());
+  request.dwTimestamp = body.Head.dwTimestamp;
+  request.replayed = ReplyTo(body, clock.WallSeconds(), Verdict::Replayed, codes.ulReplayed);
+}
+
+ReplyRecord Exchange::ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Verdict verdict, uint32_t ulResult) {
+  ReplyRecord r;
+  r.dwTimestamp = dwTimestamp;
+  r.verdict = verdict;
+  r.ulResult = ulResult;
+  if (body.Head.ushCommand == kCmdVerify) {
+    r.ushCommand = kCmdVerifyInfo;
+  } else {
+    r.ushCommand = kCmdVerifyResult;
+    r.ushSourceId = body.Head.ushSourceId;
+    r.ushDestinationId = body.Head.ushDestinationId;
+  }
+  return r;
+}
+
+// The states a store's decision shares between both requests.
+bool Exchange::Common(const Decision& d, const std::string& reply, Outcome& out) {
+  switch (d.state) {
+    case Decision::State::Seen:
+      // The same request again (the same nonce): the same reply, sealed again, and no effect.
+      out.lstLog.push_back(reply + " again for a resent request");
+      return true;
+    case Decision::State::Replayed:
+      out.lstLog.push_back(reply + ": " + Refused(d.reply.ulResult, "replayed request (timestamp more than the replay "
+                                                                     "window older than the newest)"));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Exchange::OnVerify(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d,
+                        Outcome& out, std::string& error) {
+  out.lstLog.push_back(DescribeVerify(a, frame, std::get<VerifyBody>(body.Fields)));
+  const uint32_t dwNow = clock.WallSeconds();
+  Request308 q;
+  Admit(a, frame, body, q);
   std::string why;
   if (out.fault.mode == FaultMode::Refuse) why = "fault refuse@308";
   else if (frame.GameSignature != a.GameSignature) why = "game signature not accepted";
-  if (!why.empty()) {
-    r.verdict = Verdict::Refused;
-    r.ulResult = a.ulRefuseResult;
-    out.lstLog.push_back(reply + Refused(r.ulResult, why));
-    return true;
+  q.bMayOpen = why.empty();
+  if (q.bMayOpen) {
+    q.candidates.resize(kSessionCandidates);
+    for (uint16_t& id : q.candidates) id = random();
   }
-  std::vector<uint16_t> candidates(kSessionCandidates);
-  for (uint16_t& id : candidates) id = random();
-  SessionOpening opening;
-  std::string error;
-  if (!store.OpenSession(a.dwUin, candidates, opening, error)) {
-    out.lstLog.push_back("store unavailable (" + error + "), closing");
-    return false;
-  }
-  if (opening.state != SessionOpening::State::Open) {
-    r.verdict = Verdict::Throttled;
-    r.ulResult = codes.ulThrottled;
-    out.lstLog.push_back(reply + Refused(r.ulResult, opening.state == SessionOpening::State::Throttled
-                                                         ? "too many requests 308 of this UIN"
-                                                         : "no free session ID for this UIN"));
-    return true;
-  }
-  r.verdict = Verdict::Questions;
-  r.ulResult = kResultQuestions;
-  r.ushSourceId = opening.ushId;
-  r.ushDestinationId = kServerId;
-  out.lstLog.push_back(reply + Count(a.Items.size(), "item") + ", session " + std::to_string(opening.ushId));
+  q.refused = ReplyTo(body, dwNow, Verdict::Refused, a.ulRefuseResult);
+  q.throttled = ReplyTo(body, dwNow, Verdict::Throttled, codes.ulThrottled);
+  q.opened = ReplyTo(body, dwNow, Verdict::Questions, kResultQuestions);
+  q.opened.ushDestinationId = kServerId;
+  if (!store.Decide(q, d, error)) return false;
+
+  const std::string reply = "reply 309 " + Uin(a);
+  const std::string refused = reply + ": " + Refused(d.reply.ulResult, "");
+  using S = Decision::State;
+  if (Common(d, reply, out)) return true;
+  if (d.state == S::Refused) out.lstLog.push_back(refused + why);
+  else if (d.state == S::Throttled) out.lstLog.push_back(refused + "too many requests 308 of this UIN");
+  else if (d.state == S::NoFreeId) out.lstLog.push_back(refused + "no free session ID for this UIN");
+  else out.lstLog.push_back(reply + ": " + Count(a.Items.size(), "item") + ", session " + std::to_string(d.reply.ushSourceId));
   return true;
 }
 
-bool Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body,
-                        ReplyRecord& r, Outcome& out) {
-  const std::string reply = "reply 311 " + Uin(a) + ": ";
-  const auto refuse = [&](Verdict verdict, uint32_t ulResult, const std::string& why) {
-    r.verdict = verdict;
-    r.ulResult = ulResult;
-    out.lstLog.push_back(reply + Refused(ulResult, why));
-    return true;
-  };
-  if (out.fault.mode == FaultMode::Refuse) return refuse(Verdict::Refused, a.ulRefuseResult, "fault refuse@310");
-  if (frame.GameSignature != a.GameSignature)
-    return refuse(Verdict::Refused, a.ulRefuseResult, "game signature not accepted");
+bool Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d,
+                        Outcome& out, std::string& error) {
+  out.lstLog.push_back(DescribeAnswer(a, body));
+  const uint32_t dwNow = clock.WallSeconds();
+  Request310 q;
+  Admit(a, frame, body, q);
   const std::string noSession = "no verification under way for this session";
-  if (body.Head.ushDestinationId != kServerId) return refuse(Verdict::Refused, a.ulRefuseResult, noSession);
+  std::string why;
+  if (out.fault.mode == FaultMode::Refuse) why = "fault refuse@310";
+  else if (frame.GameSignature != a.GameSignature) why = "game signature not accepted";
+  else if (body.Head.ushDestinationId != kServerId) why = noSession;
+  q.bMayUse = why.empty();
+  q.ushId = body.Head.ushSourceId;
+  std::string wrong;  // stays empty when every answer is right
+  q.bRight = CheckAnswers(a.Items, std::get<AnswerBody>(body.Fields), wrong);
+  q.refused = ReplyTo(body, dwNow, Verdict::Refused, a.ulRefuseResult);
+  q.locked = ReplyTo(body, dwNow, Verdict::Locked, codes.ulLocked);
+  q.verified = ReplyTo(body, dwNow, Verdict::Verified, kResultVerified);
+  if (!store.Decide(q, d, error)) return false;
 
-  std::string why;  // stays empty when every answer is right
-  CheckAnswers(a.Items, std::get<AnswerBody>(body.Fields), why);
-  SessionUse use;
-  std::string error;
-  if (!store.UseSession(a.dwUin, body.Head.ushSourceId, why.empty(), use, error)) {
-    out.lstLog.push_back("store unavailable (" + error + "), closing");
-    return false;
-  }
-  switch (use.state) {
-    case SessionUse::State::Locked:
-      return refuse(Verdict::Locked, codes.ulLocked, "the failure budget is spent (too many wrong answers)");
-    case SessionUse::State::NotOpen:
-      return refuse(Verdict::Refused, a.ulRefuseResult, noSession);
-    case SessionUse::State::Counted:
-      break;
-  }
-  if (!why.empty())
-    return refuse(Verdict::Refused, a.ulRefuseResult, why + " (" + Count(use.nFailures, "wrong answer") +
-                                                          " in the failure period)");
-  r.verdict = Verdict::Verified;
-  r.ulResult = kResultVerified;
-  out.lstLog.push_back(reply + "verified, signature key of " + Count(a.SppKey.size(), "byte"));
+  const std::string reply = "reply 311 " + Uin(a);
+  const std::string refused = reply + ": " + Refused(d.reply.ulResult, "");
+  using S = Decision::State;
+  if (Common(d, reply, out)) return true;
+  if (d.state == S::Refused) out.lstLog.push_back(refused + why);
+  else if (d.state == S::Locked) out.lstLog.push_back(refused + "the failure budget is spent (too many wrong answers)");
+  else if (d.state == S::NotOpen) out.lstLog.push_back(refused + noSession);
+  else if (d.state == S::Wrong)
+    out.lstLog.push_back(refused + wrong + " (" + Count(d.nFailures, "wrong answer") + " in the failure period)");
+  else out.lstLog.push_back(reply + ": verified, signature key of " + Count(a.SppKey.size(), "byte"));
   return true;
 }
 

@@ -1,7 +1,7 @@
 // What the server does with one request packet: check its frame, find the account, decipher
-// the body with the account's key, let the store admit it (a resent request gets the reply it
-// got the first time, a replayed one is refused), decide, record the decision and build the
-// sealed reply. The transport (and the fault modes that spoil a reply on its way) is the
+// the body with the account's key, decide what needs no state (game signature, answers), let
+// the store decide the rest in one step (a resent request gets the reply it got the first
+// time, a replayed one is refused) and build the sealed reply. The transport (and the fault modes that spoil a reply on its way) is the
 // connection's business. Holds references to the accounts, the fault plan, the store and the
 // clock, which outlive it. Not thread-safe: used from the server's one I/O thread.
 #pragma once
@@ -46,10 +46,18 @@ class Exchange {
   Outcome Handle(const std::vector<uint8_t>& packet);
 
  private:
-  // Each decides a fresh request into reply; false when the store failed (the request closes).
-  bool OnVerify(const Account& a, const RequestFrame& frame, ReplyRecord& reply, Outcome& out);
-  bool OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body,
-                ReplyRecord& reply, Outcome& out);
+  // Each logs the request, lets the store decide it and logs the decision; false with the
+  // reason when the store failed (the request closes).
+  bool OnVerify(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d, Outcome& out,
+                std::string& error);
+  bool OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d, Outcome& out,
+                std::string& error);
+  // What every request brings to the store.
+  void Admit(const Account& a, const RequestFrame& frame, const RequestBody& body, Admission& request) const;
+  // A reply of the command that answers the request (with the request's IDs for a 310).
+  static ReplyRecord ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Verdict verdict, uint32_t ulResult);
+  // Logs a decision both requests can get (a resend, a replay); false for the others.
+  static bool Common(const Decision& d, const std::string& reply, Outcome& out);
   void Send(const Account& a, const RequestFrame& frame, const ReplyRecord& reply, Outcome& out);
 
   const AccountTable& accounts;

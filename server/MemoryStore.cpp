@@ -35,67 +35,79 @@ MemoryStore::UinState& MemoryStore::State(uint32_t dwUin, uint64_t nNow) {
   return s;
 }
 
-bool MemoryStore::Admit(uint32_t dwUin, const Nonce& nonce, uint32_t dwTimestamp, Admission& out,
-                        std::string&) {
-  const uint64_t nNow = clock.SteadyMs();
-  UinState& s = State(dwUin, nNow);
-  if (const SeenNonce* seen = s.seen.Find(nonce)) {
-    out.state = seen->bAnswered ? Admission::State::Seen : Admission::State::Pending;
-    out.reply = seen->reply;
+bool MemoryStore::Admit(UinState& s, const Admission& request, uint64_t nNow, Decision& out) {
+  if (const ReplyRecord* seen = s.seen.Find(request.nonce)) {
+    out.state = Decision::State::Seen;
+    out.reply = *seen;
+    out.nFailures = 0;
     return true;
   }
-  s.seen.Put(nonce, SeenNonce{}, nNow + Ms(limits.nNonceMemoryS));
   const bool bHaveNewest = nNow < s.nNewestUntil;
-  if (bHaveNewest && s.dwNewest > dwTimestamp && s.dwNewest - dwTimestamp > limits.nReplayWindowS) {
-    out.state = Admission::State::Stale;
+  if (bHaveNewest && s.dwNewest > request.dwTimestamp && s.dwNewest - request.dwTimestamp > limits.nReplayWindowS) {
+    Keep(s, request, nNow, Decision::State::Replayed, request.replayed, out);
     return true;
   }
-  if (!bHaveNewest || dwTimestamp > s.dwNewest) s.dwNewest = dwTimestamp;
+  if (!bHaveNewest || request.dwTimestamp > s.dwNewest) s.dwNewest = request.dwTimestamp;
   s.nNewestUntil = nNow + Ms(limits.nNonceMemoryS);
-  out.state = Admission::State::Fresh;
-  return true;
+  return false;
 }
 
-bool MemoryStore::Remember(uint32_t dwUin, const Nonce& nonce, const ReplyRecord& reply, std::string&) {
-  const uint64_t nNow = clock.SteadyMs();
-  State(dwUin, nNow).seen.Put(nonce, SeenNonce{true, reply}, nNow + Ms(limits.nNonceMemoryS));
-  return true;
+void MemoryStore::Keep(UinState& s, const Admission& request, uint64_t nNow, Decision::State state,
+                       const ReplyRecord& reply, Decision& out) {
+  s.seen.Put(request.nonce, reply, nNow + Ms(limits.nNonceMemoryS));
+  out.state = state;
+  out.reply = reply;
+  out.nFailures = 0;
 }
 
-bool MemoryStore::OpenSession(uint32_t dwUin, const std::vector<uint16_t>& candidates,
-                              SessionOpening& out, std::string&) {
+bool MemoryStore::Decide(const Request308& request, Decision& out, std::string&) {
   const uint64_t nNow = clock.SteadyMs();
-  UinState& s = State(dwUin, nNow);
+  UinState& s = State(request.dwUin, nNow);
+  if (Admit(s, request, nNow, out)) return true;
+  using S = Decision::State;
+  if (!request.bMayOpen) {
+    Keep(s, request, nNow, S::Refused, request.refused, out);
+    return true;
+  }
   if (s.verifies.Live(nNow) >= limits.nVerifyLimit) {
-    out.state = SessionOpening::State::Throttled;
+    Keep(s, request, nNow, S::Throttled, request.throttled, out);
     return true;
   }
   s.verifies.Count(nNow, Ms(limits.nVerifyPeriodS));
-  for (uint16_t id : candidates) {
+  for (uint16_t id : request.candidates) {
     if (s.issued.Find(id)) continue;
     while (s.open.Size() >= limits.nSessionsPerAccount) s.open.Erase(*s.open.Oldest());
     s.open.Put(id, true, nNow + Ms(limits.nSessionLifeS));
     s.issued.Put(id, true, nNow + Ms(limits.nSessionIdMemoryS));
-    out.state = SessionOpening::State::Open;
-    out.ushId = id;
+    ReplyRecord opened = request.opened;
+    opened.ushSourceId = id;
+    Keep(s, request, nNow, S::Opened, opened, out);
     return true;
   }
-  out.state = SessionOpening::State::NoFreeId;
+  Keep(s, request, nNow, S::NoFreeId, request.throttled, out);
   return true;
 }
 
-bool MemoryStore::UseSession(uint32_t dwUin, uint16_t ushId, bool bRight, SessionUse& out, std::string&) {
+bool MemoryStore::Decide(const Request310& request, Decision& out, std::string&) {
   const uint64_t nNow = clock.SteadyMs();
-  UinState& s = State(dwUin, nNow);
-  const bool bWasOpen = s.open.Erase(ushId);
+  UinState& s = State(request.dwUin, nNow);
+  if (Admit(s, request, nNow, out)) return true;
+  using S = Decision::State;
+  if (!request.bMayUse) {
+    Keep(s, request, nNow, S::Refused, request.refused, out);
+    return true;
+  }
+  const bool bWasOpen = s.open.Erase(request.ushId);
   if (s.failures.Live(nNow) >= limits.nFailureLimit) {
-    out.state = SessionUse::State::Locked;
+    Keep(s, request, nNow, S::Locked, request.locked, out);
   } else if (!bWasOpen) {
-    out.state = SessionUse::State::NotOpen;
+    Keep(s, request, nNow, S::NotOpen, request.refused, out);
+  } else if (request.bRight) {
+    s.failures = Window{};
+    Keep(s, request, nNow, S::Right, request.verified, out);
   } else {
-    out.state = SessionUse::State::Counted;
-    if (bRight) s.failures = Window{};
-    else s.failures.Count(nNow, Ms(limits.nFailurePeriodS));
+    s.failures.Count(nNow, Ms(limits.nFailurePeriodS));
+    Keep(s, request, nNow, S::Wrong, request.refused, out);
   }
   out.nFailures = s.failures.Live(nNow);
   return true;

@@ -21,12 +21,8 @@ class MemoryStore : public Store {
  public:
   MemoryStore(const AccountLimits& limits, Clock& clock) : limits(limits), clock(clock) {}
 
-  bool Admit(uint32_t dwUin, const Nonce& nonce, uint32_t dwTimestamp, Admission& out,
-             std::string& error) override;
-  bool Remember(uint32_t dwUin, const Nonce& nonce, const ReplyRecord& reply, std::string& error) override;
-  bool OpenSession(uint32_t dwUin, const std::vector<uint16_t>& candidates, SessionOpening& out,
-                   std::string& error) override;
-  bool UseSession(uint32_t dwUin, uint16_t ushId, bool bRight, SessionUse& out, std::string& error) override;
+  bool Decide(const Request308& request, Decision& out, std::string& error) override;
+  bool Decide(const Request310& request, Decision& out, std::string& error) override;
 
   // UINs whose state is held; lapsed state goes a few UINs per operation.
   size_t Uins() const { return mapUins.size(); }
@@ -45,12 +41,8 @@ class MemoryStore : public Store {
       ++n;
     }
   };
-  struct SeenNonce {
-    bool bAnswered = false;
-    ReplyRecord reply;
-  };
   struct UinState {
-    ExpiringMap<Nonce, SeenNonce> seen;
+    ExpiringMap<Nonce, ReplyRecord> seen;
     uint32_t dwNewest = 0;
     uint64_t nNewestUntil = 0;
     ExpiringMap<uint16_t, bool> open;
@@ -64,6 +56,11 @@ class MemoryStore : public Store {
 
   // The UIN's state with its lapsed records dropped; a few other UINs are swept on the way.
   UinState& State(uint32_t dwUin, uint64_t nNow);
+  // Seen or Replayed (true, with out filled), or fresh: the UIN's newest timestamp raised.
+  bool Admit(UinState& s, const Admission& request, uint64_t nNow, Decision& out);
+  // Keeps the reply with the nonce.
+  void Keep(UinState& s, const Admission& request, uint64_t nNow, Decision::State state, const ReplyRecord& reply,
+            Decision& out);
   void SweepSome(uint64_t nNow);
   uint64_t Ms(uint32_t nSeconds) const { return uint64_t(nSeconds) * 1000; }
 

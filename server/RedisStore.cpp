@@ -5,6 +5,7 @@
 
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "server/TextUtil.h"
@@ -14,64 +15,69 @@ namespace {
 
 enum : uint64_t { kPauseAfterTimeoutMs = 1000 };
 
-const char kPending[] = "pending";
-
-// KEYS: the nonce, the newest timestamp. ARGV: timestamp, replay window (s), nonce memory (ms).
-const char kAdmitScript[] = R"lua(
+// The admission both scripts begin with. KEYS: the nonce, the newest timestamp. ARGV: the
+// timestamp, the replay window (s), the nonce memory (ms), the reply to a replay. keep() keeps a
+// reply with the nonce and returns the outcome.
+const char kAdmission[] = R"lua(
 local seen = redis.call('GET', KEYS[1])
-if seen then return {'seen', seen} end
-redis.call('SET', KEYS[1], 'pending', 'PX', ARGV[3])
+if seen then return {'seen', seen, 0} end
+local function keep(state, record, failures)
+  redis.call('SET', KEYS[1], record, 'PX', ARGV[3])
+  return {state, record, failures or 0}
+end
 local ts = tonumber(ARGV[1])
 local newest = tonumber(redis.call('GET', KEYS[2]) or '-1')
-if newest > ts and newest - ts > tonumber(ARGV[2]) then return {'stale'} end
+if newest > ts and newest - ts > tonumber(ARGV[2]) then return keep('replayed', ARGV[4]) end
 if ts > newest then newest = ts end
 redis.call('SET', KEYS[2], newest, 'PX', ARGV[3])
-return {'fresh'}
-)lua";
-
-// KEYS: open sessions (score: the end of each one's life), IDs given (score: when each is free
-// again), count of requests 308. ARGV: session life (ms), ID memory (ms), sessions per account,
-// verify limit, verify period (ms), then the candidate IDs.
-const char kOpenScript[] = R"lua(
 local t = redis.call('TIME')
 local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
-local n = tonumber(redis.call('GET', KEYS[3]) or '0')
-if n >= tonumber(ARGV[4]) then return {'throttled'} end
-if n == 0 then redis.call('SET', KEYS[3], 1, 'PX', ARGV[5]) else redis.call('INCR', KEYS[3]) end
-redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now)
-redis.call('ZREMRANGEBYSCORE', KEYS[2], '-inf', now)
-for i = 6, #ARGV do
+)lua";
+
+// A request 308. KEYS 3 to 5: open sessions (score: the end of each one's life), IDs given
+// (score: when each is free again), count of requests 308. ARGV 5 on: 1 when it may open a
+// session, the replies refused, throttled and opened (its source ID the word SESSION), session
+// life (ms), ID memory (ms), sessions per account, verify limit, verify period (ms), then the
+// candidate IDs.
+const char kVerify[] = R"lua(
+if ARGV[5] ~= '1' then return keep('refused', ARGV[6]) end
+local n = tonumber(redis.call('GET', KEYS[5]) or '0')
+if n >= tonumber(ARGV[12]) then return keep('throttled', ARGV[7]) end
+if n == 0 then redis.call('SET', KEYS[5], 1, 'PX', ARGV[13]) else redis.call('INCR', KEYS[5]) end
+redis.call('ZREMRANGEBYSCORE', KEYS[3], '-inf', now)
+redis.call('ZREMRANGEBYSCORE', KEYS[4], '-inf', now)
+for i = 14, #ARGV do
   local id = ARGV[i]
-  if not redis.call('ZSCORE', KEYS[2], id) then
-    local extra = redis.call('ZCARD', KEYS[1]) - tonumber(ARGV[3]) + 1
-    if extra > 0 then redis.call('ZPOPMIN', KEYS[1], extra) end
-    redis.call('ZADD', KEYS[1], now + tonumber(ARGV[1]), id)
-    redis.call('ZADD', KEYS[2], now + tonumber(ARGV[2]), id)
-    redis.call('PEXPIRE', KEYS[1], ARGV[1])
-    redis.call('PEXPIRE', KEYS[2], ARGV[2])
-    return {'open', id}
+  if not redis.call('ZSCORE', KEYS[4], id) then
+    local extra = redis.call('ZCARD', KEYS[3]) - tonumber(ARGV[11]) + 1
+    if extra > 0 then redis.call('ZPOPMIN', KEYS[3], extra) end
+    redis.call('ZADD', KEYS[3], now + tonumber(ARGV[9]), id)
+    redis.call('ZADD', KEYS[4], now + tonumber(ARGV[10]), id)
+    redis.call('PEXPIRE', KEYS[3], ARGV[9])
+    redis.call('PEXPIRE', KEYS[4], ARGV[10])
+    return keep('opened', (string.gsub(ARGV[8], 'SESSION', id)))
   end
 end
-return {'nofree'}
+return keep('nofree', ARGV[7])
 )lua";
 
-// KEYS: open sessions, wrong answers. ARGV: the session ID, 1 for right answers, failure limit,
-// failure period (ms).
-const char kUseScript[] = R"lua(
-local t = redis.call('TIME')
-local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
-local ends = redis.call('ZSCORE', KEYS[1], ARGV[1])
+// A request 310. KEYS 3 and 4: open sessions, wrong answers. ARGV 5 on: 1 when it may use a
+// session, the replies refused, locked and verified, the session ID, 1 for right answers, the
+// failure limit, the failure period (ms).
+const char kAnswer[] = R"lua(
+if ARGV[5] ~= '1' then return keep('refused', ARGV[6]) end
+local ends = redis.call('ZSCORE', KEYS[3], ARGV[9])
 local open = ends and tonumber(ends) > now
-if ends then redis.call('ZREM', KEYS[1], ARGV[1]) end
-local f = tonumber(redis.call('GET', KEYS[2]) or '0')
-if f >= tonumber(ARGV[3]) then return {'locked', f} end
-if not open then return {'notopen', f} end
-if ARGV[2] == '1' then
-  redis.call('DEL', KEYS[2])
-  return {'counted', 0}
+if ends then redis.call('ZREM', KEYS[3], ARGV[9]) end
+local f = tonumber(redis.call('GET', KEYS[4]) or '0')
+if f >= tonumber(ARGV[11]) then return keep('locked', ARGV[7], f) end
+if not open then return keep('notopen', ARGV[6], f) end
+if ARGV[10] == '1' then
+  redis.call('DEL', KEYS[4])
+  return keep('right', ARGV[8], 0)
 end
-if f == 0 then redis.call('SET', KEYS[2], 1, 'PX', ARGV[4]) else redis.call('INCR', KEYS[2]) end
-return {'counted', f + 1}
+if f == 0 then redis.call('SET', KEYS[4], 1, 'PX', ARGV[12]) else redis.call('INCR', KEYS[4]) end
+return keep('wrong', ARGV[6], f + 1)
 )lua";
 
 std::string Ms(uint32_t nSeconds) { return std::to_string(uint64_t(nSeconds) * 1000); }
@@ -86,10 +92,11 @@ std::string Hex(const Nonce& nonce) {
   return s;
 }
 
-std::string EncodeRecord(const ReplyRecord& r) {
+// Six numbers; the source ID may be given as a word for the script to fill in.
+std::string EncodeRecord(const ReplyRecord& r, const std::string& strSource = std::string()) {
   return std::to_string(r.ushCommand) + " " + std::to_string(int(r.verdict)) + " " + std::to_string(r.ulResult) +
-         " " + std::to_string(r.ushSourceId) + " " + std::to_string(r.ushDestinationId) + " " +
-         std::to_string(r.dwTimestamp);
+         " " + (strSource.empty() ? std::to_string(r.ushSourceId) : strSource) + " " +
+         std::to_string(r.ushDestinationId) + " " + std::to_string(r.dwTimestamp);
 }
 
 bool DecodeRecord(const std::string& text, ReplyRecord& r) {
@@ -154,7 +161,7 @@ void RedisStore::ReplyCloser::operator()(redisReply* r) const { freeReplyObject(
 RedisStore::RedisStore(std::string strHost, uint16_t ushPort, const AccountLimits& limits, Clock& clock,
                        uint32_t nTimeoutMs)
     : strHost(std::move(strHost)), ushPort(ushPort), limits(limits), clock(clock), nTimeoutMs(nTimeoutMs),
-      admit{kAdmitScript, {}}, open{kOpenScript, {}}, use{kUseScript, {}} {}
+      verify{std::string(kAdmission) + kVerify, {}}, answer{std::string(kAdmission) + kAnswer, {}} {}
 
 RedisStore::~RedisStore() {
   if (pContext) redisFree(pContext);
@@ -180,9 +187,9 @@ bool RedisStore::Connect(std::string& error) {
   redisSetTimeout(c, Timeval(nTimeoutMs));
   pContext = c;
   // The scripts by their digests from now on; a Redis that lost them (restarted) gets them again.
-  for (Script* s : {&admit, &open, &use}) {
+  for (Script* s : {&verify, &answer}) {
     ReplyPtr reply;
-    if (!Command({"SCRIPT", "LOAD", s->pszSource}, false, reply, error)) {
+    if (!Command({"SCRIPT", "LOAD", s->strSource}, false, reply, error)) {
       error = where + ": " + error;
       return false;
     }
@@ -225,17 +232,40 @@ bool RedisStore::Command(const std::vector<std::string>& args, bool bRetry, Repl
   return true;
 }
 
-bool RedisStore::Run(Script& script, const std::vector<std::string>& keys, const std::vector<std::string>& args,
-                     bool bRetry, ReplyPtr& reply, std::string& error) {
+bool RedisStore::Run(Script& script, const Admission& request, std::vector<std::string> keys,
+                     std::vector<std::string> args, Decision& out, std::string& error) {
   if (!pContext && !Reconnect(error)) return false;  // which loads the scripts
+  keys.insert(keys.begin(), {Key(request.dwUin, ("n:" + Hex(request.nonce)).c_str()), Key(request.dwUin, "ts")});
+  args.insert(args.begin(), {std::to_string(request.dwTimestamp), std::to_string(limits.nReplayWindowS),
+                             Ms(limits.nNonceMemoryS), EncodeRecord(request.replayed)});
   std::vector<std::string> call = {"EVALSHA", script.strSha, std::to_string(keys.size())};
   call.insert(call.end(), keys.begin(), keys.end());
   call.insert(call.end(), args.begin(), args.end());
-  if (Command(call, bRetry, reply, error)) return true;
-  if (error.find("NOSCRIPT") == std::string::npos) return false;
-  call[0] = "EVAL";  // the script cache was emptied: send it whole, which caches it again
-  call[1] = script.pszSource;
-  return Command(call, false, reply, error);
+  // A decision is safe to send again: if the first did reach Redis, the second finds the reply.
+  ReplyPtr reply;
+  bool bDone = Command(call, true, reply, error);
+  if (!bDone && error.find("NOSCRIPT") != std::string::npos) {
+    call[0] = "EVAL";  // the script cache was emptied: send it whole, which caches it again
+    call[1] = script.strSource;
+    bDone = Command(call, false, reply, error);
+  }
+  if (!bDone) return false;
+  static const std::pair<const char*, Decision::State> kStates[] = {
+      {"seen", Decision::State::Seen},         {"replayed", Decision::State::Replayed},
+      {"refused", Decision::State::Refused},   {"throttled", Decision::State::Throttled},
+      {"nofree", Decision::State::NoFreeId},   {"opened", Decision::State::Opened},
+      {"locked", Decision::State::Locked},     {"notopen", Decision::State::NotOpen},
+      {"right", Decision::State::Right},       {"wrong", Decision::State::Wrong},
+  };
+  const std::string word = Word(reply.get(), 0);
+  const auto* state = std::find_if(std::begin(kStates), std::end(kStates), [&](const auto& s) { return word == s.first; });
+  uint64_t nFailures = 0;
+  if (state == std::end(kStates) || !DecodeRecord(Word(reply.get(), 1), out.reply) ||
+      !ParseDecimal(Word(reply.get(), 2), 0xFFFFFFFF, nFailures))
+    return Unexpected(reply.get(), error);
+  out.state = state->second;
+  out.nFailures = uint32_t(nFailures);
+  return true;
 }
 
 std::string RedisStore::Key(uint32_t dwUin, const char* pszWhat) const {
@@ -243,64 +273,27 @@ std::string RedisStore::Key(uint32_t dwUin, const char* pszWhat) const {
   return "authsrv:{" + std::to_string(dwUin) + "}:" + pszWhat;
 }
 
-bool RedisStore::Admit(uint32_t dwUin, const Nonce& nonce, uint32_t dwTimestamp, Admission& out,
-                       std::string& error) {
-  ReplyPtr reply;
-  // Every request starts here: a connection that broke since the last one is made again here.
-  if (!Run(admit, {Key(dwUin, ("n:" + Hex(nonce)).c_str()), Key(dwUin, "ts")},
-           {std::to_string(dwTimestamp), std::to_string(limits.nReplayWindowS), Ms(limits.nNonceMemoryS)}, true,
-           reply, error))
-    return false;
-  const std::string word = Word(reply.get(), 0);
-  if (word == "fresh") out.state = Admission::State::Fresh;
-  else if (word == "stale") out.state = Admission::State::Stale;
-  else if (word != "seen") return Unexpected(reply.get(), error);
-  else if (Word(reply.get(), 1) == kPending) out.state = Admission::State::Pending;
-  else if (DecodeRecord(Word(reply.get(), 1), out.reply)) out.state = Admission::State::Seen;
-  else return Unexpected(reply.get(), error);
-  return true;
-}
-
-bool RedisStore::Remember(uint32_t dwUin, const Nonce& nonce, const ReplyRecord& reply, std::string& error) {
-  ReplyPtr r;
-  return Command({"SET", Key(dwUin, ("n:" + Hex(nonce)).c_str()), EncodeRecord(reply), "PX", Ms(limits.nNonceMemoryS)},
-                 true, r, error);
-}
-
-bool RedisStore::OpenSession(uint32_t dwUin, const std::vector<uint16_t>& candidates, SessionOpening& out,
-                             std::string& error) {
-  std::vector<std::string> args = {Ms(limits.nSessionLifeS), Ms(limits.nSessionIdMemoryS),
-                                   std::to_string(limits.nSessionsPerAccount), std::to_string(limits.nVerifyLimit),
+bool RedisStore::Decide(const Request308& request, Decision& out, std::string& error) {
+  std::vector<std::string> args = {request.bMayOpen ? "1" : "0",
+                                   EncodeRecord(request.refused),
+                                   EncodeRecord(request.throttled),
+                                   EncodeRecord(request.opened, "SESSION"),
+                                   Ms(limits.nSessionLifeS),
+                                   Ms(limits.nSessionIdMemoryS),
+                                   std::to_string(limits.nSessionsPerAccount),
+                                   std::to_string(limits.nVerifyLimit),
                                    Ms(limits.nVerifyPeriodS)};
-  for (uint16_t id : candidates) args.push_back(std::to_string(id));
-  ReplyPtr reply;
-  if (!Run(open, {Key(dwUin, "open"), Key(dwUin, "ids"), Key(dwUin, "verify")}, args, false, reply, error))
-    return false;
-  const std::string word = Word(reply.get(), 0);
-  uint64_t id = 0;
-  if (word == "throttled") out.state = SessionOpening::State::Throttled;
-  else if (word == "nofree") out.state = SessionOpening::State::NoFreeId;
-  else if (word == "open" && ParseDecimal(Word(reply.get(), 1), 0xFFFF, id)) out.state = SessionOpening::State::Open;
-  else return Unexpected(reply.get(), error);
-  out.ushId = uint16_t(id);
-  return true;
+  for (uint16_t id : request.candidates) args.push_back(std::to_string(id));
+  return Run(verify, request, {Key(request.dwUin, "open"), Key(request.dwUin, "ids"), Key(request.dwUin, "verify")},
+             std::move(args), out, error);
 }
 
-bool RedisStore::UseSession(uint32_t dwUin, uint16_t ushId, bool bRight, SessionUse& out, std::string& error) {
-  ReplyPtr reply;
-  if (!Run(use, {Key(dwUin, "open"), Key(dwUin, "fail")},
-           {std::to_string(ushId), bRight ? "1" : "0", std::to_string(limits.nFailureLimit), Ms(limits.nFailurePeriodS)},
-           false, reply, error))
-    return false;
-  const std::string word = Word(reply.get(), 0);
-  uint64_t n = 0;
-  if (!ParseDecimal(Word(reply.get(), 1), 0xFFFFFFFF, n)) return Unexpected(reply.get(), error);
-  if (word == "counted") out.state = SessionUse::State::Counted;
-  else if (word == "locked") out.state = SessionUse::State::Locked;
-  else if (word == "notopen") out.state = SessionUse::State::NotOpen;
-  else return Unexpected(reply.get(), error);
-  out.nFailures = uint32_t(n);
-  return true;
+bool RedisStore::Decide(const Request310& request, Decision& out, std::string& error) {
+  return Run(answer, request, {Key(request.dwUin, "open"), Key(request.dwUin, "fail")},
+             {request.bMayUse ? "1" : "0", EncodeRecord(request.refused), EncodeRecord(request.locked),
+              EncodeRecord(request.verified), std::to_string(request.ushId), request.bRight ? "1" : "0",
+              std::to_string(limits.nFailureLimit), Ms(limits.nFailurePeriodS)},
+             out, error);
 }
 
 }  // namespace authsrv

@@ -1,6 +1,6 @@
 // The store in Redis (--store redis://HOST:PORT), shared by every instance that names the same
-// Redis. Each operation is one server-side script over the keys of one UIN, so it is atomic
-// across instances, and every key carries its own expiry (Redis's clock decides, the same for
+// Redis. Each decision is one server-side script over the keys of one UIN, so it is atomic
+// across instances and costs one round trip, and every key carries its own expiry (Redis's clock decides, the same for
 // all instances). The signature key and the answers are never stored: a reply is kept as its
 // short record.
 //
@@ -40,12 +40,8 @@ class RedisStore : public Store {
   // Connects and loads the scripts; false with the reason.
   bool Connect(std::string& error);
 
-  bool Admit(uint32_t dwUin, const Nonce& nonce, uint32_t dwTimestamp, Admission& out,
-             std::string& error) override;
-  bool Remember(uint32_t dwUin, const Nonce& nonce, const ReplyRecord& reply, std::string& error) override;
-  bool OpenSession(uint32_t dwUin, const std::vector<uint16_t>& candidates, SessionOpening& out,
-                   std::string& error) override;
-  bool UseSession(uint32_t dwUin, uint16_t ushId, bool bRight, SessionUse& out, std::string& error) override;
+  bool Decide(const Request308& request, Decision& out, std::string& error) override;
+  bool Decide(const Request310& request, Decision& out, std::string& error) override;
 
  private:
   struct ReplyCloser {
@@ -53,15 +49,17 @@ class RedisStore : public Store {
   };
   using ReplyPtr = std::unique_ptr<redisReply, ReplyCloser>;
   struct Script {
-    const char* pszSource;
+    std::string strSource;
     std::string strSha;
   };
 
-  // One command; a connection lost before it (Redis restarted) is made again and the command
-  // sent once more when bRetry. A reply that is an error counts as a failure.
+  // One command; a connection found broken (Redis restarted) is made again and the command sent
+  // once more when bRetry. A reply that is an error counts as a failure.
   bool Command(const std::vector<std::string>& args, bool bRetry, ReplyPtr& reply, std::string& error);
-  bool Run(Script& script, const std::vector<std::string>& keys, const std::vector<std::string>& args,
-           bool bRetry, ReplyPtr& reply, std::string& error);
+  // A script over the keys of one UIN (the nonce and the newest timestamp first) with the
+  // admission's arguments first; fills out from its reply.
+  bool Run(Script& script, const Admission& request, std::vector<std::string> keys, std::vector<std::string> args,
+           Decision& out, std::string& error);
   bool Reconnect(std::string& error);
   void Drop(bool bTimedOut);
   std::string Key(uint32_t dwUin, const char* pszWhat) const;
@@ -73,7 +71,7 @@ class RedisStore : public Store {
   uint32_t nTimeoutMs;
   redisContext* pContext = nullptr;
   uint64_t nRetryAtMs = 0;  // after a time-out: no new connection before this
-  Script admit, open, use;
+  Script verify, answer;
 };
 
 }  // namespace authsrv

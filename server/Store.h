@@ -2,10 +2,15 @@
 // can share it: the nonces of the requests it has answered with what each got, the newest
 // timestamp of each UIN, open sessions and the session IDs each UIN was given, failure budgets
 // and the count of requests 308. Every record expires on its own; the numbers come from
-// AccountLimits. Each operation is atomic: two instances serving one UIN at once see the
-// operations in one order.
+// AccountLimits.
 //
-// Every operation returns false when the store cannot be reached, with the reason in error;
+// A request is decided by one operation, atomic across instances: the store admits it (a nonce
+// seen before gets the reply it got; a timestamp more than the replay window below the UIN's
+// newest is a replay), applies its effect, and keeps the reply it chose with the nonce. The
+// caller decides beforehand what needs no state (game signature, answers) and hands over the
+// reply of every outcome, so that the store never builds one.
+//
+// Both operations return false when the store cannot be reached, with the reason in error;
 // the request is then closed, since nothing can be decided or recorded for it.
 #pragma once
 
@@ -22,55 +27,59 @@ namespace authsrv {
 
 using Nonce = std::array<uint8_t, kNonceBytes>;
 
+// What every request brings.
 struct Admission {
-  enum class State {
-    Fresh,    // first sight of the nonce: claimed, and the UIN's newest timestamp raised
-    Seen,     // answered before: reply holds what it got
-    Pending,  // claimed by a request whose reply is not recorded (being answered, or lost)
-    Stale,    // first sight, but older than the replay window allows: claimed, nothing raised
-  };
-  State state = State::Fresh;
-  ReplyRecord reply;  // Seen
+  uint32_t dwUin = 0;
+  Nonce nonce{};
+  uint32_t dwTimestamp = 0;
+  ReplyRecord replayed;  // the reply to a replay
 };
 
-struct SessionOpening {
-  enum class State {
-    Open,       // ushId is the new session
-    Throttled,  // the UIN has used up its requests 308 for the period
-    NoFreeId,   // every candidate was given to the UIN within the ID memory
-  };
-  State state = State::Open;
-  uint16_t ushId = 0;
+struct Request308 : Admission {
+  bool bMayOpen = true;   // false: refused before any session (the reply refused)
+  std::vector<uint16_t> candidates;  // session IDs to try, in order
+  ReplyRecord refused;
+  ReplyRecord throttled;  // past the verify limit, or no candidate free
+  ReplyRecord opened;     // its source ID becomes the new session's
 };
 
-struct SessionUse {
+struct Request310 : Admission {
+  bool bMayUse = true;    // false: refused without touching a session (the reply refused)
+  uint16_t ushId = 0;     // the session it names
+  bool bRight = false;    // every answer right
+  ReplyRecord refused;    // also a wrong answer, or no such open session
+  ReplyRecord locked;     // the failure budget is spent
+  ReplyRecord verified;
+};
+
+struct Decision {
   enum class State {
-    Counted,  // the session was open and is used up; the answer counted (right clears the budget)
-    Locked,   // the budget was spent already: nothing counted; an open session is used up all the same
-    NotOpen,  // no such open session of the UIN (never given, used up, expired or given way)
+    Seen,       // answered before: the reply it got then, and no effect
+    Replayed,   // older than the replay window allows: no effect
+    Refused,    // refused by the caller: no effect beyond keeping the reply
+    Throttled,  // 308: the UIN has used up its requests 308 for the period
+    NoFreeId,   // 308: every candidate was given to the UIN within the ID memory
+    Opened,     // 308: a new session
+    Locked,     // 310: the budget was spent already; nothing counted, an open session used up
+    NotOpen,    // 310: no such open session of the UIN (never given, used up, lapsed, given way)
+    Right,      // 310: session used up, budget cleared
+    Wrong,      // 310: session used up, one more wrong answer counted
   };
-  State state = State::Counted;
-  uint32_t nFailures = 0;  // wrong answers in the current period, after this one
+  State state = State::Seen;
+  ReplyRecord reply;       // the reply to send (and, but for Seen, now kept with the nonce)
+  uint32_t nFailures = 0;  // 310: wrong answers in the current period, after this one
 };
 
 class Store {
  public:
   virtual ~Store() = default;
 
-  // Claims the nonce of a request for the UIN (see Admission).
-  virtual bool Admit(uint32_t dwUin, const Nonce& nonce, uint32_t dwTimestamp, Admission& out,
-                     std::string& error) = 0;
-  // Records the reply of a claimed request, for a resend of it within the nonce memory.
-  virtual bool Remember(uint32_t dwUin, const Nonce& nonce, const ReplyRecord& reply,
-                        std::string& error) = 0;
-  // Counts a request 308 against the rate limit and, within it, opens a session under the first
-  // candidate the UIN was not given within the ID memory. At the bound of open sessions of the
-  // account, its oldest gives way.
-  virtual bool OpenSession(uint32_t dwUin, const std::vector<uint16_t>& candidates,
-                           SessionOpening& out, std::string& error) = 0;
-  // Uses up the session a request 310 names and counts its answer (see SessionUse).
-  virtual bool UseSession(uint32_t dwUin, uint16_t ushId, bool bRight, SessionUse& out,
-                          std::string& error) = 0;
+  // A request 308: within the verify limit it opens a session under the first candidate the
+  // UIN was not given within the ID memory; at the bound of open sessions of the account, its
+  // oldest gives way.
+  virtual bool Decide(const Request308& request, Decision& out, std::string& error) = 0;
+  // A request 310: uses up the session it names and counts its answer.
+  virtual bool Decide(const Request310& request, Decision& out, std::string& error) = 0;
 };
 
 }  // namespace authsrv

@@ -7,17 +7,14 @@
 
 #include "ManualClock.h"
 #include "RedisProcess.h"
+#include "StoreRequests.h"
 
 using namespace authsrv;
 using namespace srvtest;
 
 namespace {
 
-Nonce N(uint8_t b) {
-  Nonce n{};
-  n.fill(b);
-  return n;
-}
+using S = Decision::State;
 
 long long Pttl(RedisProcess& redis, const std::string& key) {
   const std::vector<std::string> r = redis.Command({"PTTL", key});
@@ -62,17 +59,10 @@ TEST(RedisStore, EveryKeyCarriesItsOwnExpiry) {
   l.nVerifyPeriodS = 90;
   RedisProcess& redis = SharedRedis();
   auto store = ConnectedRedisStore(redis, l, clock);
-  std::string error;
-  Admission a;
-  SessionOpening o;
-  SessionUse u;
-  ASSERT_TRUE(store->Admit(7, N(0xAB), 1000, a, error)) << error;
-  ASSERT_TRUE(store->OpenSession(7, {42}, o, error)) << error;
-  ASSERT_TRUE(store->OpenSession(7, {43}, o, error)) << error;
-  ASSERT_TRUE(store->UseSession(7, 42, false, u, error)) << error;
-  ReplyRecord r;
-  r.ushCommand = 309;
-  ASSERT_TRUE(store->Remember(7, N(0xAB), r, error)) << error;
+  Decider d(*store);
+  ASSERT_EQ(d.Decide(Ask(7, 0xAB, 1000, {42})).state, S::Opened);
+  ASSERT_EQ(d.Open(7, {43}), 43);
+  ASSERT_EQ(d.Use(7, 42, false).state, S::Wrong);
 
   struct Case {
     std::string key;
@@ -80,21 +70,22 @@ TEST(RedisStore, EveryKeyCarriesItsOwnExpiry) {
   };
   const std::string uin = "authsrv:{7}:";
   const Case cases[] = {
-      {uin + "n:abababababababababababab", l.nNonceMemoryS},
-      {uin + "ts", l.nNonceMemoryS},          {uin + "open", l.nSessionLifeS},
-      {uin + "ids", l.nSessionIdMemoryS},     {uin + "fail", l.nFailurePeriodS},
-      {uin + "verify", l.nVerifyPeriodS},
+      {uin + "n:ab0000000000000000000000", l.nNonceMemoryS}, {uin + "ts", l.nNonceMemoryS},
+      {uin + "open", l.nSessionLifeS},                       {uin + "ids", l.nSessionIdMemoryS},
+      {uin + "fail", l.nFailurePeriodS},                     {uin + "verify", l.nVerifyPeriodS},
   };
   for (const Case& c : cases) {
     const long long ms = Pttl(redis, c.key);
     EXPECT_GT(ms, (c.nSeconds - 60) * 1000LL) << c.key;
     EXPECT_LE(ms, c.nSeconds * 1000LL) << c.key;
   }
-  EXPECT_EQ(redis.Command({"DBSIZE"}), std::vector<std::string>{"6"}) << "no key without an expiry";
+  // The nonces of the three requests, and the five keys of the account: nothing else, and
+  // nothing without an expiry.
+  EXPECT_EQ(redis.Command({"DBSIZE"}), std::vector<std::string>{"8"});
 }
 
-// Several servers on one Redis: what one records, the others see, and a session is used up once
-// however many ask for it at the same time.
+// Several servers on one Redis: what one decides, the others see, and a session is used up
+// once however many ask for it at the same time.
 TEST(RedisStore, ServersOnOneRedisShareEveryRecord) {
   ManualClock clock;
   RedisProcess& redis = SharedRedis();
@@ -105,22 +96,18 @@ TEST(RedisStore, ServersOnOneRedisShareEveryRecord) {
   RedisStore second("127.0.0.1", redis.Port(), AccountLimits(), clock, 2000);
   std::string error;
   ASSERT_TRUE(second.Connect(error)) << error;
-  Admission a;
-  ASSERT_TRUE(first->Admit(7, N(1), 1000, a, error));
-  ASSERT_TRUE(second.Admit(7, N(1), 1000, a, error));
-  EXPECT_EQ(a.state, Admission::State::Pending);
+  Decider one(*first), two(second);
+  const Decision opened = one.Decide(Ask(7, 1, 1000, {9}));
+  const Decision seen = two.Decide(Ask(7, 1, 1000, {10}));
+  EXPECT_EQ(seen.state, S::Seen);
+  EXPECT_EQ(seen.reply, opened.reply);
 
   enum { kSessions = 50, kThreads = 4 };
-  std::vector<uint16_t> ids;
-  for (uint16_t id = 1; id <= kSessions; ++id) {
-    SessionOpening o;
-    ASSERT_TRUE(first->OpenSession(8, {id}, o, error)) << error;
-    ASSERT_EQ(o.ushId, id);
-  }
-  std::atomic<int> nCounted{0}, nFailed{0};
+  for (uint16_t id = 1; id <= kSessions; ++id) ASSERT_EQ(one.Open(8, {id}), id);
+  std::atomic<int> nRight{0}, nFailed{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&] {
+    threads.emplace_back([&, t] {
       RedisStore mine("127.0.0.1", redis.Port(), AccountLimits(), clock, 2000);
       std::string e;
       if (!mine.Connect(e)) {
@@ -128,14 +115,14 @@ TEST(RedisStore, ServersOnOneRedisShareEveryRecord) {
         return;
       }
       for (uint16_t id = 1; id <= kSessions; ++id) {
-        SessionUse u;
-        if (!mine.UseSession(8, id, true, u, e)) ++nFailed;
-        else nCounted += u.state == SessionUse::State::Counted;
+        Decision d;
+        if (!mine.Decide(Answer(8, uint32_t(100000 * (t + 1) + id), 1000, id, true), d, e)) ++nFailed;
+        else nRight += d.state == S::Right;
       }
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(nFailed.load(), 0);
-  EXPECT_EQ(nCounted.load(), int(kSessions)) << "each session used up exactly once";
+  EXPECT_EQ(nRight.load(), int(kSessions)) << "each session used up exactly once";
 }
 
 TEST(RedisStore, ARedisThatGoesAwayIsFoundAgain) {
@@ -144,39 +131,39 @@ TEST(RedisStore, ARedisThatGoesAwayIsFoundAgain) {
   RedisStore store("127.0.0.1", redis.Port(), AccountLimits(), clock, 300);
   std::string error;
   ASSERT_TRUE(store.Connect(error)) << error;
-  Admission a;
-  ASSERT_TRUE(store.Admit(7, N(1), 1000, a, error)) << error;
+  Decision d;
+  auto decide = [&](uint32_t nNonce) { return store.Decide(Ask(7, nNonce, 1000, {1}, false), d, error); };
+  ASSERT_TRUE(decide(1)) << error;
 
   redis.Stop();
-  EXPECT_FALSE(store.Admit(7, N(2), 1000, a, error));
+  EXPECT_FALSE(decide(2));
   EXPECT_NE(error.find("Redis"), std::string::npos) << error;
-  EXPECT_FALSE(store.Admit(7, N(2), 1000, a, error)) << "still down";
+  EXPECT_FALSE(decide(2)) << "still down";
 
   redis.Start();  // an empty Redis: the scripts are loaded again
-  ASSERT_TRUE(store.Admit(7, N(2), 1000, a, error)) << error;
-  EXPECT_EQ(a.state, Admission::State::Fresh);
+  ASSERT_TRUE(decide(2)) << error;
+  EXPECT_EQ(d.state, S::Refused);
 
   redis.Command({"SCRIPT", "FLUSH"});
-  SessionOpening o;
-  EXPECT_TRUE(store.OpenSession(7, {5}, o, error)) << "a script cache emptied under it: " << error;
+  EXPECT_TRUE(decide(3)) << "a script cache emptied under it: " << error;
 
   // Restarted between two requests: the first after it finds the connection broken, and
   // still succeeds.
   redis.Stop();
   redis.Start();
-  EXPECT_TRUE(store.Admit(7, N(4), 1000, a, error)) << error;
+  EXPECT_TRUE(decide(4)) << error;
 
   // A Redis that does not answer costs one time-out, then no attempt until a second has passed.
   redis.Pause();
-  EXPECT_FALSE(store.Admit(7, N(3), 1000, a, error));
-  EXPECT_FALSE(store.Admit(7, N(3), 1000, a, error));
+  EXPECT_FALSE(decide(5));
+  EXPECT_FALSE(decide(6));
   EXPECT_NE(error.find("did not answer a moment ago"), std::string::npos) << error;
   redis.Resume();
-  EXPECT_FALSE(store.Admit(7, N(3), 1000, a, error)) << "within the pause";
+  EXPECT_FALSE(decide(6)) << "within the pause";
   clock.AdvanceSeconds(1);
-  ASSERT_TRUE(store.Admit(7, N(5), 1000, a, error)) << error;
-  EXPECT_EQ(a.state, Admission::State::Fresh);
-  // The request that timed out did reach Redis: its resend is not answered a second time.
-  ASSERT_TRUE(store.Admit(7, N(3), 1000, a, error)) << error;
-  EXPECT_EQ(a.state, Admission::State::Pending);
+  ASSERT_TRUE(decide(6)) << error;
+  EXPECT_EQ(d.state, S::Refused);
+  // The request that timed out did reach Redis: a resend of it gets the reply it was given.
+  ASSERT_TRUE(decide(5)) << error;
+  EXPECT_EQ(d.state, S::Seen);
 }
