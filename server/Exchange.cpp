@@ -113,6 +113,12 @@ ReplyRecord Exchange::ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Ver
   return r;
 }
 
+std::string Exchange::RefusedBeforehand(const Account& a, const RequestFrame& frame, const Outcome& out) {
+  if (out.fault.mode == FaultMode::Refuse) return "fault refuse@" + std::to_string(out.ushCommand);
+  if (frame.GameSignature != a.GameSignature) return "game signature not accepted";
+  return std::string();
+}
+
 // The states a store's decision shares between both requests.
 bool Exchange::Common(const Decision& d, const std::string& reply, Outcome& out) {
   switch (d.state) {
@@ -135,9 +141,7 @@ bool Exchange::OnVerify(const Account& a, const RequestFrame& frame, const Reque
   const uint32_t dwNow = clock.WallSeconds();
   Request308 q;
   Admit(a, frame, body, q);
-  std::string why;
-  if (out.fault.mode == FaultMode::Refuse) why = "fault refuse@308";
-  else if (frame.GameSignature != a.GameSignature) why = "game signature not accepted";
+  const std::string why = RefusedBeforehand(a, frame, out);
   q.bMayOpen = why.empty();
   if (q.bMayOpen) {
     q.candidates.resize(kSessionCandidates);
@@ -167,10 +171,8 @@ bool Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const Reque
   Request310 q;
   Admit(a, frame, body, q);
   const std::string noSession = "no verification under way for this session";
-  std::string why;
-  if (out.fault.mode == FaultMode::Refuse) why = "fault refuse@310";
-  else if (frame.GameSignature != a.GameSignature) why = "game signature not accepted";
-  else if (body.Head.ushDestinationId != kServerId) why = noSession;
+  std::string why = RefusedBeforehand(a, frame, out);
+  if (why.empty() && body.Head.ushDestinationId != kServerId) why = noSession;
   q.bMayUse = why.empty();
   q.ushId = body.Head.ushSourceId;
   std::string wrong;  // stays empty when every answer is right

@@ -56,6 +56,8 @@ class Exchange {
   void Admit(const Account& a, const RequestFrame& frame, const RequestBody& body, Admission& request) const;
   // A reply of the command that answers the request (with the request's IDs for a 310).
   static ReplyRecord ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Verdict verdict, uint32_t ulResult);
+  // Why the request is refused before the store is asked (a fault, the game signature), or "".
+  static std::string RefusedBeforehand(const Account& a, const RequestFrame& frame, const Outcome& out);
   // Logs a decision both requests can get (a resend, a replay); false for the others.
   static bool Common(const Decision& d, const std::string& reply, Outcome& out);
   void Send(const Account& a, const RequestFrame& frame, const ReplyRecord& reply, Outcome& out);
