@@ -16,7 +16,8 @@ bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root) {
   return Open(pFactory, root, root.ServerListPath());
 }
 
-bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root, const std::string& strServerList) {
+bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root, const std::string& strServerList,
+                        uint32_t dwUin) {
   m_pFactory = pFactory;
   IComponent* pComponent = pFactory->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, root.RegistryPath().c_str());
   if (!pComponent) return false;
@@ -26,7 +27,7 @@ bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root, const
   m_pAuth->SetBusinessCode(1);
   if (!m_pAuth->Initialize(nullptr)) return false;
   const authsrv::Account& account = SampleAccount();
-  return m_pAuth->SetLoginInfo(account.dwUin, account.LoginKey.data(), int(account.LoginKey.size()),
+  return m_pAuth->SetLoginInfo(dwUin, account.LoginKey.data(), int(account.LoginKey.size()),
                                account.GameSignature.data(), int(account.GameSignature.size())) != 0;
 }
 

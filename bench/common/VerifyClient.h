@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/common/BenchRoot.h"
+#include "bench/common/SampleAccount.h"
 #include "mosri/AuthAccount.h"
 
 namespace bench {
@@ -20,9 +21,11 @@ class VerifyClient final : public IAuthAccountEvents {
   VerifyClient& operator=(const VerifyClient&) = delete;
 
   // Creates the component and sets it up up to the login data, with the server list given
-  // (the root's own by default); false when a step was refused.
+  // (the root's own by default) and the sample account's login under the UIN given (a copy of
+  // the account under another number, for many players); false when a step was refused.
   bool Open(ComponentFactory* pFactory, const BenchRoot& root);
-  bool Open(ComponentFactory* pFactory, const BenchRoot& root, const std::string& strServerList);
+  bool Open(ComponentFactory* pFactory, const BenchRoot& root, const std::string& strServerList,
+            uint32_t dwUin = kSampleUin);
   // Hands request 308 over; false when refused.
   bool Start();
   Outcome State() const { return m_outcome; }

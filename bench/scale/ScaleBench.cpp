@@ -1,8 +1,9 @@
 // N components verifying at once through one RunEvents loop in one process: verifications per
 // second, client CPU per verification against one alone, and the memory of an idle initialised
 // component. The load goes to several authserverd processes (component i uses server i mod
-// kServers), so that the reference server's own limits (one I/O thread, a table of 4096 open
-// sessions) do not decide the figures of the client.
+// kServers), so that the reference server's one I/O thread does not decide the figures of the
+// client. Every component verifies the sample account, thousands of times a second, far past
+// what a server lets one player do: the servers run with their per-account limits raised.
 //
 //   bench_scale [--counts 1,100,1000,10000] [--budget V]
 //
@@ -108,7 +109,8 @@ int Run(int argc, char** argv) {
   BenchRoot root(0);
   std::vector<std::unique_ptr<ServerProcess>> servers;
   for (int k = 0; k < kServers; ++k) {
-    servers.push_back(std::make_unique<ServerProcess>(root.Dir() + "/server" + std::to_string(k) + ".log"));
+    servers.push_back(
+        std::make_unique<ServerProcess>(root.Dir() + "/server" + std::to_string(k) + ".log", OneAccountLoad()));
     root.AddServerList(k, servers.back()->Port());
   }
   root.SetServerPort(servers[0]->Port());
