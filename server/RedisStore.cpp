@@ -220,8 +220,8 @@ bool RedisStore::Command(const std::vector<std::string>& args, bool bRetry, Repl
     error = std::string("Redis: ") + pContext->errstr;
     const bool bTimedOut = pContext->err == REDIS_ERR_IO && (nErrno == EAGAIN || nErrno == EWOULDBLOCK);
     Drop(bTimedOut);
-    // Only a connection lost while idle is worth the one new attempt: the command may not have
-    // reached Redis, and a Redis that does not answer would only cost another time-out.
+    // A connection found broken (Redis restarted since) is worth one new attempt; a Redis that
+    // does not answer would only cost another time-out.
     if (bRetry && !bTimedOut) return Command(args, false, reply, error);
     return false;
   }

@@ -46,6 +46,7 @@ TEST(Starvation, AFrameMustBeWholeWithinTheDeadlineOfItsFirstByte) {
     }
     EXPECT_EQ(MustRead(slow.Client().ReadPacket(), l).ulResult, 1u);
   }
+  ASSERT_TRUE(server.WaitLog("closed by the client"));  // its buffer is gone: only the next one's counts
   // A byte a second keeps the frame coming, but not for longer than its deadline.
   SlowSender slowloris(server.Port(), Ask308(l));
   slowloris.Send();
