@@ -1,63 +1,105 @@
 #include "server/Connection.h"
 
-#include <asio/read.hpp>
+#include <algorithm>
 #include <asio/write.hpp>
 #include <random>
 
 #include "server/Server.h"
 
 namespace authsrv {
+namespace {
 
-Connection::Connection(asio::ip::tcp::socket socket, uint64_t nId, Exchange& exchange, Log& log,
-                       Delayer& delayer)
-    : socket(std::move(socket)), nId(nId), exchange(exchange), log(log), delayer(delayer) {
+enum { kLengthBytes = 2 };
+
+size_t FrameLength(const std::vector<uint8_t>& packet) {
+  return static_cast<size_t>(packet[0] << 8 | packet[1]);
+}
+
+}  // namespace
+
+Connection::Connection(asio::ip::tcp::socket socket, uint64_t nId, const ConnectionContext& context)
+    : socket(std::move(socket)), nId(nId), context(context) {
   std::error_code ec;
-  const auto peer = this->socket.remote_endpoint(ec);
-  strPeer = ec ? std::string("?") : FormatEndpoint(peer);
+  const auto remote = this->socket.remote_endpoint(ec);
+  peer = remote.address();
+  strPeer = ec ? std::string("?") : FormatEndpoint(remote);
   // Each write leaves at once, so a split reply really arrives in pieces.
   this->socket.set_option(asio::ip::tcp::no_delay(true), ec);
+  // Reads take what has arrived and never wait for more.
+  this->socket.non_blocking(true, ec);
 }
 
-void Connection::Note(const std::string& text) { log.Line("#" + std::to_string(nId) + " " + text); }
+void Connection::Note(const std::string& text) { context.log.Line("#" + std::to_string(nId) + " " + text); }
 
 void Connection::Start() {
+  slot = context.table.Add(this, peer);
+  bListed = true;
   Note("connected from " + strPeer);
-  ReadLength();
+  ReadNext();
 }
 
-void Connection::ReadLength() {
+void Connection::Enter(Phase next) {
+  phase = next;
+  nPhaseSinceMs = context.clock.SteadyMs();
+  if (bListed) context.table.SetIdle(slot, next == Phase::Idle);
+}
+
+void Connection::ReadNext() {
+  packet = std::vector<uint8_t>();  // gives the last frame's room back
+  Enter(Phase::Idle);
+  AwaitBytes();
+}
+
+void Connection::AwaitBytes() {
   auto self = shared_from_this();
-  asio::async_read(socket, asio::buffer(head), [self](const std::error_code& ec, size_t) {
+  socket.async_wait(asio::socket_base::wait_read, [self](const std::error_code& ec) {
+    if (self->bShut) return;
     if (ec) {
-      self->Shut(ec == asio::error::eof ? "closed by the client" : "read failed: " + ec.message());
+      self->Shut("read failed: " + ec.message());
       return;
     }
-    const size_t n = static_cast<size_t>(self->head[0] << 8 | self->head[1]);
-    if (n < sizeof self->head) {
-      self->Shut("packet length " + std::to_string(n) + " below its own 2 bytes, closing");
-      return;
-    }
-    self->ReadRest(n);
+    self->ReadAvailable();
   });
 }
 
-void Connection::ReadRest(size_t nLength) {
-  packet.assign(nLength, 0);
-  packet[0] = head[0];
-  packet[1] = head[1];
-  auto self = shared_from_this();
-  asio::async_read(socket, asio::buffer(packet.data() + 2, nLength - 2),
-                   [self](const std::error_code& ec, size_t) {
-                     if (ec) {
-                       self->Shut("closed by the client within a packet");
-                       return;
-                     }
-                     self->Process();
-                   });
+void Connection::ReadAvailable() {
+  std::error_code ec;
+  const size_t nAvailable = socket.available(ec);
+  const size_t nHave = packet.size();
+  const size_t nWant = nHave < kLengthBytes ? kLengthBytes - nHave : FrameLength(packet) - nHave;
+  // At least one byte, so that a peer that has closed shows up as the end of the stream.
+  packet.resize(nHave + std::max<size_t>(1, std::min(nAvailable, nWant)));
+  const size_t n = socket.read_some(asio::buffer(packet.data() + nHave, packet.size() - nHave), ec);
+  packet.resize(nHave + n);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    AwaitBytes();
+    return;
+  }
+  if (ec) {
+    if (ec != asio::error::eof) Shut("read failed: " + ec.message());
+    else Shut(nHave ? "closed by the client within a packet" : "closed by the client");
+    return;
+  }
+  if (nHave == 0) Enter(Phase::Reading);  // the deadline of this frame starts now
+  if (packet.size() < kLengthBytes) {
+    AwaitBytes();
+    return;
+  }
+  const size_t nLength = FrameLength(packet);
+  if (nLength < kLengthBytes) {
+    Shut("packet length " + std::to_string(nLength) + " below its own 2 bytes, closing");
+    return;
+  }
+  if (packet.size() < nLength) {
+    AwaitBytes();
+    return;
+  }
+  Enter(Phase::Busy);
+  Process();
 }
 
 void Connection::Process() {
-  Outcome outcome = exchange.Handle(packet);
+  Outcome outcome = context.exchange.Handle(packet);
   for (const std::string& line : outcome.lstLog) Note(line);
   if (outcome.bClose) {
     Shut("closed by the server");
@@ -76,12 +118,14 @@ void Connection::Deliver(Outcome& outcome) {
     case FaultMode::Refuse:  // the exchange has built the refusal
       break;
     case FaultMode::Never:
-      ReadLength();  // keep listening: the client may send again on this connection
+      ReadNext();  // keep listening: the client may send again on this connection
       return;
     case FaultMode::Late: {
       auto self = shared_from_this();
       auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(reply));
-      delayer.After(std::chrono::milliseconds(f.nArg), [self, bytes] { self->Write(bytes, false); });
+      context.delayer.After(std::chrono::milliseconds(f.nArg), [self, bytes] {
+        if (!self->bShut) self->Write(bytes, false);
+      });
       return;
     }
     case FaultMode::Close:
@@ -114,10 +158,11 @@ void Connection::Write(Bytes bytes, bool bCloseAfter) {
   auto self = shared_from_this();
   asio::async_write(socket, asio::buffer(*bytes),
                     [self, bytes, bCloseAfter](const std::error_code& ec, size_t) {
+                      if (self->bShut) return;
                       if (ec) self->Shut("write failed: " + ec.message());
                       else if (bCloseAfter) self->Shut("closed by the server after " +
                                                        std::to_string(bytes->size()) + " bytes");
-                      else self->ReadLength();
+                      else self->ReadNext();
                     });
 }
 
@@ -125,13 +170,14 @@ void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
   auto self = shared_from_this();
   asio::async_write(socket, asio::buffer(bytes->data() + nAt, 1),
                     [self, bytes, nAt, nGapMs](const std::error_code& ec, size_t) {
+                      if (self->bShut) return;
                       if (ec) {
                         self->Shut("write failed: " + ec.message());
                       } else if (nAt + 1 == bytes->size()) {
-                        self->ReadLength();
+                        self->ReadNext();
                       } else {
-                        self->delayer.After(std::chrono::milliseconds(nGapMs), [self, bytes, nAt, nGapMs] {
-                          self->WriteByte(bytes, nAt + 1, nGapMs);
+                        self->context.delayer.After(std::chrono::milliseconds(nGapMs), [self, bytes, nAt, nGapMs] {
+                          if (!self->bShut) self->WriteByte(bytes, nAt + 1, nGapMs);
                         });
                       }
                     });
@@ -140,9 +186,12 @@ void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
 void Connection::Shut(const std::string& why) {
   if (bShut) return;
   bShut = true;
+  if (bListed) context.table.Remove(slot);
+  bListed = false;
   std::error_code ec;
   socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
   socket.close(ec);
+  packet = std::vector<uint8_t>();
   Note(why);
 }
 

@@ -1,25 +1,48 @@
 #include "server/Exchange.h"
 
-#include <time.h>
+#include <gcrypt.h>
 
 #include "server/AnswerCheck.h"
-#include "server/Crypto.h"
 #include "server/Reply.h"
+#include "server/Crypto.h"
+#include "server/SealReply.h"
 
 namespace authsrv {
 namespace {
+
+enum { kSessionCandidates = 32 };
 
 std::string Count(size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
-std::string Refused(const Account& a, const std::string& why) {
-  return "refused (result " + std::to_string(a.ulRefuseResult) + "): " + why;
+std::string Uin(const Account& a) { return "UIN " + std::to_string(a.dwUin); }
+
+std::string Refused(uint32_t ulResult, const std::string& why) {
+  return "refused (result " + std::to_string(ulResult) + "): " + why;
+}
+
+std::string DescribeVerify(const Account& a, const RequestFrame& frame, const VerifyBody& v) {
+  return "request 308 " + Uin(a) + " business code " + std::to_string(frame.ushBusinessCode) +
+         ": business " + std::to_string(v.dwBusinessID) + ", operation " +
+         std::to_string(v.dwOperationType) + "/" + std::to_string(v.dwSubOperatureType) + ", app " +
+         std::to_string(v.dwAppId) + ", to " + std::to_string(v.dwToUin) + ", money " +
+         std::to_string(v.dwMoney) + ", extra " + Count(v.ExtraData.size(), "byte");
+}
+
+std::string DescribeAnswer(const Account& a, const RequestBody& body) {
+  return "request 310 " + Uin(a) + " session " + std::to_string(body.Head.ushSourceId) + ": " +
+         Count(std::get<AnswerBody>(body.Fields).Items.size(), "item");
 }
 
 }  // namespace
 
-uint32_t Exchange::SystemSeconds() { return static_cast<uint32_t>(::time(nullptr)); }
+uint16_t Exchange::RandomSessionId() {
+  uint16_t v = 0;
+  InitCrypto();
+  gcry_create_nonce(&v, sizeof v);
+  return static_cast<uint16_t>(1 + v % 0xFFFE);
+}
 
 Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
   Outcome out;
@@ -57,85 +80,123 @@ Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
   }
   out.ushCommand = body.Head.ushCommand;
   out.fault = faults.Take(out.ushCommand);
-  if (out.ushCommand == kCmdVerify) OnVerify(a, frame, body, out);
-  else OnAnswer(a, frame, body, out);
+  Decision decision;
+  const bool bDecided = out.ushCommand == kCmdVerify ? OnVerify(a, frame, body, decision, out, error)
+                                                     : OnAnswer(a, frame, body, decision, out, error);
+  if (!bDecided) {
+    out.lstLog.push_back("store unavailable (" + error + "), closing");
+    return out;
+  }
+  Send(a, frame, decision.reply, out);
   return out;
 }
 
-void Exchange::OnVerify(const Account& a, const RequestFrame& frame, const RequestBody& body,
-                        Outcome& out) {
-  const VerifyBody& v = std::get<VerifyBody>(body.Fields);
-  const std::string uin = "UIN " + std::to_string(a.dwUin);
-  out.lstLog.push_back("request 308 " + uin + " business code " + std::to_string(frame.ushBusinessCode) +
-                       ": business " + std::to_string(v.dwBusinessID) + ", operation " +
-                       std::to_string(v.dwOperationType) + "/" + std::to_string(v.dwSubOperatureType) +
-                       ", app " + std::to_string(v.dwAppId) + ", to " + std::to_string(v.dwToUin) +
-                       ", money " + std::to_string(v.dwMoney) + ", extra " +
-                       Count(v.ExtraData.size(), "byte"));
-  ReplyHead head;
-  head.ushCommand = kCmdVerifyInfo;
-  head.dwUin = a.dwUin;
-  head.dwTimestamp = now();
-  std::string why;
-  if (out.fault.mode == FaultMode::Refuse) why = "fault refuse@308";
-  else if (frame.GameSignature != a.GameSignature) why = "game signature not accepted";
-  if (!why.empty()) {
-    head.ulResult = a.ulRefuseResult;
-    out.lstLog.push_back("reply 309 " + uin + ": " + Refused(a, why));
-    Send(a, frame, EncodeVerifyInfoBody(head, a.strRefuseMessage, {}), out);
-    return;
-  }
-  head.ulResult = kResultQuestions;
-  head.ushSourceId = sessions.Open(a.dwUin);
-  head.ushDestinationId = kServerId;
-  out.lstLog.push_back("reply 309 " + uin + ": " + Count(a.Items.size(), "item") + ", session " +
-                       std::to_string(head.ushSourceId));
-  Send(a, frame, EncodeVerifyInfoBody(head, std::string(), a.Items), out);
+void Exchange::Admit(const Account& a, const RequestFrame& frame, const RequestBody& body, Admission& request) const {
+  request.dwUin = a.dwUin;
+  std::copy(frame.SealedBody.begin(), frame.SealedBody.begin() + kNonceBytes, request.nonce.begin());
+  request.dwTimestamp = body.Head.dwTimestamp;
+  request.replayed = ReplyTo(body, clock.WallSeconds(), Verdict::Replayed, codes.ulReplayed);
 }
 
-void Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body,
-                        Outcome& out) {
-  const AnswerBody& answers = std::get<AnswerBody>(body.Fields);
-  const std::string uin = "UIN " + std::to_string(a.dwUin);
-  out.lstLog.push_back("request 310 " + uin + " session " + std::to_string(body.Head.ushSourceId) +
-                       ": " + Count(answers.Items.size(), "item"));
-  ReplyHead head;
-  head.ushCommand = kCmdVerifyResult;
-  head.ushSourceId = body.Head.ushSourceId;
-  head.ushDestinationId = body.Head.ushDestinationId;
-  head.dwUin = a.dwUin;
-  head.dwTimestamp = now();
-  std::string why;
-  if (out.fault.mode == FaultMode::Refuse) {
-    why = "fault refuse@310";
-  } else if (frame.GameSignature != a.GameSignature) {
-    why = "game signature not accepted";
-  } else if (body.Head.ushDestinationId != kServerId ||
-             !sessions.Close(body.Head.ushSourceId, a.dwUin)) {
-    why = "no verification under way for this session";
+ReplyRecord Exchange::ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Verdict verdict, uint32_t ulResult) {
+  ReplyRecord r;
+  r.dwTimestamp = dwTimestamp;
+  r.verdict = verdict;
+  r.ulResult = ulResult;
+  if (body.Head.ushCommand == kCmdVerify) {
+    r.ushCommand = kCmdVerifyInfo;
   } else {
-    CheckAnswers(a.Items, answers, why);  // leaves why empty when every answer is right
+    r.ushCommand = kCmdVerifyResult;
+    r.ushSourceId = body.Head.ushSourceId;
+    r.ushDestinationId = body.Head.ushDestinationId;
   }
-  if (!why.empty()) {
-    head.ulResult = a.ulRefuseResult;
-    out.lstLog.push_back("reply 311 " + uin + ": " + Refused(a, why));
-    Send(a, frame, EncodeVerifyResultBody(head, {}, a.strRefuseMessage), out);
-    return;
-  }
-  head.ulResult = kResultVerified;
-  out.lstLog.push_back("reply 311 " + uin + ": verified, signature key of " +
-                       Count(a.SppKey.size(), "byte"));
-  Send(a, frame, EncodeVerifyResultBody(head, a.SppKey, a.strSuccessMessage), out);
+  return r;
 }
 
-void Exchange::Send(const Account& a, const RequestFrame& frame, const std::vector<uint8_t>& plainBody,
-                    Outcome& out) {
-  // Bound to the request it answers: sealed with that request's nonce as associated data.
-  const std::vector<uint8_t> sealed =
-      plainBody.empty() ? plainBody
-                        : Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody,
-                               frame.SealedBody.data(), kNonceBytes);
-  out.Reply = sealed.empty() ? sealed : FrameReply(frame.ushBusinessCode, a.dwUin, sealed);
+std::string Exchange::RefusedBeforehand(const Account& a, const RequestFrame& frame, const Outcome& out) {
+  if (out.fault.mode == FaultMode::Refuse) return "fault refuse@" + std::to_string(out.ushCommand);
+  if (frame.GameSignature != a.GameSignature) return "game signature not accepted";
+  return std::string();
+}
+
+// The states a store's decision shares between both requests.
+bool Exchange::Common(const Decision& d, const std::string& reply, Outcome& out) {
+  switch (d.state) {
+    case Decision::State::Seen:
+      // The same request again (the same nonce): the same reply, sealed again, and no effect.
+      out.lstLog.push_back(reply + " again for a resent request");
+      return true;
+    case Decision::State::Replayed:
+      out.lstLog.push_back(reply + ": " + Refused(d.reply.ulResult, "replayed request (timestamp more than the replay "
+                                                                     "window older than the newest)"));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Exchange::OnVerify(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d,
+                        Outcome& out, std::string& error) {
+  out.lstLog.push_back(DescribeVerify(a, frame, std::get<VerifyBody>(body.Fields)));
+  const uint32_t dwNow = clock.WallSeconds();
+  Request308 q;
+  Admit(a, frame, body, q);
+  const std::string why = RefusedBeforehand(a, frame, out);
+  q.bMayOpen = why.empty();
+  if (q.bMayOpen) {
+    q.candidates.resize(kSessionCandidates);
+    for (uint16_t& id : q.candidates) id = random();
+  }
+  q.refused = ReplyTo(body, dwNow, Verdict::Refused, a.ulRefuseResult);
+  q.throttled = ReplyTo(body, dwNow, Verdict::Throttled, codes.ulThrottled);
+  q.opened = ReplyTo(body, dwNow, Verdict::Questions, kResultQuestions);
+  q.opened.ushDestinationId = kServerId;
+  if (!store.Decide(q, d, error)) return false;
+
+  const std::string reply = "reply 309 " + Uin(a);
+  const std::string refused = reply + ": " + Refused(d.reply.ulResult, "");
+  using S = Decision::State;
+  if (Common(d, reply, out)) return true;
+  if (d.state == S::Refused) out.lstLog.push_back(refused + why);
+  else if (d.state == S::Throttled) out.lstLog.push_back(refused + "too many requests 308 of this UIN");
+  else if (d.state == S::NoFreeId) out.lstLog.push_back(refused + "no free session ID for this UIN");
+  else out.lstLog.push_back(reply + ": " + Count(a.Items.size(), "item") + ", session " + std::to_string(d.reply.ushSourceId));
+  return true;
+}
+
+bool Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d,
+                        Outcome& out, std::string& error) {
+  out.lstLog.push_back(DescribeAnswer(a, body));
+  const uint32_t dwNow = clock.WallSeconds();
+  Request310 q;
+  Admit(a, frame, body, q);
+  const std::string noSession = "no verification under way for this session";
+  std::string why = RefusedBeforehand(a, frame, out);
+  if (why.empty() && body.Head.ushDestinationId != kServerId) why = noSession;
+  q.bMayUse = why.empty();
+  q.ushId = body.Head.ushSourceId;
+  std::string wrong;  // stays empty when every answer is right
+  q.bRight = CheckAnswers(a.Items, std::get<AnswerBody>(body.Fields), wrong);
+  q.refused = ReplyTo(body, dwNow, Verdict::Refused, a.ulRefuseResult);
+  q.locked = ReplyTo(body, dwNow, Verdict::Locked, codes.ulLocked);
+  q.verified = ReplyTo(body, dwNow, Verdict::Verified, kResultVerified);
+  if (!store.Decide(q, d, error)) return false;
+
+  const std::string reply = "reply 311 " + Uin(a);
+  const std::string refused = reply + ": " + Refused(d.reply.ulResult, "");
+  using S = Decision::State;
+  if (Common(d, reply, out)) return true;
+  if (d.state == S::Refused) out.lstLog.push_back(refused + why);
+  else if (d.state == S::Locked) out.lstLog.push_back(refused + "the failure budget is spent (too many wrong answers)");
+  else if (d.state == S::NotOpen) out.lstLog.push_back(refused + noSession);
+  else if (d.state == S::Wrong)
+    out.lstLog.push_back(refused + wrong + " (" + Count(d.nFailures, "wrong answer") + " in the failure period)");
+  else out.lstLog.push_back(reply + ": verified, signature key of " + Count(a.SppKey.size(), "byte"));
+  return true;
+}
+
+void Exchange::Send(const Account& a, const RequestFrame& frame, const ReplyRecord& reply, Outcome& out) {
+  out.Reply = SealReply(a, frame, BuildReplyBody(a, reply));
   if (out.Reply.empty()) {
     out.lstLog.push_back("cannot build the reply for UIN " + std::to_string(a.dwUin) + ", closing");
     out.fault = Fault{};

@@ -1,8 +1,9 @@
 // What the server does with one request packet: check its frame, find the account, decipher
-// the body with the account's key, decide, and build the enciphered reply. The transport
-// (and the fault modes that spoil a reply on its way) is the connection's business.
-// Holds references to the accounts and the fault plan, which outlive it. Not thread-safe:
-// used from the server's one I/O thread.
+// the body with the account's key, decide what needs no state (game signature, answers), let
+// the store decide the rest in one step (a resent request gets the reply it got the first
+// time, a replayed one is refused) and build the sealed reply. The transport (and the fault modes that spoil a reply on its way) is the
+// connection's business. Holds references to the accounts, the fault plan, the store and the
+// clock, which outlive it. Not thread-safe: used from the server's one I/O thread.
 #pragma once
 
 #include <stdint.h>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "server/Accounts.h"
+#include "server/Clock.h"
 #include "server/Fault.h"
+#include "server/Limits.h"
+#include "server/ReplyRecord.h"
 #include "server/Request.h"
-#include "server/Sessions.h"
+#include "server/Store.h"
 
 namespace authsrv {
 
@@ -30,25 +34,40 @@ struct Outcome {
 
 class Exchange {
  public:
-  using Clock = std::function<uint32_t()>;  // seconds since 1970, stamped into replies
-  static uint32_t SystemSeconds();
+  // Draws a session ID, 1 to 0xFFFE; unpredictable unless a test gives its own.
+  using Random = std::function<uint16_t()>;
+  static uint16_t RandomSessionId();
 
-  Exchange(const AccountTable& accounts, FaultPlan& faults, Clock now = SystemSeconds)
-      : accounts(accounts), faults(faults), now(std::move(now)) {}
+  Exchange(const AccountTable& accounts, FaultPlan& faults, Store& store, Clock& clock,
+           const RefusalCodes& codes = RefusalCodes(), Random random = RandomSessionId)
+      : accounts(accounts), faults(faults), store(store), clock(clock), codes(codes),
+        random(std::move(random)) {}
 
   Outcome Handle(const std::vector<uint8_t>& packet);
-  const Sessions& OpenSessions() const { return sessions; }
 
  private:
-  void OnVerify(const Account& a, const RequestFrame& frame, const RequestBody& body, Outcome& out);
-  void OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body, Outcome& out);
-  void Send(const Account& a, const RequestFrame& frame, const std::vector<uint8_t>& plainBody,
-            Outcome& out);
+  // Each logs the request, lets the store decide it and logs the decision; false with the
+  // reason when the store failed (the request closes).
+  bool OnVerify(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d, Outcome& out,
+                std::string& error);
+  bool OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d, Outcome& out,
+                std::string& error);
+  // What every request brings to the store.
+  void Admit(const Account& a, const RequestFrame& frame, const RequestBody& body, Admission& request) const;
+  // A reply of the command that answers the request (with the request's IDs for a 310).
+  static ReplyRecord ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Verdict verdict, uint32_t ulResult);
+  // Why the request is refused before the store is asked (a fault, the game signature), or "".
+  static std::string RefusedBeforehand(const Account& a, const RequestFrame& frame, const Outcome& out);
+  // Logs a decision both requests can get (a resend, a replay); false for the others.
+  static bool Common(const Decision& d, const std::string& reply, Outcome& out);
+  void Send(const Account& a, const RequestFrame& frame, const ReplyRecord& reply, Outcome& out);
 
   const AccountTable& accounts;
   FaultPlan& faults;
-  Clock now;
-  Sessions sessions;
+  Store& store;
+  Clock& clock;
+  RefusalCodes codes;
+  Random random;
 };
 
 }  // namespace authsrv

@@ -1,9 +1,12 @@
 #include "server/Options.h"
 
+#include "server/RedisStore.h"
+#include "server/TextUtil.h"
+
 namespace authsrv {
 
 const char kServerUsage[] =
-    "Usage: authserverd --accounts FILE [--listen ADDR:PORT] [--fault=RULE ...]\n"
+    "Usage: authserverd --accounts FILE [--listen ADDR:PORT] [options] [--fault=RULE ...]\n"
     "\n"
     "Reference authentication server: answers request 308 with the security items an account\n"
     "must pass (reply 309) and request 310 with the verdict and signature key (reply 311).\n"
@@ -11,6 +14,31 @@ const char kServerUsage[] =
     "\n"
     "  --accounts FILE     accounts file (see docs/server.md; samples/accounts.ini)\n"
     "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8601); port 0 takes a free port\n"
+    "  --store STORE       where sessions, seen requests and budgets live: memory (default, in\n"
+    "                      this process) or redis://HOST:PORT, shared by every instance on it\n"
+    "  --store-timeout MS  how long a store operation may take (500)\n"
+    "\n"
+    "Replays and guessing (per UIN; times in seconds):\n"
+    "  --replay-window S         refuse a timestamp older than the newest by more than S (300)\n"
+    "  --nonce-memory S          keep seen nonces, their replies and the newest timestamp (600)\n"
+    "  --session-life S          a session lives S from reply 309 (600)\n"
+    "  --session-id-memory S     a session ID is not given again within S (3600)\n"
+    "  --sessions-per-account N  open sessions per UIN; the oldest gives way (16)\n"
+    "  --failure-limit N         wrong answers within the failure period, then 310s refused (5)\n"
+    "  --failure-period S        from the first wrong answer (900)\n"
+    "  --verify-limit N          requests 308 within the verify period (30)\n"
+    "  --verify-period S         from the first of them (60)\n"
+    "  --locked-result R         result of a 310 refused while the failure budget is spent (3)\n"
+    "  --throttled-result R      result of a 308 refused past the verify limit (4)\n"
+    "  --replayed-result R       result of a request refused as a replay (5)\n"
+    "\n"
+    "Connections:\n"
+    "  --frame-deadline S        a frame must be whole within S of its first byte (10)\n"
+    "  --idle-limit S            close a connection without traffic for S (600)\n"
+    "  --peer-limit N            connections from one address (512)\n"
+    "  --connection-limit N      connections in all (the descriptor limit less 64)\n"
+    "                            at a limit the oldest idle connection makes room\n"
+    "\n"
     "  --fault=RULE        spoil replies on purpose, RULE = MODE[:ARG]@CMD[xCOUNT]:\n"
     "                        never        read the request, never answer\n"
     "                        late:MS      answer MS milliseconds late\n"
@@ -26,26 +54,100 @@ const char kServerUsage[] =
     "\n"
     "Stops on SIGINT or SIGTERM. Exit codes: 0 stopped, 1 cannot start, 64 bad usage.\n";
 
+namespace {
+
+enum : uint32_t { kMaxSeconds = 7 * 86400, kMaxCount = 1000000 };
+
+struct NumberOption {
+  const char* pszName;
+  uint32_t* pValue;
+  uint32_t nMin, nMax;
+};
+
+std::vector<NumberOption> NumberOptions(ServerOptions& o) {
+  AccountLimits& l = o.limits;
+  RefusalCodes& c = o.codes;
+  ConnectionLimits& k = o.connections;
+  return {
+      {"--replay-window", &l.nReplayWindowS, 1, kMaxSeconds},
+      {"--nonce-memory", &l.nNonceMemoryS, 1, kMaxSeconds},
+      {"--session-life", &l.nSessionLifeS, 1, kMaxSeconds},
+      {"--session-id-memory", &l.nSessionIdMemoryS, 1, kMaxSeconds},
+      {"--sessions-per-account", &l.nSessionsPerAccount, 1, kMaxCount},
+      {"--failure-limit", &l.nFailureLimit, 1, kMaxCount},
+      {"--failure-period", &l.nFailurePeriodS, 1, kMaxSeconds},
+      {"--verify-limit", &l.nVerifyLimit, 1, kMaxCount},
+      {"--verify-period", &l.nVerifyPeriodS, 1, kMaxSeconds},
+      // 0 is a verification and 1 a reply 309 with questions: a refusal is neither.
+      {"--locked-result", &c.ulLocked, 2, 0xFFFFFFFFu},
+      {"--throttled-result", &c.ulThrottled, 2, 0xFFFFFFFFu},
+      {"--replayed-result", &c.ulReplayed, 2, 0xFFFFFFFFu},
+      {"--frame-deadline", &k.nFrameDeadlineS, 1, kMaxSeconds},
+      {"--idle-limit", &k.nIdleLimitS, 1, kMaxSeconds},
+      {"--peer-limit", &k.nPeerLimit, 1, kMaxCount},
+      {"--connection-limit", &k.nConnectionLimit, 1, kMaxCount},
+      {"--store-timeout", &o.nStoreTimeoutMs, 1, 60000},
+  };
+}
+
+// The relations between the numbers that the store relies on.
+bool CheckLimits(const AccountLimits& l, std::string& error) {
+  if (l.nNonceMemoryS < l.nReplayWindowS) {
+    error = "--nonce-memory must be at least --replay-window";
+    return false;
+  }
+  if (l.nSessionIdMemoryS < l.nSessionLifeS) {
+    error = "--session-id-memory must be at least --session-life";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std::string& error) {
   bool bSeenFault308 = false, bSeenFault310 = false;
+  const std::vector<NumberOption> numbers = NumberOptions(o);
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i], value;
     if (arg == "--help" || arg == "-h") {
       o.bHelp = true;
       return true;
     }
+    const NumberOption* number = nullptr;
     const size_t eq = arg.find('=');
     if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
-    } else if (arg == "--listen" || arg == "--accounts" || arg == "--fault") {
+    }
+    for (const NumberOption& n : numbers)
+      if (arg == n.pszName) number = &n;
+    const bool bTakesValue =
+        number || arg == "--listen" || arg == "--accounts" || arg == "--fault" || arg == "--store";
+    if (bTakesValue && eq == std::string::npos) {
       if (i + 1 >= argc) { error = "missing value after " + arg; return false; }
       value = argv[++i];
     }
-    if (arg == "--listen") {
+    if (number) {
+      uint64_t v = 0;
+      if (!ParseDecimal(value, number->nMax, v) || v < number->nMin) {
+        error = arg + " must be a number from " + std::to_string(number->nMin) + " to " +
+                std::to_string(number->nMax) + ", not " + value;
+        return false;
+      }
+      *number->pValue = static_cast<uint32_t>(v);
+    } else if (arg == "--listen") {
       o.strListen = value;
     } else if (arg == "--accounts") {
       o.strAccounts = value;
+    } else if (arg == "--store") {
+      std::string host;
+      uint16_t port = 0;
+      if (value != "memory" && !ParseRedisUrl(value, host, port, error)) {
+        error = "--store: memory or " + error;
+        return false;
+      }
+      o.strStore = value;
     } else if (arg == "--fault") {
       FaultRule rule;
       if (!ParseFaultRule(value, rule, error)) return false;
@@ -59,7 +161,7 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
     }
   }
   if (o.strAccounts.empty()) { error = "--accounts FILE is required"; return false; }
-  return true;
+  return CheckLimits(o.limits, error);
 }
 
 }  // namespace authsrv

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/Fault.h"
+#include "server/Limits.h"
 
 namespace authsrv {
 
@@ -13,7 +14,12 @@ extern const char kServerUsage[];
 struct ServerOptions {
   std::string strListen = "127.0.0.1:8601";
   std::string strAccounts;
+  std::string strStore = "memory";  // or redis://HOST:PORT
+  uint32_t nStoreTimeoutMs = 500;
   std::vector<FaultRule> lstFaults;
+  AccountLimits limits;
+  RefusalCodes codes;
+  ConnectionLimits connections;
   bool bHelp = false;
 };
 

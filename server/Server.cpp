@@ -1,8 +1,16 @@
 #include "server/Server.h"
 
-#include "server/Connection.h"
+#include <algorithm>
 
 namespace authsrv {
+namespace {
+
+const std::chrono::milliseconds kCheckEvery(1000);
+const std::chrono::milliseconds kFirstAcceptPause(10);
+const std::chrono::milliseconds kLongestAcceptPause(1000);
+const int kAcceptBurst = 256;  // connections taken at once, before the other handlers run again
+
+}  // namespace
 
 bool ParseEndpoint(const std::string& text, asio::ip::tcp::endpoint& endpoint, std::string& error) {
   error = "expected ADDR:PORT, as in 127.0.0.1:8601 or [::1]:0, not " + text;
@@ -41,17 +49,24 @@ std::string FormatEndpoint(const asio::ip::tcp::endpoint& endpoint) {
   return endpoint.address().is_v6() ? "[" + address + "]:" + port : address + ":" + port;
 }
 
+Server::Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& delayer,
+               Delayer& housekeeping, Clock& clock, const ConnectionLimits& limits)
+    : acceptor(io), log(log), housekeeping(housekeeping), clock(clock), limits(limits),
+      context{exchange, log, delayer, clock, table} {}
+
 bool Server::Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error) {
   std::error_code ec;
   acceptor.open(endpoint.protocol(), ec);
   if (!ec) acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor.non_blocking(true, ec);
   if (ec) {
     error = "cannot listen on " + FormatEndpoint(endpoint) + ": " + ec.message();
     return false;
   }
   Accept();
+  housekeeping.After(kCheckEvery, [this] { CheckDeadlines(); });
   return true;
 }
 
@@ -60,18 +75,85 @@ asio::ip::tcp::endpoint Server::LocalEndpoint() const {
   return acceptor.local_endpoint(ec);
 }
 
+size_t Server::BufferedBytes() const {
+  size_t n = 0;
+  for (const Connection* c : table.All()) n += c->BufferedBytes();
+  return n;
+}
+
 void Server::Accept() {
   acceptor.async_accept([this](const std::error_code& ec, asio::ip::tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
-    if (!ec) {
-      std::make_shared<Connection>(std::move(socket), ++nConnections, exchange, log, delayer)->Start();
-      Accept();
-      return;
+    if (ec) return AcceptFailed(ec);
+    Accepted(std::move(socket));
+    // A burst of connections waits in the backlog: take what is there now, so that their
+    // connect time limits do not run out while each waits for a turn of its own.
+    for (int i = 0; i < kAcceptBurst; ++i) {
+      std::error_code next;
+      asio::ip::tcp::socket more(acceptor.get_executor());
+      acceptor.accept(more, next);  // the acceptor does not block
+      if (next == asio::error::would_block || next == asio::error::try_again) break;
+      if (next) return AcceptFailed(next);
+      Accepted(std::move(more));
     }
-    // Out of descriptors, for instance: try again a little later rather than spin.
-    log.Line("accept failed: " + ec.message());
-    delayer.After(std::chrono::milliseconds(100), [this] { Accept(); });
+    Accept();
   });
+}
+
+void Server::Accepted(asio::ip::tcp::socket socket) {
+  if (nAcceptFailures > 0) log.Line("accept works again after " + std::to_string(nAcceptFailures) + " failures");
+  nAcceptFailures = 0;
+  Admit(std::move(socket));
+}
+
+void Server::AcceptFailed(const std::error_code& ec) {
+  // Out of descriptors, for instance: the connection waits in the backlog, so trying again at
+  // once would spin. One line for the whole run of failures.
+  if (nAcceptFailures++ == 0) log.Line("accept failed: " + ec.message() + "; trying again with growing pauses");
+  const auto pause =
+      std::min(kFirstAcceptPause * (1 << std::min<uint32_t>(nAcceptFailures - 1, 7)), kLongestAcceptPause);
+  housekeeping.After(pause, [this] { Accept(); });
+}
+
+void Server::Admit(asio::ip::tcp::socket socket) {
+  std::error_code ec;
+  const auto remote = socket.remote_endpoint(ec);
+  if (ec) return;  // gone before it was taken
+  const uint64_t nId = ++nConnections;
+  const auto peer = remote.address();
+  const auto refuse = [&](const std::string& why) {
+    socket.close(ec);
+    log.Line("#" + std::to_string(nId) + " from " + FormatEndpoint(remote) + " refused: " + why);
+  };
+  const std::string perPeer = std::to_string(table.CountOf(peer)) + " connections from " + peer.to_string();
+  if (table.CountOf(peer) >= limits.nPeerLimit && !MakeRoom(table.OldestIdleOf(peer), perPeer))
+    return refuse(perPeer + ", none idle");
+  const std::string inAll = std::to_string(table.Count()) + " connections in all";
+  if (table.Count() >= limits.nConnectionLimit && !MakeRoom(table.OldestIdle(), inAll))
+    return refuse(inAll + ", none idle");
+  std::make_shared<Connection>(std::move(socket), nId, context)->Start();
+}
+
+bool Server::MakeRoom(Connection* pOldestIdle, const std::string& why) {
+  if (!pOldestIdle) return false;
+  pOldestIdle->Expire("closed, the oldest idle, to make room for a new connection (" + why + ")");
+  return true;
+}
+
+void Server::CheckDeadlines() {
+  const uint64_t nNow = clock.SteadyMs();
+  for (Connection* c : table.All()) {
+    const auto keep = c->shared_from_this();
+    const uint64_t nFor = nNow - c->PhaseSinceMs();
+    if (c->CurrentPhase() == Connection::Phase::Reading) {
+      if (nFor > uint64_t(limits.nFrameDeadlineS) * 1000)
+        c->Expire("no whole frame within " + std::to_string(limits.nFrameDeadlineS) + " s of its first byte, closing");
+    } else if (nFor > uint64_t(limits.nIdleLimitS) * 1000) {
+      c->Expire(std::string(c->CurrentPhase() == Connection::Phase::Idle ? "idle" : "reply not sent") +
+                " for more than " + std::to_string(limits.nIdleLimitS) + " s, closing");
+    }
+  }
+  housekeeping.After(kCheckEvery, [this] { CheckDeadlines(); });
 }
 
 }  // namespace authsrv

@@ -1,7 +1,14 @@
-// The listening side: accepts connections and runs each one's exchanges. Every handler runs
-// on the one thread that runs the I/O context, so the exchange needs no lock; many clients
-// are served at once because no handler blocks. The server holds references to the
-// exchange, the log and the delayer, which outlive it.
+// The listening side: accepts connections, keeps them within the caps and the deadlines, and
+// runs each one's exchanges. Every handler runs on the one thread that runs the I/O context, so
+// the exchange needs no lock; many clients are served at once because no handler blocks.
+//
+// Deadlines are checked once a second against the clock: a frame must be whole within the
+// frame deadline of its first byte, and a connection with no traffic for the idle limit (between
+// frames, or while its reply does not leave) is closed. When a peer address or the whole server
+// is at its cap, the oldest idle connection (of that address, or of all) makes room; when none is
+// idle, the new connection is closed at once. A failing accept (out of descriptors) is tried
+// again after a pause that doubles from 10 ms up to 1 s. The server holds references to the
+// exchange, the log, the delayers and the clock, which outlive it.
 #pragma once
 
 #include <stdint.h>
@@ -11,8 +18,12 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
+#include "server/Clock.h"
+#include "server/Connection.h"
+#include "server/ConnectionTable.h"
 #include "server/Delayer.h"
 #include "server/Exchange.h"
+#include "server/Limits.h"
 #include "server/Log.h"
 
 namespace authsrv {
@@ -24,21 +35,35 @@ std::string FormatEndpoint(const asio::ip::tcp::endpoint& endpoint);
 
 class Server {
  public:
-  Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& delayer)
-      : acceptor(io), exchange(exchange), log(log), delayer(delayer) {}
+  // delayer spoils replies on their way (late, split); housekeeping runs the deadline checks
+  // and the accept retries. limits.nConnectionLimit must be set (not 0).
+  Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& delayer, Delayer& housekeeping,
+         Clock& clock, const ConnectionLimits& limits);
 
   // Binds and starts accepting; false with a message.
   bool Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error);
   asio::ip::tcp::endpoint LocalEndpoint() const;
+  // Bytes the open connections hold for frames being read.
+  size_t BufferedBytes() const;
 
  private:
   void Accept();
+  void Accepted(asio::ip::tcp::socket socket);
+  void AcceptFailed(const std::error_code& ec);
+  void Admit(asio::ip::tcp::socket socket);
+  // Expires the oldest idle connection, when there is one, for a new connection.
+  bool MakeRoom(Connection* pOldestIdle, const std::string& why);
+  void CheckDeadlines();
 
   asio::ip::tcp::acceptor acceptor;
-  Exchange& exchange;
   Log& log;
-  Delayer& delayer;
+  Delayer& housekeeping;
+  Clock& clock;
+  ConnectionLimits limits;
+  ConnectionTable table;
+  ConnectionContext context;
   uint64_t nConnections = 0;
+  uint32_t nAcceptFailures = 0;  // in a row
 };
 
 }  // namespace authsrv

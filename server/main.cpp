@@ -2,15 +2,21 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include <memory>
+
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 
 #include "server/Accounts.h"
+#include "server/Clock.h"
 #include "server/Crypto.h"
 #include "server/Delayer.h"
+#include "server/Descriptors.h"
 #include "server/Exchange.h"
 #include "server/Log.h"
+#include "server/MemoryStore.h"
 #include "server/Options.h"
+#include "server/RedisStore.h"
 #include "server/Server.h"
 
 using namespace authsrv;
@@ -51,25 +57,46 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   asio::io_context io;
   Log log = Log::ToStdout();
-  Exchange exchange(accounts, faults);
-  TimerDelayer delayer(io);
-  Server server(io, exchange, log, delayer);
-  if (!server.Listen(endpoint, error)) {
-    fprintf(stderr, "authserverd: %s\n", error.c_str());
-    return 1;
+  SystemClock clock;
+  std::unique_ptr<Store> store;
+  if (options.strStore == "memory") {
+    store = std::make_unique<MemoryStore>(options.limits, clock);
+  } else {
+    std::string host;
+    uint16_t port = 0;
+    ParseRedisUrl(options.strStore, host, port, error);
+    auto redis = std::make_unique<RedisStore>(host, port, options.limits, clock, options.nStoreTimeoutMs);
+    if (!redis->Connect(error)) {
+      fprintf(stderr, "authserverd: cannot reach the store: %s\n", error.c_str());
+      return 1;
+    }
+    store = std::move(redis);
   }
-  log.Raw("listening " + FormatEndpoint(server.LocalEndpoint()));
-  log.Line(std::to_string(accounts.size()) + " accounts from " + options.strAccounts);
-  for (const FaultRule& rule : options.lstFaults)
-    log.Line("fault " + DescribeFault(rule.fault) + "@" + std::to_string(rule.ushCommand) +
-             (rule.nRemaining < 0 ? std::string(" on every request")
-                                  : " on the first " + std::to_string(rule.nRemaining)));
-
+  Exchange exchange(accounts, faults, *store, clock, options.codes);
+  TimerDelayer delayer(io);
+  const uint64_t nDescriptors = RaiseDescriptorLimit();
+  ConnectionLimits& connections = options.connections;
+  if (connections.nConnectionLimit == 0) connections.nConnectionLimit = ConnectionsWithin(nDescriptors);
+  Server server(io, exchange, log, delayer, delayer, clock, connections);
+  // Before the first line: whoever reads the port may stop the server at once.
   asio::signal_set stop(io, SIGINT, SIGTERM);
   stop.async_wait([&](const std::error_code& ec, int signal) {
     if (!ec) log.Line("stopping on signal " + std::to_string(signal));
     io.stop();
   });
+  if (!server.Listen(endpoint, error)) {
+    fprintf(stderr, "authserverd: %s\n", error.c_str());
+    return 1;
+  }
+  log.Raw("listening " + FormatEndpoint(server.LocalEndpoint()));
+  log.Line(std::to_string(accounts.size()) + " accounts from " + options.strAccounts + ", store " + options.strStore);
+  log.Line("descriptor limit " + (nDescriptors == UINT64_MAX ? std::string("unlimited") : std::to_string(nDescriptors)) +
+           ": at most " + std::to_string(connections.nConnectionLimit) + " connections, " +
+           std::to_string(connections.nPeerLimit) + " from one address");
+  for (const FaultRule& rule : options.lstFaults)
+    log.Line("fault " + DescribeFault(rule.fault) + "@" + std::to_string(rule.ushCommand) +
+             (rule.nRemaining < 0 ? std::string(" on every request")
+                                  : " on the first " + std::to_string(rule.nRemaining)));
   io.run();
   return 0;
 }

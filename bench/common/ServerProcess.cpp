@@ -24,9 +24,13 @@ std::string ExecutableDir() {
   return exe.substr(0, exe.rfind('/'));
 }
 
-ServerProcess::ServerProcess(const std::string& strTranscript, const std::string& strAccounts) {
+ServerProcess::ServerProcess(const std::string& strTranscript, const std::vector<std::string>& lstArgs) {
   const std::string server = ExecutableDir() + "/authserverd";
-  const std::string accounts = strAccounts.empty() ? SamplePath("accounts.ini") : strAccounts;
+  std::vector<std::string> args = {server, "--listen", "127.0.0.1:0", "--accounts", SamplePath("accounts.ini")};
+  args.insert(args.end(), lstArgs.begin(), lstArgs.end());  // a later --accounts wins
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   m_pid = fork();
   if (m_pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the benchmark, however it ends
@@ -35,8 +39,7 @@ ServerProcess::ServerProcess(const std::string& strTranscript, const std::string
       dup2(fd, 1);
       dup2(fd, 2);
     }
-    execl(server.c_str(), server.c_str(), "--listen", "127.0.0.1:0", "--accounts", accounts.c_str(),
-          static_cast<char*>(nullptr));
+    execv(server.c_str(), argv.data());
     _exit(127);
   }
   const timespec pause = {0, 10 * 1000 * 1000};
@@ -54,8 +57,12 @@ ServerProcess::ServerProcess(const std::string& strTranscript, const std::string
   }
 }
 
-double ServerProcess::CpuUs() const {
-  std::ifstream in("/proc/" + std::to_string(m_pid) + "/stat");
+std::vector<std::string> OneAccountLoad() {
+  return {"--verify-limit", "1000000", "--sessions-per-account", "1000000", "--peer-limit", "1000000"};
+}
+
+double CpuUsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string stat;
   std::getline(in, stat);
   // Fields after the command name in parentheses: state is field 3, utime 14, stime 15.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/common/BenchRoot.h"
+#include "bench/common/SampleAccount.h"
 #include "mosri/AuthAccount.h"
 #include "server/Accounts.h"
 

@@ -70,7 +70,7 @@ int Run(int argc, char** argv) {
   InitGcrypt();
 
   BenchRoot root(0);
-  ServerProcess server(root.Dir() + "/server.log");
+  ServerProcess server(root.Dir() + "/server.log", OneAccountLoad());
   ComponentFactory* pFactory = LoadFactory();
   const PacketSizes sizes = ProbeSizes(pFactory, root, server.Port());
   Print("packet.308", sizes.n308);

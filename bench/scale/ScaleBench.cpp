@@ -1,10 +1,11 @@
 // N components verifying at once through one RunEvents loop in one process: verifications per
 // second, client CPU per verification against one alone, and the memory of an idle initialised
 // component. The load goes to several authserverd processes (component i uses server i mod
-// kServers), so that the reference server's own limits (one I/O thread, a table of 4096 open
-// sessions) do not decide the figures of the client. Component i verifies copy i of the sample
-// account: a process opens replies for the 8 newest requests of a key text only, so components
-// of one account would wait for each other.
+// kServers), so that the reference server's one I/O thread does not decide the figures of the
+// client. Component i verifies copy i of the sample account: a process opens replies for the 8
+// newest requests of a key text only, so components of one account would wait for each other.
+// The servers run with their per-address and per-account limits raised for the load of one
+// machine.
 //
 //   bench_scale [--counts 1,100,1000,10000] [--budget V]
 //
@@ -113,7 +114,9 @@ int Run(int argc, char** argv) {
   for (int k = 0; k < kServers; ++k) {
     const std::string strAccounts = root.Dir() + "/accounts" + std::to_string(k) + ".ini";
     WriteSampleAccountCopies(strAccounts, nLargest, kServers, k);
-    servers.push_back(std::make_unique<ServerProcess>(root.Dir() + "/server" + std::to_string(k) + ".log", strAccounts));
+    std::vector<std::string> args = OneAccountLoad();
+    args.insert(args.end(), {"--accounts", strAccounts});
+    servers.push_back(std::make_unique<ServerProcess>(root.Dir() + "/server" + std::to_string(k) + ".log", args));
     root.AddServerList(k, servers.back()->Port());
   }
   ComponentFactory* pFactory = LoadFactory();

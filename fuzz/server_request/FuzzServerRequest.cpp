@@ -12,6 +12,7 @@
 #include "server/Accounts.h"
 #include "server/Crypto.h"
 #include "server/Exchange.h"
+#include "server/MemoryStore.h"
 
 namespace {
 
@@ -26,10 +27,19 @@ const char kAccounts[] =
     "item4.type = raw\nitem4.data = 00\nitem4.answer_data = 01\n"
     "item5.type = pair\nitem5.text1 = x\n";
 
+// A second per input, so what the store remembers of the inputs lapses as it would in a server.
+struct InputClock : authsrv::Clock {
+  uint64_t nMs = 0;
+  uint64_t SteadyMs() override { return nMs; }
+  uint32_t WallSeconds() override { return static_cast<uint32_t>(nMs / 1000); }
+};
+
 struct World {
   authsrv::AccountTable accounts;
   authsrv::FaultPlan faults;
-  authsrv::Exchange exchange{accounts, faults, [] { return 0u; }};
+  InputClock clock;
+  authsrv::MemoryStore store{authsrv::AccountLimits(), clock};
+  authsrv::Exchange exchange{accounts, faults, store, clock};
   World() {
     std::istringstream in(kAccounts);
     std::string error;
@@ -55,6 +65,7 @@ std::vector<uint8_t> Seal10001(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   if (size == 0 || size > 60000) return 0;
+  world.clock.nMs += 1000;
   const bool bBody = data[0] & 1;
   const std::vector<uint8_t> packet =
       bBody ? Seal10001(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);

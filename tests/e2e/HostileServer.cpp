@@ -27,8 +27,10 @@
 #include "server/Accounts.h"
 #include "server/Crypto.h"
 #include "server/Exchange.h"
+#include "server/MemoryStore.h"
 #include "server/Reply.h"
 #include "server/Request.h"
+#include "server/SealReply.h"
 #include "server/Server.h"
 
 using namespace authsrv;
@@ -67,21 +69,13 @@ void PutControlsIntoTexts(AccountTable& accounts) {
   }
 }
 
-// A reply sealed with the account's reply key for the request in frame, as the exchange
-// seals its own: the client opens it like any reply to that request.
-Bytes SealedReply(const Account& a, const RequestFrame& frame, const Bytes& plainBody) {
-  return FrameReply(frame.ushBusinessCode, a.dwUin,
-                    Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody,
-                         frame.SealedBody.data(), kNonceBytes));
-}
-
 Bytes Verdict(const Account& a, const RequestFrame& frame, bool bVerified) {
   ReplyHead head;
   head.ushCommand = kCmdVerifyResult;
   head.dwUin = a.dwUin;
-  head.dwTimestamp = Exchange::SystemSeconds();
+  head.dwTimestamp = SystemClock().WallSeconds();
   head.ulResult = bVerified ? kResultVerified : a.ulRefuseResult;
-  return SealedReply(a, frame, EncodeVerifyResultBody(head, bVerified ? a.SppKey : Bytes(),
+  return SealReply(a, frame, EncodeVerifyResultBody(head, bVerified ? a.SppKey : Bytes(),
                                                       bVerified ? "forged verdict" : a.strRefuseMessage));
 }
 
@@ -89,14 +83,14 @@ Bytes Refusal309(const Account& a, const RequestFrame& frame) {
   ReplyHead head;
   head.ushCommand = kCmdVerifyInfo;
   head.dwUin = a.dwUin;
-  head.dwTimestamp = Exchange::SystemSeconds();
+  head.dwTimestamp = SystemClock().WallSeconds();
   head.ulResult = a.ulRefuseResult;
-  return SealedReply(a, frame, EncodeVerifyInfoBody(head, "forged refusal", {}));
+  return SealReply(a, frame, EncodeVerifyInfoBody(head, "forged refusal", {}));
 }
 
 class HostileServer {
  public:
-  HostileServer(Play play, const AccountTable& accounts) : play(play), accounts(accounts), exchange(accounts, faults) {
+  HostileServer(Play play, const AccountTable& accounts) : play(play), accounts(accounts), store(AccountLimits(), clock), exchange(accounts, faults, store, clock) {
     // The in-turn verdicts these plays end in are refusals, so a forged "verified" shows.
     std::string error;
     FaultRule rule;
@@ -151,6 +145,8 @@ class HostileServer {
   Play play;
   const AccountTable& accounts;
   FaultPlan faults;
+  SystemClock clock;
+  MemoryStore store;
   Exchange exchange;
   int n308 = 0;
 };

@@ -3,58 +3,14 @@
 
 #include <functional>
 
-#include "TestClient.h"
-#include "server/Crypto.h"
-#include "server/Exchange.h"
+#include "ExchangeFixture.h"
 
 using namespace authsrv;
 using namespace srvtest;
 
 namespace {
 
-Login SampleLogin(uint32_t uin, const std::string& key) {
-  Login l;
-  l.dwUin = uin;
-  const Bytes k = Hex(key);
-  std::copy(k.begin(), k.end(), l.LoginKey.begin());
-  const std::string signature = "GAME-SIG-" + std::to_string(uin);  // as in the sample file
-  l.GameSignature.assign(signature.begin(), signature.end());
-  return l;
-}
-
-class ExchangeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(LoadAccounts(SRVTEST_SAMPLES "/accounts.ini", accounts, error)) << error;
-  }
-
-  Outcome Send(const Login& login, const Bytes& body) {
-    lastRequest = Packet(login, body);
-    Outcome out = exchange.Handle(lastRequest);
-    for (const std::string& line : out.lstLog) log += line + "\n";
-    return out;
-  }
-  // The reply to the request sent last.
-  Reply Expect(const Outcome& out, const Login& login) {
-    Reply r;
-    EXPECT_FALSE(out.bClose);
-    EXPECT_TRUE(ReadReply(out.Reply, lastRequest, login, r));
-    return r;
-  }
-  // Runs request 308 and returns the reply 309.
-  Reply Ask(const Login& login) { return Expect(Send(login, Body308(login.dwUin)), login); }
-  Reply Answer(const Login& login, const Reply& info, const std::vector<Bytes>& items) {
-    return Expect(Send(login, Body310(login.dwUin, info.ushSourceId, info.ushDestinationId, items)), login);
-  }
-
-  AccountTable accounts;
-  FaultPlan faults;
-  Exchange exchange{accounts, faults, [] { return 0x12345678u; }};
-  Login l10001 = SampleLogin10001();
-  std::string log;
-  Bytes lastRequest;
-};
+class ExchangeTest : public ExchangeFixture {};
 
 }  // namespace
 
@@ -79,7 +35,6 @@ TEST_F(ExchangeTest, FullVerificationWithEveryKindOfItem) {
   EXPECT_EQ(verdict.ushDestinationId, info.ushDestinationId);
   EXPECT_EQ(verdict.SppKey, accounts.at(10001).SppKey);
   EXPECT_EQ(verdict.strMessage, "密保验证通过");
-  EXPECT_EQ(exchange.OpenSessions().Size(), 0u);
 
   // The log tells the story but holds no key, signature, signature key or answer.
   EXPECT_NE(log.find("request 308 UIN 10001 business code 7"), std::string::npos) << log;
@@ -179,6 +134,7 @@ TEST_F(ExchangeTest, WrongAnswersAreRefusedNamingTheItem) {
       {"an item missing", [](std::vector<Bytes>& a) { a.pop_back(); }, "4 items answered, 5 asked"},
   };
   for (const Case& c : cases) {
+    clock.AdvanceSeconds(AccountLimits().nFailurePeriodS);  // each case with a fresh failure budget
     const Reply info = Ask(l10001);
     std::vector<Bytes> answers = RightAnswers10001();
     c.spoil(answers);
@@ -216,7 +172,6 @@ TEST_F(ExchangeTest, AGameSignatureOtherThanTheAccountsIsRefused) {
   EXPECT_EQ(info.ushDestinationId, 0xFFFF);
   EXPECT_EQ(info.strMessage, "密保答案错误，请重新验证");
   EXPECT_TRUE(info.Items.empty());
-  EXPECT_EQ(exchange.OpenSessions().Size(), 0u);
 
   const Reply open = Ask(l10001);
   EXPECT_EQ(Answer(wrong, open, RightAnswers10001()).ulResult, 2u);

@@ -15,9 +15,11 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
+#include "ManualClock.h"
 #include "TestClient.h"
 #include "server/Accounts.h"
 #include "server/Exchange.h"
+#include "server/MemoryStore.h"
 #include "server/Server.h"
 
 namespace srvtest {
@@ -26,35 +28,63 @@ namespace srvtest {
 // records the delay asked for.
 class HandDelayer : public authsrv::Delayer {
  public:
+  using Ms = std::chrono::milliseconds;
   explicit HandDelayer(asio::io_context& io) : io(io) {}
-  void After(std::chrono::milliseconds delay, std::function<void()> action) override;
+  void After(Ms delay, std::function<void()> action) override;
 
   void SetAuto(bool b) { bAuto = b; }
-  // Waits until n actions are held (fails the test after a generous guard against a hang).
+  // Wait until n actions are held, or one with that delay (false, and a failed test, after a
+  // generous guard against a hang).
   bool WaitHeld(size_t n);
-  // Runs the oldest held action on the I/O thread.
+  bool WaitHeldFor(Ms delay);
+  // Runs the oldest held action (of that delay) on the I/O thread.
   void RunNext();
-  std::vector<std::chrono::milliseconds> Delays();
+  void RunNext(Ms delay);
+  std::vector<Ms> Delays();
 
  private:
+  struct Held {
+    Ms delay;
+    std::function<void()> action;
+  };
   asio::io_context& io;
   std::mutex lock;
   std::condition_variable changed;
-  std::deque<std::function<void()>> lstHeld;
-  std::vector<std::chrono::milliseconds> lstDelays;
+  std::deque<Held> lstHeld;
+  std::vector<Ms> lstDelays;
   bool bAuto = false;
 };
 
+// The server with the sample accounts on a free port of 127.0.0.1, run by an I/O thread of its
+// own, on a hand-set clock: fault delays and housekeeping (deadline checks, accept retries) are
+// held until the test runs them.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(const std::vector<std::string>& faultRules = {});
+  explicit LoopbackServer(const std::vector<std::string>& faultRules = {},
+                          const authsrv::AccountLimits& limits = authsrv::AccountLimits(),
+                          const authsrv::ConnectionLimits& connections = Connections());
   ~LoopbackServer();
+
+  // The default bounds, with 1000 connections in all.
+  static authsrv::ConnectionLimits Connections();
 
   unsigned short Port() const { return nPort; }
   HandDelayer& Delayer() { return delayer; }
+  HandDelayer& Housekeeping() { return housekeeping; }
+  ManualClock& Clock() { return clock; }
+  // Runs the held deadline check once and waits until it is done.
+  void CheckDeadlines();
+  // Bytes the open connections hold for frames being read (asked on the I/O thread).
+  size_t BufferedBytes();
+  // Waits until they hold at least n (the server has read that much of frames).
+  bool WaitBuffered(size_t n);
+  // Waits until the I/O thread has run what was queued for it before this call.
+  void Settle();
   std::string LogText();
   // Waits until a log line holds the text.
   bool WaitLog(const std::string& text);
+  // Waits until the text has appeared n times in the log.
+  bool WaitLogCount(const std::string& text, size_t n);
 
  private:
   authsrv::AccountTable accounts;
@@ -66,6 +96,9 @@ class LoopbackServer {
   std::string strLog;
   authsrv::Log log;
   HandDelayer delayer;
+  HandDelayer housekeeping;
+  ManualClock clock;
+  authsrv::MemoryStore store;
   authsrv::Exchange exchange;
   authsrv::Server server;
   unsigned short nPort = 0;
@@ -74,17 +107,31 @@ class LoopbackServer {
 
 class RawClient {
  public:
-  explicit RawClient(unsigned short nPort);
+  // Connects from a source address of its own (any of 127.0.0.0/8 is this machine).
+  explicit RawClient(unsigned short nPort, const char* pszFrom = "127.0.0.1");
   void Send(const Bytes& bytes);
+  // False when the connection no longer takes bytes.
+  bool TrySend(const Bytes& bytes);
   // One framed packet; empty when the server closed first.
   Bytes ReadPacket();
   // Everything until the server closes.
   Bytes ReadToEnd();
   size_t Available();
+  // True when the server has closed the connection (reads the end of the stream); false while
+  // it is open and nothing is waiting to be read. Does not wait.
+  bool ClosedByServer();
 
  private:
   asio::io_context io;
   asio::ip::tcp::socket socket;
 };
+
+// Account 10001's request 308, and its right answers for the session of a reply 309.
+Bytes Ask308(const Login& l);
+Bytes Answer310(const Login& l, const Reply& info);
+// The reply to the request, deciphered (a failed expectation when it does not open).
+Reply MustRead(const Bytes& packet, const Bytes& request, const Login& l);
+// A whole verification of account 10001 on one connection; true when verified.
+bool Verify(unsigned short nPort);
 
 }  // namespace srvtest

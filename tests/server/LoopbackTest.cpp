@@ -9,36 +9,6 @@
 
 using namespace srvtest;
 
-namespace {
-
-Bytes Ask308(const Login& l) { return Packet(l, Body308(l.dwUin)); }
-
-Bytes Answer310(const Login& l, const Reply& info) {
-  return Packet(l, Body310(l.dwUin, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
-}
-
-// The reply to the request.
-Reply MustRead(const Bytes& packet, const Bytes& request, const Login& l) {
-  Reply r;
-  EXPECT_TRUE(ReadReply(packet, request, l, r)) << "reply of " << packet.size() << " bytes";
-  return r;
-}
-
-// A whole verification on one connection; true when verified.
-bool Verify(unsigned short port) {
-  const Login l = SampleLogin10001();
-  RawClient c(port);
-  const Bytes ask = Ask308(l);
-  c.Send(ask);
-  Reply info;
-  if (!ReadReply(c.ReadPacket(), ask, l, info) || info.ulResult != 1) return false;
-  const Bytes answer = Answer310(l, info);
-  c.Send(answer);
-  Reply verdict;
-  return ReadReply(c.ReadPacket(), answer, l, verdict) && verdict.ulResult == 0;
-}
-
-}  // namespace
 
 TEST(Loopback, VerifiesOnOneConnectionOrAcrossTwo) {
   LoopbackServer server;
@@ -205,7 +175,11 @@ TEST(LoopbackFault, SplitSendsOneByteAtATime) {
 }
 
 TEST(Loopback, ServesManyClientsAtOnce) {
-  LoopbackServer server;
+  // All of them verify one account, which the default limits would not let them do at once.
+  authsrv::AccountLimits limits;
+  limits.nVerifyLimit = 100;
+  limits.nSessionsPerAccount = 100;
+  LoopbackServer server({}, limits);
   const Login l = SampleLogin10001();
   // Every client has its request in before any reply is read.
   std::vector<std::unique_ptr<RawClient>> clients;

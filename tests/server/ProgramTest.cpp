@@ -2,87 +2,32 @@
 // it, a clean stop on SIGTERM, and a log that keeps the secrets out.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "Loopback.h"
-
-extern char** environ;
 
 using namespace srvtest;
 
 namespace {
 
-// authserverd started with the arguments, its standard output and error on pipes.
-class Child {
+// authserverd of the build with the arguments as given.
+class Child : public ChildProcess {
  public:
-  explicit Child(std::vector<std::string> args) {
-    args.insert(args.begin(), SRVTEST_AUTHSERVERD);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2], err[2];
-    EXPECT_EQ(pipe(out), 0);
-    EXPECT_EQ(pipe(err), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    fdOut = out[0];
-    fdErr = err[0];
-  }
-  ~Child() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    close(fdOut);
-    close(fdErr);
-  }
-
-  // One line of standard output, without its newline.
-  std::string ReadLine() {
-    std::string line;
-    char c = 0;
-    while (read(fdOut, &c, 1) == 1 && c != '\n') line += c;
-    strOut += line + "\n";
-    return line;
-  }
-  // Waits for the exit; the exit code, and everything still on the pipes.
-  int Wait(std::string& out, std::string& err) {
-    out = strOut + Drain(fdOut);
-    err = Drain(fdErr);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void Stop() { kill(pid, SIGTERM); }
+  explicit Child(std::vector<std::string> args) : ChildProcess(WithProgram(std::move(args))) {}
 
  private:
-  static std::string Drain(int fd) {
-    std::string all;
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<size_t>(n));
-    return all;
+  static std::vector<std::string> WithProgram(std::vector<std::string> args) {
+    args.insert(args.begin(), SRVTEST_AUTHSERVERD);
+    return args;
   }
-
-  pid_t pid = 0;
-  int fdOut = -1, fdErr = -1;
-  std::string strOut;
 };
 
 const std::string kAccounts = SRVTEST_SAMPLES "/accounts.ini";
@@ -90,7 +35,8 @@ const std::string kAccounts = SRVTEST_SAMPLES "/accounts.ini";
 }  // namespace
 
 TEST(Program, RunsAVerificationAndStopsOnSigterm) {
-  Child server({"--listen", "127.0.0.1:0", "--accounts=" + kAccounts, "--fault=late:0@310x1"});
+  Child server({"--listen", "127.0.0.1:0", "--accounts=" + kAccounts, "--fault=late:0@310x1", "--failure-limit=2",
+                "--session-life", "60"});
   const std::string first = server.ReadLine();
   ASSERT_EQ(first.compare(0, 20, "listening 127.0.0.1:"), 0) << first;
   const int port = atoi(first.c_str() + 20);
@@ -108,7 +54,7 @@ TEST(Program, RunsAVerificationAndStopsOnSigterm) {
   ASSERT_TRUE(ReadReply(c.ReadPacket(), answer, l, verdict));
   EXPECT_EQ(verdict.ulResult, 0u);
 
-  server.Stop();
+  server.Signal(SIGTERM);
   std::string out, err;
   EXPECT_EQ(server.Wait(out, err), 0) << err;
   for (const char* line : {"8 accounts from", "fault late:0@310 on the first 1", "connected from 127.0.0.1:",
@@ -144,6 +90,15 @@ TEST(Program, CommandLineFaults) {
       {{"--accounts", kAccounts, "--fault=never@309"}, 64, "bad fault never@309"},
       {{"--accounts", kAccounts, "--fault=never@308x0"}, 64, "the count after x must be a number from 1"},
       {{"--accounts", kAccounts, "--fault=never@308", "--fault=tamper@308"}, 64, "only one --fault per command (308)"},
+      {{"--accounts", kAccounts, "--replay-window", "0"}, 64, "--replay-window must be a number from 1 to 604800, not 0"},
+      {{"--accounts", kAccounts, "--failure-limit=x"}, 64, "--failure-limit must be a number from 1"},
+      {{"--accounts", kAccounts, "--locked-result", "1"}, 64, "--locked-result must be a number from 2 to 4294967295"},
+      {{"--accounts", kAccounts, "--verify-limit"}, 64, "missing value after --verify-limit"},
+      {{"--accounts", kAccounts, "--nonce-memory", "299"}, 64, "--nonce-memory must be at least --replay-window"},
+      {{"--accounts", kAccounts, "--session-life=7200"}, 64, "--session-id-memory must be at least --session-life"},
+      {{"--accounts", kAccounts, "--peer-limit", "0"}, 64, "--peer-limit must be a number from 1 to 1000000, not 0"},
+      {{"--accounts", kAccounts, "--store", "redis"}, 64, "--store: memory or expected redis://HOST:PORT, not redis"},
+      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1"}, 1, "cannot reach the store: Redis at 127.0.0.1:1: Connection refused"},
       {{"--accounts", bad}, 1, "bad.ini:2: login_key has 1 bytes"},
       {{"--accounts", std::string(dir) + "/none.ini"}, 1, "cannot read the accounts file"},
       {{"--accounts", kAccounts, "--listen", "192.0.2.1:0"}, 1, "cannot listen on 192.0.2.1:0"},
@@ -156,4 +111,22 @@ TEST(Program, CommandLineFaults) {
   }
   remove(bad.c_str());
   rmdir(dir);
+}
+
+TEST(Program, RaisesItsDescriptorLimitToTheHardLimit) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(64, saved.rlim_max);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  Child server({"--listen", "127.0.0.1:0", "--accounts", kAccounts, "--peer-limit", "9"});  // inherits the low limit
+  setrlimit(RLIMIT_NOFILE, &saved);
+  std::string line;
+  for (int i = 0; i < 3 && line.find("descriptor limit") == std::string::npos; ++i) line = server.ReadLine();
+  const std::string hard = saved.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(saved.rlim_max);
+  EXPECT_NE(line.find("descriptor limit " + hard + ": at most "), std::string::npos) << line;
+  EXPECT_NE(line.find(" connections, 9 from one address"), std::string::npos) << line;
+  server.Signal(SIGTERM);
+  std::string out, err;
+  EXPECT_EQ(server.Wait(out, err), 0) << err;
 }

@@ -1,9 +1,8 @@
-// Fault rules and their counting, listen addresses, and the session table.
+// Fault rules and their counting, and listen addresses.
 #include <gtest/gtest.h>
 
 #include "server/Fault.h"
 #include "server/Server.h"
-#include "server/Sessions.h"
 
 using namespace authsrv;
 
@@ -89,32 +88,4 @@ TEST(ListenAddress, LiteralsNamesAndFaults) {
   std::string error;
   ASSERT_TRUE(ParseEndpoint("localhost:0", local, error)) << error;
   EXPECT_TRUE(local.address().is_loopback());
-}
-
-TEST(SessionTable, OneUseAndOnlyTheMostRecentKept) {
-  Sessions s;
-  const uint16_t first = s.Open(1);
-  EXPECT_NE(first, 0);
-  EXPECT_NE(first, 0xFFFF);
-  EXPECT_FALSE(s.Close(first, 2)) << "another UIN";
-  EXPECT_TRUE(s.Close(first, 1));
-  EXPECT_FALSE(s.Close(first, 1)) << "used once";
-
-  const uint16_t oldest = s.Open(1);
-  uint16_t last = 0;
-  for (int i = 0; i < Sessions::kMaxSessions; ++i) last = s.Open(1);
-  EXPECT_EQ(s.Size(), static_cast<size_t>(Sessions::kMaxSessions));
-  EXPECT_FALSE(s.Close(oldest, 1)) << "lapsed to make room";
-  EXPECT_TRUE(s.Close(last, 1));
-
-  // Numbers wrap around; a number used again is a new session, not the lapsed one.
-  for (int i = 0; i < 3 * 0xFFFF; ++i) {
-    const uint16_t id = s.Open(7);
-    ASSERT_NE(id, 0);
-    ASSERT_NE(id, 0xFFFF);
-    if (i % 2) {
-      ASSERT_TRUE(s.Close(id, 7));
-    }
-  }
-  EXPECT_LE(s.Size(), static_cast<size_t>(Sessions::kMaxSessions));
 }

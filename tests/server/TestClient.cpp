@@ -41,6 +41,11 @@ Bytes Body310(uint32_t dwUin, uint16_t ushSourceId, uint16_t ushDestinationId, c
   return b.b;
 }
 
+Bytes WithTimestamp(Bytes body, uint32_t dwTimestamp) {
+  for (int i = 0; i < 4; ++i) body[20 + i] = static_cast<uint8_t>(dwTimestamp >> (8 * i));
+  return body;
+}
+
 Bytes Item(uint8_t chType, const Bytes& content) {
   Buf b;
   b.U8(chType).U16(content.size()).Raw(content);

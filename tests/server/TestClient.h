@@ -54,6 +54,8 @@ Bytes Body308(uint32_t dwUin, uint32_t dwBusinessID = 1, uint32_t dwOperationTyp
               const Bytes& extra = {});
 // A request 310 body: head with the IDs, then the count and the items as given.
 Bytes Body310(uint32_t dwUin, uint16_t ushSourceId, uint16_t ushDestinationId, const std::vector<Bytes>& items);
+// The body with another timestamp (the client's clock).
+Bytes WithTimestamp(Bytes body, uint32_t dwTimestamp);
 // One answered item on the wire: type, K, content.
 Bytes Item(uint8_t chType, const Bytes& content);
 

@@ -1,0 +1,17 @@
+#include "server/SealReply.h"
+
+#include "server/Crypto.h"
+#include "server/Reply.h"
+
+namespace authsrv {
+
+std::vector<uint8_t> SealReply(const Account& a, const RequestFrame& request,
+                               const std::vector<uint8_t>& plainBody) {
+  if (plainBody.empty()) return {};
+  // Bound to the request it answers: sealed with that request's nonce as associated data.
+  const std::vector<uint8_t> sealed = Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody,
+                                           request.SealedBody.data(), kNonceBytes);
+  return sealed.empty() ? sealed : FrameReply(request.ushBusinessCode, a.dwUin, sealed);
+}
+
+}  // namespace authsrv

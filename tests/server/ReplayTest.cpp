@@ -1,0 +1,146 @@
+// Requests sent again: the very same packet gets the reply it got the first time, sealed again
+// and with no second effect; a request older than the replay window allows is refused; a
+// captured request replayed later finds nothing to act on.
+#include <gtest/gtest.h>
+
+#include "ExchangeFixture.h"
+
+using namespace authsrv;
+using namespace srvtest;
+
+namespace {
+
+class Replay : public ExchangeFixture {
+ protected:
+  // The reply to the packet, which must come as the same clear body as first, sealed anew.
+  Reply ResendAndCompare(const Bytes& packet, const authsrv::Outcome& first, const Login& login) {
+    const authsrv::Outcome again = Handle(packet);
+    const Reply r1 = Expect(first, login), r2 = Expect(again, login);
+    EXPECT_EQ(r2.Plain, r1.Plain) << "the same reply, its timestamp too";
+    EXPECT_NE(again.Reply, first.Reply) << "sealed again";
+    return r2;
+  }
+};
+
+// A session-ID source that always draws the same number, so that only the ID memory keeps a
+// captured request 310 from meeting a new session of the same number.
+class ReplayOneId : public ExchangeFixture {
+ protected:
+  ReplayOneId() : ExchangeFixture(AccountLimits(), RefusalCodes(), [] { return uint16_t(7); }) {}
+};
+
+}  // namespace
+
+TEST_F(Replay, AResent308GetsItsSessionAgainAndOpensNoOther) {
+  const Bytes ask = Packet(l10001, Body308(10001));
+  const authsrv::Outcome first = Handle(ask);
+  const Reply info = Expect(first, l10001);
+  clock.AdvanceSeconds(100);
+  // More resends than the verify limit allows requests: none of them counts.
+  for (uint32_t i = 0; i <= AccountLimits().nVerifyLimit; ++i)
+    EXPECT_EQ(ResendAndCompare(ask, first, l10001).ushSourceId, info.ushSourceId);
+  EXPECT_NE(log.find("reply 309 UIN 10001 again for a resent request"), std::string::npos) << log;
+  EXPECT_EQ(Answer(l10001, info, RightAnswers10001()).ulResult, 0u);
+  EXPECT_EQ(Ask(l10001).ulResult, 1u) << "a new request 308 is still within the limit";
+}
+
+TEST_F(Replay, AResent310GetsTheSameVerdictAndCountsOnce) {
+  struct Case {
+    const char* pszName;
+    bool bRight;
+    uint32_t ulResult;
+  };
+  const Case cases[] = {{"right answers", true, 0}, {"wrong answers", false, 2}};
+  for (const Case& c : cases) {
+    std::vector<Bytes> answers = RightAnswers10001();
+    if (!c.bRight) answers.pop_back();
+    const Reply info = Ask(l10001);
+    const Bytes packet = Packet(l10001, Answer310(l10001, info, answers));
+    const authsrv::Outcome first = Handle(packet);
+    EXPECT_EQ(Expect(first, l10001).ulResult, c.ulResult) << c.pszName;
+    // Far more resends than the failure limit: a wrong answer still counts once.
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(ResendAndCompare(packet, first, l10001).ulResult, c.ulResult) << c.pszName;
+  }
+  EXPECT_EQ(Answer(l10001, Ask(l10001), RightAnswers10001()).ulResult, 0u) << "one failure, not eleven";
+}
+
+TEST_F(Replay, TimestampsMoreThanTheWindowBelowTheNewestAreRefused) {
+  const uint32_t kNewest = 0x5F000000;  // the timestamp of every request of the test client
+  const uint32_t nWindow = AccountLimits().nReplayWindowS;
+  const Reply info = Ask(l10001);
+
+  const Reply old308 = Expect(Send(l10001, WithTimestamp(Body308(10001), kNewest - nWindow - 1)), l10001);
+  EXPECT_EQ(old308.ushCommand, 309);
+  EXPECT_EQ(old308.ulResult, RefusalCodes().ulReplayed);
+  EXPECT_EQ(old308.strMessage, "请求已过期，请重新验证");
+  EXPECT_EQ(old308.ushSourceId, 0xFFFF);
+  EXPECT_TRUE(old308.Items.empty());
+
+  const Bytes old310 = WithTimestamp(Answer310(l10001, info, RightAnswers10001()), kNewest - nWindow - 1);
+  const Reply refused = Expect(Send(l10001, old310), l10001);
+  EXPECT_EQ(refused.ushCommand, 311);
+  EXPECT_EQ(refused.ulResult, RefusalCodes().ulReplayed);
+  EXPECT_EQ(refused.ushSourceId, info.ushSourceId);
+  EXPECT_NE(log.find("reply 311 UIN 10001: refused (result 5): replayed request"), std::string::npos) << log;
+
+  // At the edge of the window the request counts; the refused one did not use the session up.
+  const Bytes edge = WithTimestamp(Answer310(l10001, info, RightAnswers10001()), kNewest - nWindow);
+  EXPECT_EQ(Expect(Send(l10001, edge), l10001).ulResult, 0u);
+}
+
+TEST_F(Replay, AClientWhoseClockIsWrongStillGetsThrough) {
+  for (uint32_t dwTimestamp : {12345u, 0xFFFFFF00u}) {
+    const Reply info = Expect(Send(l10001, WithTimestamp(Body308(10001), dwTimestamp)), l10001);
+    ASSERT_EQ(info.ulResult, 1u) << dwTimestamp;
+    const Bytes answer = WithTimestamp(Answer310(l10001, info, RightAnswers10001()), dwTimestamp + 2);
+    EXPECT_EQ(Expect(Send(l10001, answer), l10001).ulResult, 0u) << dwTimestamp;
+    clock.AdvanceSeconds(AccountLimits().nNonceMemoryS);  // the next clock starts afresh
+  }
+}
+
+TEST_F(Replay, SeenNoncesAreKeptForTheNonceMemory) {
+  const Bytes ask = Packet(l10001, Body308(10001));
+  const authsrv::Outcome first = Handle(ask);
+  const Reply info = Expect(first, l10001);
+  clock.AdvanceSeconds(AccountLimits().nNonceMemoryS - 1);
+  EXPECT_EQ(ResendAndCompare(ask, first, l10001).ushSourceId, info.ushSourceId);
+  clock.AdvanceSeconds(1);
+  const Reply later = Expect(Handle(ask), l10001);
+  EXPECT_EQ(later.ulResult, 1u);
+  EXPECT_NE(later.ushSourceId, info.ushSourceId) << "forgotten: a request of its own again";
+}
+
+TEST_F(Replay, ACaptured310ReplayedLaterIsRefused) {
+  const Reply info = Ask(l10001);
+  const Bytes captured = Packet(l10001, Answer310(l10001, info, RightAnswers10001()));
+  EXPECT_EQ(Expect(Handle(captured), l10001).ulResult, 0u);
+
+  clock.AdvanceSeconds(AccountLimits().nNonceMemoryS);
+  EXPECT_EQ(Expect(Handle(captured), l10001).ulResult, 2u) << "its session is used up";
+  EXPECT_NE(log.find("no verification under way for this session"), std::string::npos);
+
+  // Once the player has made a request of a later time, the timestamp alone refuses it.
+  clock.AdvanceSeconds(AccountLimits().nNonceMemoryS);
+  EXPECT_EQ(Expect(Send(l10001, WithTimestamp(Body308(10001), 0x5F000000 + 400)), l10001).ulResult, 1u);
+  EXPECT_EQ(Expect(Handle(captured), l10001).ulResult, RefusalCodes().ulReplayed);
+}
+
+TEST_F(ReplayOneId, ASessionIdComesBackOnlyAfterTheIdMemory) {
+  const Reply info = Ask(l10001);
+  ASSERT_EQ(info.ushSourceId, 7);
+  const Bytes captured = Packet(l10001, Answer310(l10001, info, RightAnswers10001()));
+  EXPECT_EQ(Expect(Handle(captured), l10001).ulResult, 0u);
+
+  // However many requests 308 come, 7 is not given to this UIN again within the hour.
+  const Reply again = Ask(l10001);
+  EXPECT_EQ(again.ulResult, RefusalCodes().ulThrottled);
+  EXPECT_NE(log.find("no free session ID for this UIN"), std::string::npos) << log;
+
+  // An hour later 7 is free; the captured request is older than the new one and refused.
+  clock.AdvanceSeconds(AccountLimits().nSessionIdMemoryS);
+  const Reply fresh = Expect(Send(l10001, WithTimestamp(Body308(10001), 0x5F000000 + 3600)), l10001);
+  ASSERT_EQ(fresh.ushSourceId, 7);
+  EXPECT_EQ(Expect(Handle(captured), l10001).ulResult, RefusalCodes().ulReplayed);
+  const Bytes answer = WithTimestamp(Answer310(l10001, fresh, RightAnswers10001()), 0x5F000000 + 3601);
+  EXPECT_EQ(Expect(Send(l10001, answer), l10001).ulResult, 0u) << "the player's own answer still counts";
+}
