@@ -16,10 +16,8 @@ bool DeriveKey(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey) {
          HmacSha256(lpszKeyText, strlen(lpszKeyText), lpszLabel, strlen(lpszLabel), pKey);
 }
 
-bool GcmContext::SetKey(const char* lpszKeyText, const char* lpszLabel) {
-  uint8_t key[AES256_KEY_BYTES];
-  const bool bKeyed = DeriveKey(lpszKeyText, lpszLabel, key) && m_key.Set(key);
-  Wipe(key, sizeof key);
+bool GcmContext::SetKey(const uint8_t* pKey) {
+  const bool bKeyed = m_key.Set(pKey);
   if (!bKeyed) Close();  // the old key does not stay in place of a refused one
   return bKeyed;
 }

@@ -21,8 +21,9 @@ bool DeriveKey(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey);
 // destructor).
 class GcmContext {
  public:
-  // Keys the context with DeriveKey(key text, label); false, and no key, when that fails.
-  bool SetKey(const char* lpszKeyText, const char* lpszLabel);
+  // Keys the context with the 32 bytes of pKey (the caller wipes its copy); false, and no key,
+  // when the platform refuses.
+  bool SetKey(const uint8_t* pKey);
   bool Keyed() const { return m_key.Ready(); }
   void Close() { m_key.Clear(); }
 

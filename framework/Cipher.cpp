@@ -46,7 +46,12 @@ GcmContext* CCipher::ContextFor(const char* lpszKeyText) {
   if (m_context.Keyed() && m_keyText.Equals(lpszKeyText, nKeyText)) return &m_context;
   ForgetOpened();
   ForgetKey();
-  if (!DeriveKey(lpszKeyText, kKeyIdLabel, m_keyId) || !m_context.SetKey(lpszKeyText, LabelOf(Seals()))) {
+  DerivedKeys& keys = TheFramework().keys;
+  uint8_t key[AES256_KEY_BYTES];
+  const bool bKeyed = keys.Derive(lpszKeyText, kKeyIdLabel, m_keyId) &&
+                      keys.Derive(lpszKeyText, LabelOf(Seals()), key) && m_context.SetKey(key);
+  Wipe(key, sizeof key);
+  if (!bKeyed) {
     ForgetKey();
     return nullptr;
   }

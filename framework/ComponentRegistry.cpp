@@ -15,6 +15,7 @@ enum { SETTING_CHARS = 4096 };
 
 std::mutex g_defaultMutex;
 std::string g_strDefaultRegistry;  // SetDLLRegistry's path
+unsigned long g_nGeneration = 0;   // under g_defaultMutex
 
 }  // namespace
 
@@ -22,6 +23,12 @@ void SetDefaultRegistry(const char* lpszPath) {
   std::lock_guard<std::mutex> lock(g_defaultMutex);
   const bool bFits = lpszPath != nullptr && strlen(lpszPath) < MOSRI_INI_PATH_CHARS;
   g_strDefaultRegistry = bFits ? lpszPath : "";
+  ++g_nGeneration;
+}
+
+unsigned long SettingsGeneration() {
+  std::lock_guard<std::mutex> lock(g_defaultMutex);
+  return g_nGeneration;
 }
 
 std::string ResolveRegistry(const char* lpszStart) {

@@ -14,6 +14,9 @@ std::string ResolveRegistry(const char* lpszStart);
 // The start path used when CreateInstance names none (the export SetDLLRegistry); null, empty
 // or 260 characters and longer clear it.
 void SetDefaultRegistry(const char* lpszPath);
+// Counts the changes of the start path SetDefaultRegistry makes (every call), so that what was
+// read from the registry it named is read again.
+unsigned long SettingsGeneration();
 // The library of a component ID: key "DLL" of section "<id>", with "NotUseDefaultDllPath" and
 // "[DefaultValue] DllPath"; empty when the section names no library.
 std::string LibraryPathOf(const std::string& strIniPath, int nComponentId);

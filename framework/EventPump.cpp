@@ -14,18 +14,17 @@ int EventPump::Run(int nTimeoutMs) {
     ~Depth() { --n; }
   } depth(m_nDepth);  // also when a sink throws out of its event
   const unsigned long long nStart = m_nEvents;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs > 0 ? nTimeoutMs : 0);
-  for (;;) {
+  if (nTimeoutMs <= 0) {
     m_context.poll();
-    if (m_nEvents != nStart || std::chrono::steady_clock::now() >= deadline) break;
-    // Handlers that deliver nothing (a name resolved, a write done) do not end the wait.
-    m_context.run_one_until(deadline);
-    if (m_nEvents != nStart) {
-      m_context.poll();
-      break;
-    }
+    return static_cast<int>(m_nEvents - nStart);
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+  // The wait itself finds what is ready: no look with a zero timeout before it. Handlers that
+  // deliver nothing (a name resolved, a write done) do not end the wait.
+  while (m_nEvents == nStart && m_context.run_one_until(deadline) > 0) {
+  }
+  // The rest of what is ready comes with the first event.
+  if (m_nEvents != nStart) m_context.poll();
   return static_cast<int>(m_nEvents - nStart);
 }
 

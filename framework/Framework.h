@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "framework/DerivedKeys.h"
 #include "framework/EventPump.h"
 #include "framework/LibraryTable.h"
 #include "framework/LogFacility.h"
@@ -24,6 +25,7 @@ struct Framework {
   EventPump pump;
   LibraryTable libraries;
   NonceTable nonces{&SystemTicks};  // of the requests the ciphers sealed
+  DerivedKeys keys;                 // of the key texts the ciphers were given
   CFactory* pFactory;
 };
 

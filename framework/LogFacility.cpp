@@ -50,13 +50,27 @@ void LogFacility::UseRegistry(const std::string& strIniPath) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_bLoaded && strIniPath == m_strIniPath) return;
   m_strIniPath = strIniPath;
+  m_bDefaultPath = false;
   m_bLoaded = false;
+}
+
+void LogFacility::ForgetChangedSettings() {
+  if (!m_bLoaded) return;
+  const MOSRI_FILE_STAMP stamp = MosriFileStamp(m_strIniPath.c_str());
+  if (SettingsGeneration() != m_nGeneration || stamp.nWriteTime != m_stamp.nWriteTime ||
+      stamp.nSize != m_stamp.nSize)
+    m_bLoaded = false;
 }
 
 void LogFacility::LoadSettings() {
   if (m_bLoaded) return;
   m_bLoaded = true;
-  if (m_strIniPath.empty()) m_strIniPath = ResolveRegistry(nullptr);
+  m_nGeneration = SettingsGeneration();
+  if (m_strIniPath.empty() || m_bDefaultPath) {
+    m_strIniPath = ResolveRegistry(nullptr);
+    m_bDefaultPath = true;
+  }
+  m_stamp = MosriFileStamp(m_strIniPath.c_str());
   m_default = Levels{MOSRI_LOG_ERROR, 0};
   m_perComponent.clear();
   ParseFlags(ReadSetting(m_strIniPath, "Log", "DebugLevels"), &m_default.dwDebug);
@@ -108,6 +122,7 @@ LogFacility::Levels LogFacility::LevelsOf(int nComponentId) {
 int LogFacility::Register(int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags,
                           LogTarget** ppTarget) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  ForgetChangedSettings();
   const Levels levels = LevelsOf(nComponentId);
   if (pDebugFlags) *pDebugFlags = levels.dwDebug;
   if (pFileFlags) *pFileFlags = levels.dwFile;

@@ -30,7 +30,9 @@ class LogFacility {
   // The component registry (resolved INI file) whose section "Log" is in force from now on.
   void UseRegistry(const std::string& strIniPath);
   // ComponentFactory::RegisterLog: fills the flag words now (they are not kept) and, when a log
-  // file is open, *ppTarget.
+  // file is open, *ppTarget. The settings are read again first when they may have changed: a
+  // SetDLLRegistry since they were read (the settings generation), or another stamp of the
+  // registry file.
   int Register(int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags, LogTarget** ppTarget);
 
   // The framework's own lines, "[T<tid>][M<id>][Error|Trace]<text>\n", as the settings decide.
@@ -52,6 +54,7 @@ class LogFacility {
   };
   Levels LevelsOf(int nComponentId);  // under m_mutex
   void LoadSettings();                // under m_mutex
+  void ForgetChangedSettings();       // under m_mutex
   void OpenFile(const std::string& strPath);
   void WriteLine(int nComponentId, DWORD dwLevel, const char* lpszLevel, const char* lpszFormat,
                  va_list args);
@@ -59,7 +62,10 @@ class LogFacility {
 
   std::mutex m_mutex;  // guards the settings below
   std::string m_strIniPath;
+  bool m_bDefaultPath = false;  // m_strIniPath was resolved from the default start path
   bool m_bLoaded = false;
+  unsigned long m_nGeneration = 0;  // SettingsGeneration() when the settings were read
+  MOSRI_FILE_STAMP m_stamp{0, 0};   // of m_strIniPath then
   Levels m_default{MOSRI_LOG_ERROR, 0};
   std::map<int, Levels> m_perComponent;
 

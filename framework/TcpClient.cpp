@@ -10,11 +10,13 @@
 namespace mosfact {
 namespace {
 
-enum { READ_CHUNK_BYTES = 16384 };
-
 LogFacility& Log() { return TheFramework().log; }
 
 }  // namespace
+
+struct CTcpClient::ReadBuffer {
+  uint8_t bytes[16384];
+};
 
 CTcpClient::CTcpClient()
     : TServiceComponent<ITcpClient>(MOSRI_ID_TCP_CLIENT),
@@ -151,9 +153,9 @@ void CTcpClient::StartWrite() {
 void CTcpClient::StartRead() {
   auto self = Keep();
   const unsigned long long nGeneration = m_nGeneration;
-  if (!m_readBuffer) m_readBuffer = std::make_shared<std::vector<uint8_t>>(READ_CHUNK_BYTES);
-  std::shared_ptr<std::vector<uint8_t>> buffer = m_readBuffer;
-  m_socket.async_read_some(asio::buffer(*buffer),
+  if (!m_readBuffer) m_readBuffer.reset(new ReadBuffer);  // default-initialised: no zero fill
+  std::shared_ptr<ReadBuffer> buffer = m_readBuffer;
+  m_socket.async_read_some(asio::buffer(buffer->bytes),
                            [this, self, nGeneration, buffer](const asio::error_code& ec, size_t nBytes) {
                              if (nGeneration != m_nGeneration) return;
                              if (ec == asio::error::eof) {
@@ -163,13 +165,13 @@ void CTcpClient::StartRead() {
                                Log().Error(MOSRI_ID_TCP_CLIENT, "Receive failed: %s.", ec.message().c_str());
                                Lost(MOSRI_TCP_CLOSED_ON_ERROR);
                              } else {
-                               Received(*buffer, nBytes);
+                               Received(buffer->bytes, nBytes);
                              }
                            });
 }
 
-void CTcpClient::Received(const std::vector<uint8_t>& buffer, size_t nBytes) {
-  m_framer.Feed(buffer.data(), nBytes);
+void CTcpClient::Received(const uint8_t* pBytes, size_t nBytes) {
+  m_framer.Feed(pBytes, nBytes);
   const unsigned long long nGeneration = m_nGeneration;
   for (;;) {
     const uint8_t* pPacket = nullptr;

@@ -62,7 +62,7 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
 
   // The connection.
   void StartRead();
-  void Received(const std::vector<uint8_t>& buffer, size_t nBytes);
+  void Received(const uint8_t* pBytes, size_t nBytes);
   void StartWrite();
   void Lost(DWORD dwReason);
 
@@ -90,8 +90,10 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
 
   PacketFramer m_framer;
   // Made when a connection opens and dropped when it ends, so an idle client holds none;
-  // shared with the read in flight, which may outlive a Close.
-  std::shared_ptr<std::vector<uint8_t>> m_readBuffer;
+  // shared with the read in flight, which may outlive a Close. Not zero-filled: only the bytes
+  // a read delivered are looked at.
+  struct ReadBuffer;
+  std::shared_ptr<ReadBuffer> m_readBuffer;
   // Front: being written. Shared with the write in flight, which may outlive a Close.
   std::deque<std::shared_ptr<const std::vector<uint8_t>>> m_sendQueue;
 };

@@ -6,6 +6,13 @@
 
 #include "mosri/Win32Types.h"
 
+// What tells one version of a file from the next: its last write time and its size, zeros when
+// it cannot be looked at (MosriFileStamp).
+typedef struct {
+  unsigned long long nWriteTime;
+  unsigned long long nSize;
+} MOSRI_FILE_STAMP;
+
 #ifdef _WIN32
 #include <winsock2.h>  // byte order (htons, ntohl, ...)
 #include <windows.h>
@@ -159,6 +166,9 @@ HMODULE MosriModuleOfAddress(const void* pAddress);
 // reading, which for a FIFO would wait for a writer.
 const char* MosriNotAFile(const char* lpszPath);
 
+// The stamp of a file (nanoseconds of its modification time); zeros when it is missing.
+MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath);
+
 #ifdef __cplusplus
 }
 #endif
@@ -189,6 +199,18 @@ static inline HMODULE MosriModuleOfAddress(const void* pAddress) {
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                      (LPCSTR)pAddress, &hModule);
   return hModule;
+}
+
+// The stamp of a file (100-nanosecond units of its last write time); zeros when it is missing.
+static inline MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
+  MOSRI_FILE_STAMP stamp = {0, 0};
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (lpszPath != NULL && GetFileAttributesExA(lpszPath, GetFileExInfoStandard, &data)) {
+    stamp.nWriteTime = ((unsigned long long)data.ftLastWriteTime.dwHighDateTime << 32) |
+                       data.ftLastWriteTime.dwLowDateTime;
+    stamp.nSize = ((unsigned long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+  }
+  return stamp;
 }
 
 // As on Linux (above): a folder by its attributes, the rest by the type of a handle opened

@@ -100,7 +100,12 @@ void Connection::ReadAvailable() {
 
 void Connection::Process() {
   Outcome outcome = context.exchange.Handle(packet);
+  // A plain reply leaves before its transcript lines are written: the client does not wait on
+  // them. Those of a closing or faulty exchange still come first, as they explain what follows.
+  const bool bPlain = !outcome.bClose && outcome.fault.mode == FaultMode::None;
+  if (bPlain) Deliver(outcome);
   for (const std::string& line : outcome.lstLog) Note(line);
+  if (bPlain) return;
   if (outcome.bClose) {
     Shut("closed by the server");
     return;

@@ -2,31 +2,51 @@
 
 #include <string.h>
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
-#include "module/ModuleHost.h"
 #include "platform/Win32.h"
 
-int AnsiToUtf8(char* lpszDst, int nCapacity, const char* pSrc, int nSrcLength) {
-  if (!lpszDst || !pSrc || nCapacity <= 0 || nSrcLength < 0 || nSrcLength >= nCapacity) return 0;
+namespace {
+
+// The wide form of the record fields fits this on the stack; a longer capacity gets a heap
+// block. Neither is zero-filled: the conversions say how much they wrote.
+const int kStackUnits = 512;
+
+// nSrcLength bytes of code page nFrom into lpszDst as terminated text of code page nTo. The
+// destination is zero-filled first, and again when the text does not fit; 1 on success.
+int Convert(UINT nFrom, UINT nTo, char* lpszDst, int nCapacity, const char* pSrc, int nSrcLength) {
   memset(lpszDst, 0, nCapacity);
   if (nSrcLength == 0) return 1;
-  std::vector<WCHAR> wide(nCapacity + 1);  // zero-filled: the text ends in a terminator
-  if (MultiByteToWideChar(CP_ACP, 0, pSrc, nSrcLength, wide.data(), nCapacity) <= 0) return 0;
-  if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), -1, lpszDst, nCapacity, nullptr, nullptr) > 0)
+  if (nCapacity < 2) return 0;
+  WCHAR stackUnits[kStackUnits];
+  std::unique_ptr<WCHAR[]> heapUnits;
+  WCHAR* pWide = stackUnits;
+  if (nCapacity > kStackUnits) {
+    heapUnits.reset(new WCHAR[nCapacity]);
+    pWide = heapUnits.get();
+  }
+  int nWide = MultiByteToWideChar(nFrom, 0, pSrc, nSrcLength, pWide, nCapacity);
+  if (nWide <= 0) return 0;
+  // The text ends at its first terminator, as a terminated string does.
+  nWide = (int)(std::find(pWide, pWide + nWide, WCHAR(0)) - pWide);
+  if (nWide == 0) return 1;
+  // The last byte stays the terminator.
+  if (WideCharToMultiByte(nTo, 0, pWide, nWide, lpszDst, nCapacity - 1, nullptr, nullptr) > 0)
     return 1;
-  // A conversion that ran out of room may have filled the buffer without a terminator.
+  // A conversion that ran out of room may have filled part of the buffer.
   memset(lpszDst, 0, nCapacity);
   return 0;
 }
 
+}  // namespace
+
+int AnsiToUtf8(char* lpszDst, int nCapacity, const char* pSrc, int nSrcLength) {
+  if (!lpszDst || !pSrc || nCapacity <= 0 || nSrcLength < 0 || nSrcLength >= nCapacity) return 0;
+  return Convert(CP_ACP, CP_UTF8, lpszDst, nCapacity, pSrc, nSrcLength);
+}
+
 int Utf8ToAnsi(char* lpszDst, int nCapacity, const char* pSrc, int nSrcLength) {
   if (!lpszDst || !pSrc || nSrcLength <= 0 || nSrcLength >= nCapacity) return 0;
-  memset(lpszDst, 0, nCapacity);
-  std::vector<WCHAR> wide(nCapacity + 1);
-  if (MultiByteToWideChar(CP_UTF8, 0, pSrc, nSrcLength, wide.data(), nCapacity) <= 0) return 0;
-  std::vector<char> ansi(nCapacity + 1);
-  if (WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, ansi.data(), nCapacity, nullptr, nullptr) <= 0)
-    return 0;
-  return BoundedCopy(lpszDst, nCapacity, ansi.data()) == 0 ? 1 : 0;
+  return Convert(CP_UTF8, CP_ACP, lpszDst, nCapacity, pSrc, nSrcLength);
 }

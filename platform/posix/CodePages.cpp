@@ -68,9 +68,11 @@ const CodePage* FindCodePage(UINT nCodePage) {
 
 using mosri_posix::CodePage;
 
+namespace {
+
 // MOSRI_ACP may name another of the supported code pages; anything else keeps 936, so that
 // the ANSI code page always converts.
-extern "C" UINT GetACP(void) {
+UINT AnsiCodePageOfEnvironment() {
   const char* lpszAcp = getenv("MOSRI_ACP");
   if (lpszAcp == NULL || *lpszAcp == '\0') return mosri_posix::kDefaultAnsiCodePage;
   char* pEnd = NULL;
@@ -80,6 +82,15 @@ extern "C" UINT GetACP(void) {
     return mosri_posix::kDefaultAnsiCodePage;
   }
   return (UINT)nCodePage;
+}
+
+}  // namespace
+
+// Read once, at the first use: like the system's ANSI code page, a setting of the process's
+// start, and every conversion asks for it.
+extern "C" UINT GetACP(void) {
+  static const UINT nAnsiCodePage = AnsiCodePageOfEnvironment();
+  return nAnsiCodePage;
 }
 
 extern "C" int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* lpSrc, int nSrc,

@@ -182,6 +182,16 @@ extern "C" int _access(const char* lpszPath, int nMode) {
   return access(mosri_posix::PosixPath(lpszPath).c_str(), nFlags);
 }
 
+extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
+  MOSRI_FILE_STAMP stamp = {0, 0};
+  struct stat st;
+  if (lpszPath != NULL && stat(mosri_posix::PosixPath(lpszPath).c_str(), &st) == 0) {
+    stamp.nWriteTime = (unsigned long long)st.st_mtim.tv_sec * 1000000000ull + (unsigned long long)st.st_mtim.tv_nsec;
+    stamp.nSize = (unsigned long long)st.st_size;
+  }
+  return stamp;
+}
+
 extern "C" const char* MosriNotAFile(const char* lpszPath) {
   struct stat st;
   if (lpszPath == NULL || stat(mosri_posix::PosixPath(lpszPath).c_str(), &st) != 0 || S_ISREG(st.st_mode))

@@ -8,6 +8,8 @@
 
 #include "FrameworkFixture.h"
 #include "mosri/Cipher.h"
+#include "mosri/Exports.h"
+#include "support/ExportOf.h"
 #include "support/DebugCapture.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -40,6 +42,28 @@ void ProvokeCipherError() {
   unsigned char bytes[4] = {0};
   EXPECT_EQ(pCipher->GetOutputSize(bytes, sizeof bytes, "k"), 0);
   fwtest::Factory()->ReleaseInstance(pCipher);
+}
+
+// Settings read at one binding are read again at the next when they may have changed: another
+// registry named by SetDLLRegistry, or the registry file written anew. Runs first: the
+// registry comes from SetDLLRegistry only while no CreateInstance has named one.
+TEST(Log, ChangedSettingsTakeEffectAtTheNextBinding) {
+  ASSERT_NE(fwtest::Factory(), nullptr);
+  auto pfnSetRegistry = mosri_test::ExportOf<PFN_SetDLLRegistry>(fwtest::FrameworkLibrary(), "SetDLLRegistry");
+  ASSERT_NE(pfnSetRegistry, nullptr);
+  mosri_test::TempDir dir;
+  const std::string strA = dir.WriteText("A.ini", "[Log]\nDebugLevels=2\n");
+  const std::string strB = dir.WriteText("B.ini", "[Log]\nDebugLevels=3\nDebugLevels.1250=0\n");
+  pfnSetRegistry(strA.c_str());
+  EXPECT_EQ(Register(1250).dwDebug, 2u);
+  pfnSetRegistry(strB.c_str());
+  EXPECT_EQ(Register(1250).dwDebug, 0u) << "another registry";
+  EXPECT_EQ(Register(7).dwDebug, 3u);
+  // A longer text, so that the stamp differs even where file times are coarse.
+  dir.WriteText("B.ini", "[Log]\nDebugLevels=1\nDebugLevels.1250=0x2\n");
+  EXPECT_EQ(Register(1250).dwDebug, 2u) << "the file written anew";
+  EXPECT_EQ(Register(7).dwDebug, 1u);
+  pfnSetRegistry(nullptr);
 }
 
 TEST(Log, SettingsFileAndLock) {

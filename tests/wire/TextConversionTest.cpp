@@ -14,6 +14,12 @@ namespace {
 const std::string kAnsiSafety = "\xB0\xB2\xC8\xAB";          // "安全" in code page 936
 const std::string kUtf8Safety = "\xE5\xAE\x89\xE5\x85\xA8";  // the same in UTF-8
 
+std::string Repeat(const std::string& strText, int nTimes) {
+  std::string strOut;
+  for (int i = 0; i < nTimes; ++i) strOut += strText;
+  return strOut;
+}
+
 struct Case {
   const char* lpszName;
   std::string strSource;
@@ -41,6 +47,11 @@ TEST(TextConversion, AnsiToUtf8) {
       {"capacity 0: left alone", "a", -1, 0, 0, "~"},
       // 4 ANSI bytes fit in 6, their 6 UTF-8 bytes and terminator do not.
       {"UTF-8 form too long: emptied", kAnsiSafety, -1, 6, 0, ""},
+      {"UTF-8 form and terminator fill the capacity", kAnsiSafety, -1, 7, 1, kUtf8Safety},
+      {"the text ends at an embedded terminator", std::string("ab\0cd", 5), -1, 16, 1, "ab"},
+      {"a terminator first: empty", std::string("\0a", 2), -1, 16, 1, ""},
+      {"longer than a record field", Repeat(kAnsiSafety, 300), -1, 2000, 1, Repeat(kUtf8Safety, 300)},
+      {"longer than a record field, UTF-8 form too long: emptied", Repeat(kAnsiSafety, 300), -1, 1201, 0, ""},
   };
   for (const Case& c : cases) {
     int nResult;
@@ -58,6 +69,8 @@ TEST(TextConversion, Utf8ToAnsi) {
       {"a message of 128 bytes fits the 129-character field", k128, -1, 129, 1, k128},
       {"one of 129 bytes does not: left alone", k128 + "m", -1, 129, 0, std::string(129, '~')},
       {"empty text: left alone", "", -1, 16, 0, std::string(16, '~')},
+      {"the text ends at an embedded terminator", std::string("ab\0cd", 5), -1, 16, 1, "ab"},
+      {"longer than a record field", Repeat(kUtf8Safety, 300), -1, 1801, 1, Repeat(kAnsiSafety, 300)},
   };
   for (const Case& c : cases) {
     int nResult;

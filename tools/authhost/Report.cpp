@@ -1,12 +1,17 @@
 #include "tools/authhost/Report.h"
 
 #include <stdio.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "mosri/QuestionBlockHelpers.h"
 #include "platform/Win32.h"
 #include "tools/authhost/Text.h"
 
 namespace {
+
+const size_t kOutputBufferSize = 16384;
 
 std::string Number(unsigned long long n) { return std::to_string(n); }
 
@@ -115,14 +120,20 @@ const char* AuthErrorName(uint32_t dwCode) {
 HostReport::HostReport(bool json) : bJson(json) {
 #ifdef _WIN32
   DWORD mode = 0;
-  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) SetConsoleOutputCP(CP_UTF8);
+  const bool bConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  if (bConsole) SetConsoleOutputCP(CP_UTF8);
+#else
+  const bool bConsole = isatty(STDOUT_FILENO) != 0;
 #endif
+  // The Windows C library writes a character device that is no console (the null device) one
+  // byte per WriteFile; a buffer makes each event one write. Line flushes it.
+  if (!bConsole) setvbuf(stdout, nullptr, _IOFBF, kOutputBufferSize);
 }
 
 void HostReport::Line(const std::string& utf8) {
   fputs(utf8.c_str(), stdout);
   fputc('\n', stdout);
-  fflush(stdout);
+  fflush(stdout);  // every event is a point where a reader waits for it
 }
 
 void HostReport::Progress(const std::string& utf8) {
@@ -138,8 +149,9 @@ void HostReport::Questions(const QuestionBlock& questions) {
     Line(j + "]}");
     return;
   }
-  Line("The server asks for " + Number(count) + " security item" + (count == 1 ? "" : "s") + ":");
-  for (int k = 0; k < count; ++k) Line(HumanItem(k + 1, questions.Question.Items[k]));
+  std::string text = "The server asks for " + Number(count) + " security item" + (count == 1 ? "" : "s") + ":";
+  for (int k = 0; k < count; ++k) text += "\n" + HumanItem(k + 1, questions.Question.Items[k]);
+  Line(text);
 }
 
 void HostReport::AnswersSent() {
