@@ -1,7 +1,7 @@
 // AES-256-GCM of the limit program, in the framework's wire form (12-byte nonce, ciphertext,
 // 16-byte tag, a reply's tag also over its request's nonce) with keys HMAC-SHA256(key text,
-// label). One object per key: the cipher handle is opened once and only the nonce changes per
-// message.
+// label). One object per key, made once per key text and thread: the key is derived and the
+// cipher handle opened once, and only the nonce changes per message.
 #pragma once
 
 #include <gcrypt.h>
@@ -21,10 +21,11 @@ class Gcm {
   Gcm(const Gcm&) = delete;
   Gcm& operator=(const Gcm&) = delete;
 
-  // Writes n + kGcmOverhead bytes; the tag also covers the kGcmNonce bytes at pAad when given.
-  bool Seal(const uint8_t* pIn, size_t n, uint8_t* pOut, const uint8_t* pAad);
-  // Opens n >= kGcmOverhead bytes into n - kGcmOverhead bytes; false when the tag differs.
-  bool Open(const uint8_t* pIn, size_t n, uint8_t* pOut, const uint8_t* pAad);
+  // In place: the nPlain bytes at pSealed + kGcmNonce become their ciphertext, a fresh nonce
+  // goes in front and the tag behind; the tag also covers the kGcmNonce bytes at pAad when given.
+  bool Seal(uint8_t* pSealed, size_t nPlain, const uint8_t* pAad);
+  // In place: opens the n >= kGcmOverhead sealed bytes at pSealed; false when the tag differs.
+  bool Open(uint8_t* pSealed, size_t n, const uint8_t* pAad);
 
  private:
   gcry_cipher_hd_t m_hCipher = nullptr;

@@ -1,42 +1,99 @@
 #include "bench/roundtrip/LimitExchange.h"
 
-#include <stdint.h>
+#include <errno.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <vector>
-
-#include "bench/roundtrip/Gcm.h"
+#include <map>
+#include <memory>
 
 namespace bench {
+
+LimitConnection::LimitConnection(Socket s, const PacketSizes& sizes, LimitKeys& keys, bool bServer)
+    : m_socket(std::move(s)), m_sizes(sizes), m_keys(keys), m_bServer(bServer),
+      m_packet(size_t(std::max({sizes.n308, sizes.n309, sizes.n310, sizes.n311}))) {
+  m_bBroken = Sending() && !Seal();
+}
+
+int LimitConnection::Size() const {
+  const int sizes[kSteps] = {m_sizes.n308, m_sizes.n309, m_sizes.n310, m_sizes.n311};
+  return sizes[m_nStep];
+}
+
+// The packet of the current step: length prefix, clear header, sealed body of zeros. A request
+// is sealed alone, a reply with the nonce of its request.
+bool LimitConnection::Seal() {
+  const bool bRequest = m_nStep % 2 == 0;
+  const int nSize = Size(), nHeader = bRequest ? m_sizes.nRequestHeader : m_sizes.nReplyHeader;
+  std::fill(m_packet.begin(), m_packet.begin() + nSize, 0);
+  m_packet[0] = uint8_t(nSize >> 8);
+  m_packet[1] = uint8_t(nSize);
+  uint8_t* pSealed = &m_packet[size_t(nHeader)];
+  if (!(bRequest ? m_keys.requests : m_keys.replies)
+           .Seal(pSealed, size_t(nSize - nHeader - kGcmOverhead), bRequest ? nullptr : m_request.data()))
+    return false;
+  if (bRequest) std::copy(pSealed, pSealed + kGcmNonce, m_request.begin());
+  return true;
+}
+
+// Opens the packet of the current step, received whole, as Seal sealed it.
+bool LimitConnection::Open() {
+  const bool bRequest = m_nStep % 2 == 0;
+  const int nSize = Size(), nHeader = bRequest ? m_sizes.nRequestHeader : m_sizes.nReplyHeader;
+  if ((m_packet[0] << 8 | m_packet[1]) != nSize) return false;
+  uint8_t* pSealed = &m_packet[size_t(nHeader)];
+  if (bRequest) std::copy(pSealed, pSealed + kGcmNonce, m_request.begin());
+  return (bRequest ? m_keys.requests : m_keys.replies)
+      .Open(pSealed, size_t(nSize - nHeader), bRequest ? nullptr : m_request.data());
+}
+
+LimitConnection::Want LimitConnection::Advance() {
+  if (m_bBroken) return kFailed;
+  while (m_nStep < kSteps) {
+    const size_t nSize = size_t(Size());
+    const ssize_t n = Sending() ? write(m_socket.Fd(), &m_packet[m_nDone], nSize - m_nDone)
+                                : read(m_socket.Fd(), &m_packet[m_nDone], nSize - m_nDone);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Sending() ? kWrite : kRead;
+    if (n <= 0) return kFailed;
+    if ((m_nDone += size_t(n)) < nSize) continue;
+    if (!Sending() && !Open()) return kFailed;
+    ++m_nStep;
+    m_nDone = 0;
+    if (Sending() && !Seal()) return kFailed;
+  }
+  if (!m_bServer) return kDone;
+  uint8_t end;  // the server's part ends with the client's close
+  const ssize_t n = read(m_socket.Fd(), &end, 1);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kRead;
+  return n == 0 ? kDone : kFailed;
+}
+
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
-typedef std::array<uint8_t, kGcmNonce> Nonce;
+uint32_t EventsFor(LimitConnection::Want want) { return want == LimitConnection::kWrite ? EPOLLOUT : EPOLLIN; }
 
-// A packet of nSize bytes: length prefix, clear header, sealed body of zeros. A request is
-// sealed alone (pAad null), a reply with the nonce of its request; nonce receives the packet's.
-bool SendSealed(const Socket& s, Gcm& cipher, int nSize, int nHeader, const uint8_t* pAad, Nonce& nonce) {
-  Bytes packet(size_t(nSize), 0);
-  packet[0] = uint8_t(nSize >> 8);
-  packet[1] = uint8_t(nSize);
-  const size_t nPlain = size_t(nSize - nHeader - kGcmOverhead);
-  const Bytes plain(nPlain, 0);
-  uint8_t* pSealed = &packet[size_t(nHeader)];
-  if (!cipher.Seal(plain.data(), nPlain, pSealed, pAad)) return false;
-  std::copy(pSealed, pSealed + kGcmNonce, nonce.begin());
-  return WriteFull(s, packet.data(), packet.size());
-}
+// An epoll set closed on destruction.
+class Epoll {
+ public:
+  Epoll() : m_fd(epoll_create1(EPOLL_CLOEXEC)) {}
+  ~Epoll() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  Epoll(const Epoll&) = delete;
+  Epoll& operator=(const Epoll&) = delete;
+  bool Valid() const { return m_fd >= 0; }
+  bool Control(int nOp, int fd, uint32_t dwEvents, void* pData) {
+    epoll_event event{};
+    event.events = dwEvents;
+    event.data.ptr = pData;
+    return epoll_ctl(m_fd, nOp, fd, &event) == 0;
+  }
+  int Wait(epoll_event* pEvents, int nMax, int nTimeoutMs) { return epoll_wait(m_fd, pEvents, nMax, nTimeoutMs); }
 
-// Reads a packet of nSize bytes and opens its body, as SendSealed sealed it.
-bool ReceiveSealed(const Socket& s, Gcm& cipher, int nSize, int nHeader, const uint8_t* pAad, Nonce& nonce) {
-  Bytes packet(static_cast<size_t>(nSize));
-  if (!ReadFull(s, packet.data(), packet.size())) return false;
-  Bytes plain(size_t(nSize - nHeader - kGcmOverhead));
-  const uint8_t* pSealed = &packet[size_t(nHeader)];
-  std::copy(pSealed, pSealed + kGcmNonce, nonce.begin());
-  return cipher.Open(pSealed, size_t(nSize - nHeader), plain.data(), pAad);
-}
+ private:
+  int m_fd;
+};
 
 }  // namespace
 
@@ -46,36 +103,81 @@ LimitServer::LimitServer(const PacketSizes& sizes, const std::string& strKeyText
 
 LimitServer::~LimitServer() {
   m_bStop = true;
-  Socket wake = ConnectLoopback(m_nPort);  // unblocks accept
+  Socket wake = ConnectLoopback(m_nPort);  // ends the wait at once
   m_thread.join();
 }
 
 void LimitServer::Serve() {
+  // The server learns the key text from the request; a careful server derives its keys once
+  // per key text, and this one serves a single key text.
+  LimitKeys keys(m_strKeyText);
+  Epoll poll;
+  if (!poll.Valid() || !SetNonBlocking(m_listener) || !poll.Control(EPOLL_CTL_ADD, m_listener.Fd(), EPOLLIN, nullptr))
+    return;
+  std::map<LimitConnection*, std::unique_ptr<LimitConnection>> open;
+  epoll_event events[256];
   while (!m_bStop) {
-    Socket s = Accept(m_listener);
-    if (m_bStop || !s.Valid()) continue;
-    // The server learns the account from the request, so it derives the keys per connection.
-    Gcm requests(m_strKeyText, "request");
-    Gcm replies(m_strKeyText, "reply");
-    Nonce request, reply;  // each reply is sealed with the nonce of the request it answers
-    if (ReceiveSealed(s, requests, m_sizes.n308, m_sizes.nRequestHeader, nullptr, request))
-      if (SendSealed(s, replies, m_sizes.n309, m_sizes.nReplyHeader, request.data(), reply))
-        if (ReceiveSealed(s, requests, m_sizes.n310, m_sizes.nRequestHeader, nullptr, request))
-          SendSealed(s, replies, m_sizes.n311, m_sizes.nReplyHeader, request.data(), reply);
-    uint8_t end;
-    ReadFull(s, &end, 1);  // until the client closes
+    const int nReady = poll.Wait(events, 256, 100);
+    for (int i = 0; i < nReady && !m_bStop; ++i) {
+      auto* pConnection = static_cast<LimitConnection*>(events[i].data.ptr);
+      if (!pConnection) {  // the listener: take every waiting connection
+        for (Socket s = Accept(m_listener); s.Valid(); s = Accept(m_listener)) {
+          if (!SetNonBlocking(s)) continue;
+          auto connection = std::make_unique<LimitConnection>(std::move(s), m_sizes, keys, true);
+          const int fd = connection->Sock().Fd();
+          if (poll.Control(EPOLL_CTL_ADD, fd, EPOLLIN, connection.get()))
+            open.emplace(connection.get(), std::move(connection));
+        }
+        continue;
+      }
+      const LimitConnection::Want want = pConnection->Advance();
+      if (want == LimitConnection::kDone || want == LimitConnection::kFailed)
+        open.erase(pConnection);  // closing the socket leaves the epoll set
+      else
+        poll.Control(EPOLL_CTL_MOD, pConnection->Sock().Fd(), EventsFor(want), pConnection);
+    }
   }
 }
 
-bool RunLimitExchange(int nPort, const PacketSizes& sizes, const std::string& strKeyText) {
-  Gcm requests(strKeyText, "request");
-  Gcm replies(strKeyText, "reply");
-  Socket s = ConnectLoopback(nPort);
-  Nonce request, reply;
-  return s.Valid() && SendSealed(s, requests, sizes.n308, sizes.nRequestHeader, nullptr, request) &&
-         ReceiveSealed(s, replies, sizes.n309, sizes.nReplyHeader, request.data(), reply) &&
-         SendSealed(s, requests, sizes.n310, sizes.nRequestHeader, nullptr, request) &&
-         ReceiveSealed(s, replies, sizes.n311, sizes.nReplyHeader, request.data(), reply);
+Socket RunLimitExchange(int nPort, const PacketSizes& sizes, LimitKeys& keys) {
+  LimitConnection connection(ConnectLoopback(nPort), sizes, keys, false);
+  if (!connection.Sock().Valid() || connection.Advance() != LimitConnection::kDone) return Socket();
+  return connection.Release();
+}
+
+bool RunConcurrentLimit(int nPort, const PacketSizes& sizes, LimitKeys& keys, int nCount,
+                        std::vector<Socket>* pOpen) {
+  Epoll poll;
+  if (!poll.Valid()) return false;
+  std::vector<std::unique_ptr<LimitConnection>> connections;
+  connections.reserve(size_t(nCount));
+  for (int i = 0; i < nCount; ++i) {
+    Socket s = ConnectLoopbackNonBlocking(nPort);
+    if (!s.Valid()) return false;
+    connections.push_back(std::make_unique<LimitConnection>(std::move(s), sizes, keys, false));
+    // The first step is a send, tried once the connection is writable, i.e. established.
+    if (!poll.Control(EPOLL_CTL_ADD, connections.back()->Sock().Fd(), EPOLLOUT, connections.back().get()))
+      return false;
+  }
+  int nRunning = nCount;
+  epoll_event events[256];
+  while (nRunning > 0) {
+    const int nReady = poll.Wait(events, 256, 5000);
+    if (nReady <= 0) return false;  // nothing moved for seconds: a lost connection
+    for (int i = 0; i < nReady; ++i) {
+      auto* pConnection = static_cast<LimitConnection*>(events[i].data.ptr);
+      const LimitConnection::Want want = pConnection->Advance();
+      if (want == LimitConnection::kFailed) return false;
+      if (want == LimitConnection::kDone) {
+        --nRunning;
+        poll.Control(EPOLL_CTL_DEL, pConnection->Sock().Fd(), 0, nullptr);
+      } else {
+        poll.Control(EPOLL_CTL_MOD, pConnection->Sock().Fd(), EventsFor(want), pConnection);
+      }
+    }
+  }
+  for (auto& connection : connections) pOpen->push_back(connection->Release());
+  return true;
 }
 
 }  // namespace bench

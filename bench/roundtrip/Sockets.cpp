@@ -1,6 +1,8 @@
 #include "bench/roundtrip/Sockets.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -40,7 +42,7 @@ Socket ListenLoopback(int* pPort) {
   sockaddr_in address = Loopback(0);
   socklen_t nSize = sizeof address;
   if (!s.Valid() || bind(s.Fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(s.Fd(), 128) != 0 || getsockname(s.Fd(), reinterpret_cast<sockaddr*>(&address), &nSize) != 0)
+      listen(s.Fd(), 4096) != 0 || getsockname(s.Fd(), reinterpret_cast<sockaddr*>(&address), &nSize) != 0)
     return Socket();
   *pPort = ntohs(address.sin_port);
   return s;
@@ -53,6 +55,21 @@ Socket ConnectLoopback(int nPort) {
     return Socket();
   NoDelay(s.Fd());
   return s;
+}
+
+Socket ConnectLoopbackNonBlocking(int nPort) {
+  Socket s(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+  sockaddr_in address = Loopback(nPort);
+  if (!s.Valid() || (connect(s.Fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                     errno != EINPROGRESS))
+    return Socket();
+  NoDelay(s.Fd());
+  return s;
+}
+
+bool SetNonBlocking(const Socket& s) {
+  const int nFlags = fcntl(s.Fd(), F_GETFL);
+  return nFlags >= 0 && fcntl(s.Fd(), F_SETFL, nFlags | O_NONBLOCK) == 0;
 }
 
 Socket Accept(const Socket& listener) {

@@ -1,4 +1,4 @@
-// Blocking loopback sockets for the limit program and the size probe.
+// Loopback sockets for the limit program and the size probe.
 #pragma once
 
 #include <stddef.h>
@@ -23,9 +23,14 @@ class Socket {
 };
 
 // Listens on 127.0.0.1 at a free port; *pPort receives it.
+// (with a backlog for thousands of connections at once, as far as net.core.somaxconn allows)
 Socket ListenLoopback(int* pPort);
 // Connects to 127.0.0.1:nPort with Nagle's algorithm off.
 Socket ConnectLoopback(int nPort);
+// The same without waiting: the connection completes once the socket turns writable.
+Socket ConnectLoopbackNonBlocking(int nPort);
+bool SetNonBlocking(const Socket& s);
+// An invalid socket when none is waiting on a non-blocking listener.
 Socket Accept(const Socket& listener);
 // Whole transfers; false on an error or an early end of the stream.
 bool ReadFull(const Socket& s, void* pData, size_t n);

@@ -14,7 +14,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -23,6 +22,7 @@
 #include "bench/common/BenchMain.h"
 #include "bench/common/BenchRoot.h"
 #include "bench/common/Clocks.h"
+#include "bench/common/OpenFiles.h"
 #include "bench/common/SampleAccount.h"
 #include "bench/common/ServerProcess.h"
 #include "bench/common/VerifyClient.h"
@@ -37,31 +37,6 @@ enum { kServers = 4 };
 void Print(int nCount, const char* lpszFigure, double dValue) {
   printf("RESULT scale.%d.%s %.3f\n", nCount, lpszFigure, dValue);
   fflush(stdout);
-}
-
-std::vector<int> ParseCounts(const char* lpszList) {
-  std::vector<int> counts;
-  for (const char* p = lpszList; *p;) {
-    char* end = nullptr;
-    const long n = strtol(p, &end, 10);
-    if (end == p || n < 1 || n > 100000) Fail(std::string("bad count list: ") + lpszList);
-    counts.push_back(int(n));
-    p = *end == ',' ? end + 1 : end;
-  }
-  return counts;
-}
-
-// Every component holds a socket while it verifies, and so does each server for it: the soft
-// limit of open files goes up to the hard one, inherited by the servers started after it.
-void RaiseOpenFileLimit(int nLargestCount) {
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
-  const rlim_t nNeeded = rlim_t(nLargestCount) + 256;
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < nNeeded)
-    Fail(std::to_string(nLargestCount) + " components need " + std::to_string(nNeeded) +
-         " open files; the hard limit is " + std::to_string(limit.rlim_cur) + " (ulimit -Hn)");
 }
 
 struct Round {
@@ -100,14 +75,15 @@ int Run(int argc, char** argv) {
   std::vector<int> counts = {1, 100, 1000, 10000};
   int nBudget = 2000;
   for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--counts") == 0 && i + 1 < argc) counts = ParseCounts(argv[++i]);
+    if (strcmp(argv[i], "--counts") == 0 && i + 1 < argc) counts = ParseCounts(argv[++i], 100000);
     else if (strcmp(argv[i], "--budget") == 0 && i + 1 < argc) nBudget = atoi(argv[++i]);
     else Fail("usage: bench_scale [--counts 1,100,1000,10000] [--budget V]");
   }
 
   int nLargest = 1;
   for (int nCount : counts) nLargest = nCount > nLargest ? nCount : nLargest;
-  RaiseOpenFileLimit(nLargest);
+  // Every component holds a socket while it verifies, and so does each server for it.
+  RaiseOpenFileLimit(long(nLargest) + 256);
 
   BenchRoot root(0);
   std::vector<std::unique_ptr<ServerProcess>> servers;
