@@ -17,6 +17,33 @@ std::mutex g_defaultMutex;
 std::string g_strDefaultRegistry;  // SetDLLRegistry's path
 unsigned long g_nGeneration = 0;   // under g_defaultMutex
 
+// A chain followed from one start path: the files it read (the start file first) and the
+// one it ended at, each with its stamp taken before it was read.
+struct ChainFile {
+  std::string strPath;
+  MOSRI_FILE_STAMP stamp;
+};
+struct Chain {
+  std::string strStart;
+  std::vector<ChainFile> files;
+  RegistryFile end;
+};
+
+enum { MAX_CHAINS = 4 };  // the default start path and the few a process names
+std::mutex g_chainMutex;
+std::vector<Chain> g_chains;  // under g_chainMutex, the most recently followed first
+
+void StampBeforeReading(void* pFiles, const char* lpszFile) {
+  static_cast<std::vector<ChainFile>*>(pFiles)->push_back({lpszFile, MosriFileStamp(lpszFile)});
+}
+
+bool Unchanged(const Chain& chain) {
+  for (const ChainFile& file : chain.files) {
+    if (!MosriSameFileStamp(MosriFileStamp(file.strPath.c_str()), file.stamp)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void SetDefaultRegistry(const char* lpszPath) {
@@ -31,15 +58,39 @@ unsigned long SettingsGeneration() {
   return g_nGeneration;
 }
 
-std::string ResolveRegistry(const char* lpszStart) {
+RegistryFile ResolveRegistry(const char* lpszStart, EChainFailure eFailure) {
   std::string strStart = lpszStart ? lpszStart : "";
   if (strStart.empty()) {
     std::lock_guard<std::mutex> lock(g_defaultMutex);
     strStart = g_strDefaultRegistry;
   }
+  std::lock_guard<std::mutex> lock(g_chainMutex);
+  for (auto it = g_chains.begin(); it != g_chains.end(); ++it) {
+    if (it->strStart != strStart) continue;
+    const bool bFailed = it->end.strPath.empty();
+    if (Unchanged(*it) && !(bFailed && eFailure == CHAIN_FAILURE_EVERY_CALL)) return it->end;
+    g_chains.erase(it);
+    break;
+  }
+  Chain chain;
+  chain.strStart = strStart;
   char szIni[MOSRI_INI_PATH_CHARS] = {0};
-  FindIniFile(strStart.c_str(), szIni, sizeof szIni, LOCATOR_FIRST);
-  return szIni;
+  FindIniFile(strStart.c_str(), szIni, sizeof szIni, LOCATOR_FIRST, &StampBeforeReading,
+              &chain.files);
+  chain.end.strPath = szIni;
+  chain.end.lpszNotAFile = nullptr;
+  chain.end.stamp = MOSRI_FILE_STAMP{0, 0, 0, 0, 0};
+  if (szIni[0]) {
+    // The end file was stamped when the chain read it, unless a relative Redirect named it.
+    if (chain.files.empty() || chain.files.back().strPath != chain.end.strPath) {
+      StampBeforeReading(&chain.files, szIni);
+    }
+    chain.end.stamp = chain.files.back().stamp;
+    chain.end.lpszNotAFile = MosriNotAFile(szIni);
+  }
+  g_chains.insert(g_chains.begin(), chain);
+  if (g_chains.size() > MAX_CHAINS) g_chains.pop_back();
+  return chain.end;
 }
 
 std::string LibraryPathOf(const std::string& strIniPath, int nComponentId) {

@@ -5,12 +5,31 @@
 
 #include <string>
 
+#include "platform/Win32.h"
+
 namespace mosfact {
 
+// The registry file a chain ends at, with what was found of it.
+struct RegistryFile {
+  std::string strPath;             // empty when the chain ends in no usable path
+  const char* lpszNotAFile;        // MosriNotAFile of the path: null for a file or nothing
+  MOSRI_FILE_STAMP stamp;          // of the path, taken before it was read
+};
+
+// Whether a chain that ends in no usable path (a Redirect chain too long) is followed again,
+// and its error written again, while none of its files changed.
+enum EChainFailure {
+  CHAIN_FAILURE_EVERY_CALL,      // what CreateInstance reports
+  CHAIN_FAILURE_WHEN_CHANGED,    // a look that reports nothing new
+};
+
 // The registry file reached from a start path (null or empty: the path given to
-// SetDefaultRegistry, else "Mosri.ini" beside the executable); empty when the chain ends in no
-// usable path.
-std::string ResolveRegistry(const char* lpszStart);
+// SetDefaultRegistry, else "Mosri.ini" beside the executable). A chain that was followed
+// before is followed again only when one of the files it read, or the file it ended at, has
+// another stamp now (a file that was missing included): one stamp per file instead of reading
+// them.
+RegistryFile ResolveRegistry(const char* lpszStart,
+                             EChainFailure eFailure = CHAIN_FAILURE_EVERY_CALL);
 // The start path used when CreateInstance names none (the export SetDLLRegistry); null, empty
 // or 260 characters and longer clear it.
 void SetDefaultRegistry(const char* lpszPath);

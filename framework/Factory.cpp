@@ -25,10 +25,11 @@ IComponent* CFactory::CreateInstance(int nComponentId, const char* lpszPath) {
   if (nComponentId == MOSRI_ID_FACTORY) return this;
   Framework& fw = TheFramework();
   try {
-    const std::string strIniPath = ResolveRegistry(lpszPath);
-    if (const char* lpszKind = MosriNotAFile(strIniPath.c_str())) {
+    const RegistryFile registry = ResolveRegistry(lpszPath);
+    const std::string& strIniPath = registry.strPath;
+    if (registry.lpszNotAFile) {
       fw.log.Error(MOSRI_ID_FACTORY, "Component %d: the component registry \"%s\" is %s, not a file.",
-                   nComponentId, strIniPath.c_str(), lpszKind);
+                   nComponentId, strIniPath.c_str(), registry.lpszNotAFile);
       return nullptr;
     }
     if (lpszPath && lpszPath[0]) fw.log.UseRegistry(strIniPath);

@@ -56,10 +56,15 @@ void LogFacility::UseRegistry(const std::string& strIniPath) {
 
 void LogFacility::ForgetChangedSettings() {
   if (!m_bLoaded) return;
-  const MOSRI_FILE_STAMP stamp = MosriFileStamp(m_strIniPath.c_str());
-  if (SettingsGeneration() != m_nGeneration || stamp.nWriteTime != m_stamp.nWriteTime ||
-      stamp.nSize != m_stamp.nSize)
+  if (SettingsGeneration() != m_nGeneration) {
     m_bLoaded = false;
+  } else if (m_bDefaultPath) {
+    // The default registry is the end of a chain whose files may name another end now.
+    const RegistryFile registry = ResolveRegistry(nullptr, CHAIN_FAILURE_WHEN_CHANGED);
+    m_bLoaded = registry.strPath == m_strIniPath && MosriSameFileStamp(registry.stamp, m_stamp);
+  } else {
+    m_bLoaded = MosriSameFileStamp(MosriFileStamp(m_strIniPath.c_str()), m_stamp);
+  }
 }
 
 void LogFacility::LoadSettings() {
@@ -67,10 +72,13 @@ void LogFacility::LoadSettings() {
   m_bLoaded = true;
   m_nGeneration = SettingsGeneration();
   if (m_strIniPath.empty() || m_bDefaultPath) {
-    m_strIniPath = ResolveRegistry(nullptr);
+    const RegistryFile registry = ResolveRegistry(nullptr);
+    m_strIniPath = registry.strPath;
+    m_stamp = registry.stamp;
     m_bDefaultPath = true;
+  } else {
+    m_stamp = MosriFileStamp(m_strIniPath.c_str());
   }
-  m_stamp = MosriFileStamp(m_strIniPath.c_str());
   m_default = Levels{MOSRI_LOG_ERROR, 0};
   m_perComponent.clear();
   ParseFlags(ReadSetting(m_strIniPath, "Log", "DebugLevels"), &m_default.dwDebug);

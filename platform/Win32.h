@@ -6,12 +6,24 @@
 
 #include "mosri/Win32Types.h"
 
-// What tells one version of a file from the next: its last write time and its size, zeros when
-// it cannot be looked at (MosriFileStamp).
+// What tells one version of a file from the next (MosriFileStamp), all zeros when it cannot be
+// looked at: its last write time and size, and what changes when the file is replaced by
+// another or by something else (on Linux the change time, inode and mode; on Windows the
+// creation time and the attributes).
 typedef struct {
   unsigned long long nWriteTime;
   unsigned long long nSize;
+  unsigned long long nChangeTime;
+  unsigned long long nIdentity;
+  unsigned int nMode;
 } MOSRI_FILE_STAMP;
+
+#ifdef __cplusplus
+inline bool MosriSameFileStamp(const MOSRI_FILE_STAMP& a, const MOSRI_FILE_STAMP& b) {
+  return a.nWriteTime == b.nWriteTime && a.nSize == b.nSize && a.nChangeTime == b.nChangeTime &&
+         a.nIdentity == b.nIdentity && a.nMode == b.nMode;
+}
+#endif
 
 #ifdef _WIN32
 #include <winsock2.h>  // byte order (htons, ntohl, ...)
@@ -166,8 +178,14 @@ HMODULE MosriModuleOfAddress(const void* pAddress);
 // reading, which for a FIFO would wait for a writer.
 const char* MosriNotAFile(const char* lpszPath);
 
-// The stamp of a file (nanoseconds of its modification time); zeros when it is missing.
+// The stamp of a file (nanoseconds of its modification and change times, inode and mode);
+// zeros when it is missing.
 MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath);
+
+// The number of libraries the loader has loaded and unloaded so far (dl_iterate_phdr's
+// dlpi_adds and dlpi_subs added up): it moves on whenever the set of loaded libraries changes.
+// 0 when the loader does not tell.
+unsigned long long MosriLoaderGeneration(void);
 
 #ifdef __cplusplus
 }
@@ -201,14 +219,18 @@ static inline HMODULE MosriModuleOfAddress(const void* pAddress) {
   return hModule;
 }
 
-// The stamp of a file (100-nanosecond units of its last write time); zeros when it is missing.
+// The stamp of a file (100-nanosecond units of its last write and creation times, its
+// attributes); zeros when it is missing.
 static inline MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
-  MOSRI_FILE_STAMP stamp = {0, 0};
+  MOSRI_FILE_STAMP stamp = {0, 0, 0, 0, 0};
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (lpszPath != NULL && GetFileAttributesExA(lpszPath, GetFileExInfoStandard, &data)) {
     stamp.nWriteTime = ((unsigned long long)data.ftLastWriteTime.dwHighDateTime << 32) |
                        data.ftLastWriteTime.dwLowDateTime;
     stamp.nSize = ((unsigned long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+    stamp.nChangeTime = ((unsigned long long)data.ftCreationTime.dwHighDateTime << 32) |
+                        data.ftCreationTime.dwLowDateTime;
+    stamp.nMode = data.dwFileAttributes;
   }
   return stamp;
 }

@@ -2,6 +2,7 @@
 #include "runtime/FactoryLocator.h"
 
 #include "module/ModuleHost.h"
+#include "runtime/LoaderCache.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ const char kFactoryLibraryName[] = "MosFact.dll";
 
 HMODULE LibraryAtHand(int nLocator) {
   if (nLocator == LOCATOR_FIRST) return GetFactoryHandle();
-  return GetModuleHandleA(kFactoryLibraryName);
+  return CachedModuleHandle(kFactoryLibraryName);
 }
 
 }  // namespace

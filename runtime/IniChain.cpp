@@ -52,7 +52,8 @@ void ReportLongChain(const char* lpszStart) {
 
 }  // namespace
 
-void FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator) {
+void FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator,
+                 PFN_IniChainVisit pfnVisit, void* pContext) {
   if (!pOut || nOutSize <= 0) return;
   pOut[0] = '\0';
   char szStart[MOSRI_INI_PATH_CHARS] = {0};
@@ -63,6 +64,7 @@ void FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator) 
   // Absolute redirections may lead back to a file already read: the chain is bounded.
   for (int nFiles = 1;; ++nFiles) {
     char szRedirect[MOSRI_INI_PATH_CHARS];
+    if (pfnVisit) pfnVisit(pContext, szIni);
     ReadValue(szIni, "Redirect", "Path", "", szRedirect, sizeof szRedirect);
     if (IsBlankText(szRedirect)) {
       mosri_path::CopyWhole(pOut, nOutSize, szIni);

@@ -36,11 +36,15 @@ void JoinToDirectory(const char* lpszFilePath, const char* lpszName, char* pOut,
 // --- The chain ---
 // The executable's directory, without the separator at the end; filled once per process.
 const char* GetExeDirectory();
+// Told of each file the chain is about to read, in the order read.
+typedef void (*PFN_IniChainVisit)(void* pContext, const char* lpszFile);
 // The configuration file reached from lpszStart: null or empty means "Mosri.ini" beside the
 // executable, a relative start is taken beside the executable, then the Redirect chain. At
 // most MOSRI_MAX_REDIRECT_FILES files are read; a longer chain writes a "[Mosri_Error]"
-// debugger-output line naming the start file and leaves pOut empty.
-void FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator = LOCATOR_SECOND);
+// debugger-output line naming the start file and leaves pOut empty. pfnVisit, when given,
+// is called with pContext before each file is read.
+void FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator = LOCATOR_SECOND,
+                 PFN_IniChainVisit pfnVisit = nullptr, void* pContext = nullptr);
 // The library named by key "DLL" of section lpszSection of the file lpszIniPath, with
 // "NotUseDefaultDllPath" of that section and "DllPath" of section "DefaultValue".
 void FindLibraryPath(const char* lpszIniPath, const char* lpszSection, char* pOut, int nOutSize);

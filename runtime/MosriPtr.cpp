@@ -4,6 +4,7 @@
 #include "module/ModuleHost.h"
 #include "mosri/Exports.h"
 #include "runtime/FactoryLocator.h"
+#include "runtime/LoaderCache.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ const char kCreateExport[] = "CreateComponent";
 
 PFN_CreateComponent FindCreateExport(HMODULE hLibrary) {
   return reinterpret_cast<PFN_CreateComponent>(
-      reinterpret_cast<void*>(GetProcAddress(hLibrary, kCreateExport)));
+      reinterpret_cast<void*>(CachedProcAddress(hLibrary, kCreateExport)));
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ ComponentFactory* AcquireFactory(const char* lpszPath, int nLocator) {
 }
 
 ComponentFactory* FindLoadedFactory() {
-  HMODULE hLibrary = GetModuleHandleA(kFactoryLibraryName);
+  HMODULE hLibrary = CachedModuleHandle(kFactoryLibraryName);
   if (!hLibrary) return nullptr;
   PFN_CreateComponent pfnCreate = FindCreateExport(hLibrary);
   if (!pfnCreate) {

@@ -183,11 +183,15 @@ extern "C" int _access(const char* lpszPath, int nMode) {
 }
 
 extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
-  MOSRI_FILE_STAMP stamp = {0, 0};
+  MOSRI_FILE_STAMP stamp = {0, 0, 0, 0, 0};
   struct stat st;
   if (lpszPath != NULL && stat(mosri_posix::PosixPath(lpszPath).c_str(), &st) == 0) {
     stamp.nWriteTime = (unsigned long long)st.st_mtim.tv_sec * 1000000000ull + (unsigned long long)st.st_mtim.tv_nsec;
     stamp.nSize = (unsigned long long)st.st_size;
+    // The change time also moves on a rewrite within one tick of the coarse file clock.
+    stamp.nChangeTime = (unsigned long long)st.st_ctim.tv_sec * 1000000000ull + (unsigned long long)st.st_ctim.tv_nsec;
+    stamp.nIdentity = (unsigned long long)st.st_ino ^ ((unsigned long long)st.st_dev << 48);
+    stamp.nMode = (unsigned int)st.st_mode;
   }
   return stamp;
 }

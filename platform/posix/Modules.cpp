@@ -5,6 +5,7 @@
 // bare file name looked for beside the program first.
 #include <dlfcn.h>
 #include <link.h>
+#include <stddef.h>
 #include <string.h>
 #include <strings.h>
 #include <unistd.h>
@@ -175,6 +176,23 @@ extern "C" DWORD GetModuleFileNameA(HMODULE hModule, char* lpszFileName, DWORD n
   }
   memcpy(lpszFileName, strPath.c_str(), strPath.size() + 1);
   return (DWORD)strPath.size();
+}
+
+namespace {
+
+// The first object reported carries the loader's counters; no other is looked at.
+int TakeCounters(struct dl_phdr_info* pInfo, size_t nSize, void* pGeneration) {
+  if (nSize < offsetof(struct dl_phdr_info, dlpi_subs) + sizeof pInfo->dlpi_subs) return 1;
+  *(unsigned long long*)pGeneration = (unsigned long long)(pInfo->dlpi_adds + pInfo->dlpi_subs);
+  return 1;
+}
+
+}  // namespace
+
+extern "C" unsigned long long MosriLoaderGeneration(void) {
+  unsigned long long nGeneration = 0;
+  dl_iterate_phdr(TakeCounters, &nGeneration);
+  return nGeneration;
 }
 
 extern "C" HMODULE MosriModuleOfAddress(const void* pAddress) {

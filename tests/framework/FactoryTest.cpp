@@ -1,6 +1,8 @@
 // The factory: built-in components, the component registry, releasing and deferred unloading.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "FrameworkFixture.h"
@@ -148,6 +150,25 @@ TEST_F(RegistryTest, SetDLLRegistryNamesTheRegistryForCallsWithoutOne) {
   fwtest::Pump(0);
 }
 
+// Built-in components made without a path use the registry SetDLLRegistry names at that call.
+TEST_F(RegistryTest, SetDLLRegistryBetweenCallsIsUsedAtTheNext) {
+  ASSERT_NE(Factory(), nullptr);
+  auto pfnSetRegistry =
+      mosri_test::ExportOf<PFN_SetDLLRegistry>(fwtest::FrameworkLibrary(), "SetDLLRegistry");
+  ASSERT_NE(pfnSetRegistry, nullptr);
+  const std::string strFolder = m_dir.MakeDir("folder.ini");
+  const std::string strFile = Registry("[1]\nDLL=x.dll\n");
+  for (const std::string& strRegistry : {strFolder, strFile, strFolder, strFile}) {
+    SCOPED_TRACE(strRegistry);
+    pfnSetRegistry(strRegistry.c_str());
+    mosri_test::DebugCapture capture;
+    IComponent* pCipher = Factory()->CreateInstance(MOSRI_ID_REQUEST_CIPHER, nullptr);
+    EXPECT_EQ(pCipher != nullptr, strRegistry == strFile) << capture.Text();
+    if (pCipher) Factory()->ReleaseInstance(pCipher);
+  }
+  pfnSetRegistry(nullptr);
+}
+
 TEST_F(RegistryTest, RelativeLibraryIsFoundWithTheModulesRules) {
   ASSERT_NE(Factory(), nullptr);
   // DllPath in front of a relative DLL value, relative to the registry's folder.
@@ -201,6 +222,72 @@ TEST_F(RegistryTest, RegistryThatIsNoFileIsRefused) {
                                    c.strPath + "\" is " + c.lpszKind + ", not a file.\n"))
           << capture.Text();
     }
+  }
+}
+
+// The factory keeps what it learnt of a registry chain only while none of the files the chain
+// read, nor the file it ended at, changed: each step changes the files and the next call
+// must see it, a missing file that appears included.
+TEST_F(RegistryTest, ChainFilesChangedBetweenCallsAreSeenAtTheNextCall) {
+  ASSERT_NE(Factory(), nullptr);
+  const std::string strStart = m_dir.File("start.ini");
+  const std::string strEnd = m_dir.File("end.ini");
+  const std::string strRelativeEnd = m_dir.File("sub\\x.ini");
+  const std::string strLoop = "[Redirect]\nPath=" + strStart + "\n";
+  auto Remove = [](const std::string& strPath) {
+    std::error_code error;
+    std::filesystem::remove(mosri_test::NativePath(strPath), error);
+  };
+  struct Step {
+    const char* lpszName;
+    std::function<void()> pfnChange;
+    std::string strRefusedPath;  // empty: the timer is made
+    const char* lpszKind;
+  } steps[] = {
+      {"no registry at all", [] {}, "", nullptr},
+      {"the start becomes a folder", [&] { m_dir.MakeDir("start.ini"); }, strStart, "a folder"},
+      {"a file redirecting to a missing one",
+       [&] {
+         Remove(strStart);
+         m_dir.WriteText("start.ini", "[Redirect]\nPath=" + strEnd + "\n");
+       },
+       "", nullptr},
+      {"the missing end becomes a folder", [&] { m_dir.MakeDir("end.ini"); }, strEnd, "a folder"},
+      {"and a file", [&] { Remove(strEnd); m_dir.WriteText("end.ini", "[1]\nDLL=x.dll\n"); }, "", nullptr},
+      {"a relative Redirect to a folder",
+       [&] {
+         m_dir.WriteText("start.ini", "[Redirect]\nPath=sub\\x.ini\n");
+         m_dir.MakeDir("sub\\x.ini");
+       },
+       strRelativeEnd, "a folder"},
+      {"the folder it ends at goes", [&] { Remove(strRelativeEnd); }, "", nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.lpszName);
+    step.pfnChange();
+    for (int nCall = 0; nCall < 2; ++nCall) {
+      mosri_test::DebugCapture capture;
+      IComponent* pTimer = Factory()->CreateInstance(MOSRI_ID_TIMER, strStart.c_str());
+      if (step.strRefusedPath.empty()) {
+        EXPECT_NE(pTimer, nullptr) << capture.Text();
+        if (pTimer) Factory()->ReleaseInstance(pTimer);
+      } else {
+        EXPECT_EQ(pTimer, nullptr);
+        EXPECT_TRUE(capture.Contains("the component registry \"" + step.strRefusedPath + "\" is " +
+                                     step.lpszKind + ", not a file."))
+            << capture.Text();
+      }
+    }
+  }
+
+  // A chain that comes back to its start is reported at every call, not only the first.
+  m_dir.WriteText("start.ini", strLoop);
+  for (int nCall = 0; nCall < 2; ++nCall) {
+    mosri_test::DebugCapture capture;
+    IComponent* pTimer = Factory()->CreateInstance(MOSRI_ID_TIMER, strStart.c_str());
+    EXPECT_TRUE(capture.Contains("[Mosri_Error] Redirect chain from " + strStart + " is longer than 16 files.\n"))
+        << nCall << ": " << capture.Text();
+    if (pTimer) Factory()->ReleaseInstance(pTimer);
   }
 }
 

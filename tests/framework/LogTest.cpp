@@ -66,6 +66,25 @@ TEST(Log, ChangedSettingsTakeEffectAtTheNextBinding) {
   pfnSetRegistry(nullptr);
 }
 
+// The default registry is the end of its Redirect chain: a Redirect changed in the first file
+// names the settings of the next binding. Runs before any CreateInstance names a registry.
+TEST(Log, RedirectChangedInTheDefaultRegistryTakesEffectAtTheNextBinding) {
+  ASSERT_NE(fwtest::Factory(), nullptr);
+  auto pfnSetRegistry = mosri_test::ExportOf<PFN_SetDLLRegistry>(fwtest::FrameworkLibrary(), "SetDLLRegistry");
+  ASSERT_NE(pfnSetRegistry, nullptr);
+  mosri_test::TempDir dir;
+  const std::string strA = dir.WriteText("A.ini", "[Log]\nDebugLevels=2\n");
+  const std::string strB = dir.WriteText("B.ini", "[Log]\nDebugLevels=3\n");
+  pfnSetRegistry(dir.WriteText("start.ini", "[Redirect]\nPath=" + strA + "\n").c_str());
+  EXPECT_EQ(Register(1250).dwDebug, 2u);
+  EXPECT_EQ(Register(1250).dwDebug, 2u);
+  dir.WriteText("start.ini", "[Redirect]\nPath=" + strB + "\n");
+  EXPECT_EQ(Register(1250).dwDebug, 3u) << "the first file of the chain written anew";
+  dir.WriteText("A.ini", "[Log]\nDebugLevels=1\n");
+  EXPECT_EQ(Register(1250).dwDebug, 3u) << "a file the chain no longer reaches";
+  pfnSetRegistry(nullptr);
+}
+
 TEST(Log, SettingsFileAndLock) {
   ASSERT_NE(fwtest::Factory(), nullptr);
   mosri_test::TempDir dir;
