@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/Win32.h"
@@ -31,7 +32,13 @@ struct Chain {
 
 enum { MAX_CHAINS = 4 };  // the default start path and the few a process names
 std::mutex g_chainMutex;
-std::vector<Chain> g_chains;  // under g_chainMutex, the most recently followed first
+
+// Under g_chainMutex, the most recently followed first. Never destroyed, as the framework
+// (components may still be made during process exit).
+std::vector<Chain>& Chains() {
+  static std::vector<Chain>* s_pChains = new std::vector<Chain>();
+  return *s_pChains;
+}
 
 void StampBeforeReading(void* pFiles, const char* lpszFile) {
   static_cast<std::vector<ChainFile>*>(pFiles)->push_back({lpszFile, MosriFileStamp(lpszFile)});
@@ -65,11 +72,12 @@ RegistryFile ResolveRegistry(const char* lpszStart, EChainFailure eFailure) {
     strStart = g_strDefaultRegistry;
   }
   std::lock_guard<std::mutex> lock(g_chainMutex);
-  for (auto it = g_chains.begin(); it != g_chains.end(); ++it) {
+  std::vector<Chain>& chains = Chains();
+  for (auto it = chains.begin(); it != chains.end(); ++it) {
     if (it->strStart != strStart) continue;
     const bool bFailed = it->end.strPath.empty();
     if (Unchanged(*it) && !(bFailed && eFailure == CHAIN_FAILURE_EVERY_CALL)) return it->end;
-    g_chains.erase(it);
+    chains.erase(it);
     break;
   }
   Chain chain;
@@ -88,9 +96,10 @@ RegistryFile ResolveRegistry(const char* lpszStart, EChainFailure eFailure) {
     chain.end.stamp = chain.files.back().stamp;
     chain.end.lpszNotAFile = MosriNotAFile(szIni);
   }
-  g_chains.insert(g_chains.begin(), chain);
-  if (g_chains.size() > MAX_CHAINS) g_chains.pop_back();
-  return chain.end;
+  const RegistryFile end = chain.end;
+  chains.insert(chains.begin(), std::move(chain));
+  if (chains.size() > MAX_CHAINS) chains.pop_back();
+  return end;
 }
 
 std::string LibraryPathOf(const std::string& strIniPath, int nComponentId) {
