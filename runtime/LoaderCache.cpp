@@ -2,7 +2,10 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
+#include <type_traits>
 
 #include "runtime/LoaderGeneration.h"
 
@@ -19,15 +22,30 @@ struct TAnswer {
   DWORD dwError;  // GetLastError after a null result
 };
 
+// Held for a scan of a few entries. Unlike std::mutex on every target, it is constant-
+// initialised and has no destructor.
+class TSpinLock {
+ public:
+  void lock() {
+    while (m_flag.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void unlock() { m_flag.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag m_flag = ATOMIC_FLAG_INIT;
+};
+
 // The answers learnt under one loader generation; a new generation empties the table.
 class TAnswerTable {
  public:
+  constexpr TAnswerTable() = default;
+
   template <class Ask>
   void* Find(HMODULE hModule, const char* lpszName, Ask ask) {
     unsigned long long nGeneration = 0;
     if (strlen(lpszName) >= NAME_CHARS || !LoaderGeneration(&nGeneration)) return ask();
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      std::lock_guard<TSpinLock> lock(m_lock);
       if (nGeneration != m_nGeneration) {
         memset(m_answers, 0, sizeof m_answers);
         m_nGeneration = nGeneration;
@@ -42,7 +60,7 @@ class TAnswerTable {
     // Asked outside the lock; kept only if no change of the loader came first.
     void* pResult = ask();
     const DWORD dwError = pResult ? 0 : GetLastError();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<TSpinLock> lock(m_lock);
     if (nGeneration == m_nGeneration) {
       TAnswer& answer = m_answers[m_nNext];
       m_nNext = (m_nNext + 1) % ENTRIES;
@@ -57,17 +75,18 @@ class TAnswerTable {
   }
 
  private:
-  std::mutex m_mutex;
+  TSpinLock m_lock;
   unsigned long long m_nGeneration = 0;
   TAnswer m_answers[ENTRIES] = {};
   int m_nNext = 0;
 };
 
-TAnswerTable& Answers() {
-  // Never destroyed: look-ups may still come from other libraries' detach code at exit.
-  static TAnswerTable* s_pTable = new TAnswerTable();
-  return *s_pTable;
-}
+// Constant-initialised and trivially destroyed: it lives exactly as long as this library's
+// code, and look-ups during process exit still find it.
+TAnswerTable g_answers;
+static_assert(std::is_trivially_destructible<TAnswerTable>::value, "no destructor may run at exit");
+
+TAnswerTable& Answers() { return g_answers; }
 
 }  // namespace
 

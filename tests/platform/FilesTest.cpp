@@ -5,6 +5,8 @@
 #include <io.h>
 #endif
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <string>
 
@@ -158,6 +160,31 @@ TEST(FilesTest, TellsWhatIsNoFile) {
         << c.strPath;
   }
   EXPECT_EQ(nullptr, MosriNotAFile(nullptr));
+}
+
+// The stamp the registry and log caches compare: the same while a file is left alone, another
+// one for every kind of change they must see.
+TEST(FilesTest, StampTellsAFileFromItsNextVersion) {
+  mosri_test::TempDir dir;
+  const std::string strPath = dir.File("x.ini");
+  const MOSRI_FILE_STAMP missing = MosriFileStamp(strPath.c_str());
+  EXPECT_TRUE(MosriSameFileStamp(missing, MOSRI_FILE_STAMP{0, 0, 0, 0, 0}));
+  EXPECT_TRUE(MosriSameFileStamp(MosriFileStamp(nullptr), missing));
+
+  dir.WriteText("x.ini", "[Log]\nDebugLevels=2\n");
+  const MOSRI_FILE_STAMP written = MosriFileStamp(strPath.c_str());
+  EXPECT_FALSE(MosriSameFileStamp(written, missing)) << "created";
+  EXPECT_TRUE(MosriSameFileStamp(MosriFileStamp(strPath.c_str()), written)) << "left alone";
+  EXPECT_TRUE(MosriSameFileStamp(MosriFileStamp(mosri_test::WindowsPath(strPath).c_str()), written));
+
+  dir.WriteText("x.ini", "[Log]\nDebugLevels=23\n");
+  EXPECT_FALSE(MosriSameFileStamp(MosriFileStamp(strPath.c_str()), written)) << "written anew";
+
+  ASSERT_EQ(remove(mosri_test::NativePath(strPath).c_str()), 0);
+  dir.MakeDir("x.ini");
+  const MOSRI_FILE_STAMP folder = MosriFileStamp(strPath.c_str());
+  EXPECT_FALSE(MosriSameFileStamp(folder, missing)) << "a folder";
+  EXPECT_FALSE(MosriSameFileStamp(folder, written)) << "a folder";
 }
 
 }  // namespace
