@@ -31,8 +31,9 @@ class LogFacility {
   void UseRegistry(const std::string& strIniPath);
   // ComponentFactory::RegisterLog: fills the flag words now (they are not kept) and, when a log
   // file is open, *ppTarget. The settings are read again first when they may have changed: a
-  // SetDLLRegistry since they were read (the settings generation), or another stamp of the
-  // registry file.
+  // SetDLLRegistry since they were read (the settings generation), another stamp of the
+  // registry file, or (for the default registry) another end of its Redirect chain. One stamp
+  // per registration where the registry is one file.
   int Register(int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags, LogTarget** ppTarget);
 
   // The framework's own lines, "[T<tid>][M<id>][Error|Trace]<text>\n", as the settings decide.
