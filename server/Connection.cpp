@@ -1,6 +1,7 @@
 #include "server/Connection.h"
 
 #include <algorithm>
+#include <asio/post.hpp>
 #include <asio/write.hpp>
 #include <random>
 
@@ -17,25 +18,33 @@ size_t FrameLength(const std::vector<uint8_t>& packet) {
 
 }  // namespace
 
-Connection::Connection(asio::ip::tcp::socket socket, uint64_t nId, const ConnectionContext& context)
-    : socket(std::move(socket)), nId(nId), context(context) {
-  std::error_code ec;
-  const auto remote = this->socket.remote_endpoint(ec);
-  peer = remote.address();
-  strPeer = ec ? std::string("?") : FormatEndpoint(remote);
-  // Each write leaves at once, so a split reply really arrives in pieces.
-  this->socket.set_option(asio::ip::tcp::no_delay(true), ec);
+Connection::Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote, uint64_t nId,
+                       const ConnectionContext& context)
+    : socket(std::move(socket)), peer(remote.address()), strPeer(FormatEndpoint(remote)), nId(nId),
+      context(context) {
   // Reads take what has arrived and never wait for more.
+  std::error_code ec;
   this->socket.non_blocking(true, ec);
 }
 
-void Connection::Note(const std::string& text) { context.log.Line("#" + std::to_string(nId) + " " + text); }
+void Connection::Note(const std::string& text) { lstLines.push_back("#" + std::to_string(nId) + " " + text); }
+
+void Connection::Flush() {
+  context.log.Lines(lstLines);
+  lstLines.clear();
+}
 
 void Connection::Start() {
+  const Event event(*this);
   slot = context.table.Add(this, peer);
   bListed = true;
   Note("connected from " + strPeer);
   ReadNext();
+}
+
+void Connection::Expire(const std::string& why) {
+  const Event event(*this);
+  Shut(why);
 }
 
 void Connection::Enter(Phase next) {
@@ -45,14 +54,26 @@ void Connection::Enter(Phase next) {
 }
 
 void Connection::ReadNext() {
-  packet = std::vector<uint8_t>();  // gives the last frame's room back
-  Enter(Phase::Idle);
-  AwaitBytes();
+  packet = std::move(following);  // gives the last frame's room back
+  following = std::vector<uint8_t>();
+  if (packet.empty()) {
+    Enter(Phase::Idle);
+    AwaitBytes();
+    return;
+  }
+  // The next frame began in the bytes of the last read: its deadline starts now.
+  Enter(Phase::Reading);
+  auto self = shared_from_this();
+  asio::post(socket.get_executor(), [self] {
+    const Event event(*self);
+    if (!self->bShut) self->Frame();
+  });
 }
 
 void Connection::AwaitBytes() {
   auto self = shared_from_this();
   socket.async_wait(asio::socket_base::wait_read, [self](const std::error_code& ec) {
+    const Event event(*self);
     if (self->bShut) return;
     if (ec) {
       self->Shut("read failed: " + ec.message());
@@ -63,24 +84,30 @@ void Connection::AwaitBytes() {
 }
 
 void Connection::ReadAvailable() {
-  std::error_code ec;
-  const size_t nAvailable = socket.available(ec);
+  std::vector<uint8_t>& buffer = context.readBuffer;
   const size_t nHave = packet.size();
-  const size_t nWant = nHave < kLengthBytes ? kLengthBytes - nHave : FrameLength(packet) - nHave;
-  // At least one byte, so that a peer that has closed shows up as the end of the stream.
-  packet.resize(nHave + std::max<size_t>(1, std::min(nAvailable, nWant)));
-  const size_t n = socket.read_some(asio::buffer(packet.data() + nHave, packet.size() - nHave), ec);
-  packet.resize(nHave + n);
+  // Once the length is known, no more than the frame still lacks; before, whatever has come.
+  const size_t nRoom = nHave < kLengthBytes ? buffer.size() : std::min(buffer.size(), FrameLength(packet) - nHave);
+  std::error_code ec;
+  const size_t n = socket.read_some(asio::buffer(buffer.data(), nRoom), ec);
   if (ec == asio::error::would_block || ec == asio::error::try_again) {
     AwaitBytes();
     return;
   }
+  if (ec == asio::error::eof) {
+    Shut(nHave ? "closed by the client within a packet" : "closed by the client", true);
+    return;
+  }
   if (ec) {
-    if (ec != asio::error::eof) Shut("read failed: " + ec.message());
-    else Shut(nHave ? "closed by the client within a packet" : "closed by the client");
+    Shut("read failed: " + ec.message());
     return;
   }
   if (nHave == 0) Enter(Phase::Reading);  // the deadline of this frame starts now
+  packet.insert(packet.end(), buffer.begin(), buffer.begin() + n);
+  Frame();
+}
+
+void Connection::Frame() {
   if (packet.size() < kLengthBytes) {
     AwaitBytes();
     return;
@@ -94,14 +121,18 @@ void Connection::ReadAvailable() {
     AwaitBytes();
     return;
   }
+  if (packet.size() > nLength) {
+    following.assign(packet.begin() + nLength, packet.end());
+    packet.resize(nLength);
+  }
   Enter(Phase::Busy);
   Process();
 }
 
 void Connection::Process() {
   Outcome outcome = context.exchange.Handle(packet);
-  // A plain reply leaves before its transcript lines are written: the client does not wait on
-  // them. Those of a closing or faulty exchange still come first, as they explain what follows.
+  // A plain reply leaves before its log lines are written: the client does not wait on them.
+  // Those of a closing or faulty exchange still come first, as they explain what follows.
   const bool bPlain = !outcome.bClose && outcome.fault.mode == FaultMode::None;
   if (bPlain) Deliver(outcome);
   for (const std::string& line : outcome.lstLog) Note(line);
@@ -116,8 +147,10 @@ void Connection::Process() {
 void Connection::Deliver(Outcome& outcome) {
   std::vector<uint8_t>& reply = outcome.Reply;
   const Fault& f = outcome.fault;
-  if (f.mode != FaultMode::None)
+  if (f.mode != FaultMode::None) {
     Note("fault " + DescribeFault(f) + "@" + std::to_string(outcome.ushCommand));
+    Flush();
+  }
   switch (f.mode) {
     case FaultMode::None:
     case FaultMode::Refuse:  // the exchange has built the refusal
@@ -163,6 +196,7 @@ void Connection::Write(Bytes bytes, bool bCloseAfter) {
   auto self = shared_from_this();
   asio::async_write(socket, asio::buffer(*bytes),
                     [self, bytes, bCloseAfter](const std::error_code& ec, size_t) {
+                      const Event event(*self);
                       if (self->bShut) return;
                       if (ec) self->Shut("write failed: " + ec.message());
                       else if (bCloseAfter) self->Shut("closed by the server after " +
@@ -175,6 +209,7 @@ void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
   auto self = shared_from_this();
   asio::async_write(socket, asio::buffer(bytes->data() + nAt, 1),
                     [self, bytes, nAt, nGapMs](const std::error_code& ec, size_t) {
+                      const Event event(*self);
                       if (self->bShut) return;
                       if (ec) {
                         self->Shut("write failed: " + ec.message());
@@ -188,15 +223,17 @@ void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
                     });
 }
 
-void Connection::Shut(const std::string& why) {
+void Connection::Shut(const std::string& why, bool bByClient) {
   if (bShut) return;
   bShut = true;
+  Flush();  // what led here is written before the connection goes
   if (bListed) context.table.Remove(slot);
   bListed = false;
   std::error_code ec;
-  socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+  if (!bByClient) socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
   socket.close(ec);
   packet = std::vector<uint8_t>();
+  following = std::vector<uint8_t>();
   Note(why);
 }
 

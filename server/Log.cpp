@@ -6,10 +6,26 @@
 #include <chrono>
 
 namespace authsrv {
+namespace {
+
+// "HH:MM:SS.mmm " of the local time.
+std::string Stamp() {
+  const auto now = std::chrono::system_clock::now();
+  const time_t t = std::chrono::system_clock::to_time_t(now);
+  const int ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  struct tm local {};
+  localtime_r(&t, &local);
+  char stamp[32];
+  snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d ", local.tm_hour, local.tm_min, local.tm_sec, ms);
+  return stamp;
+}
+
+}  // namespace
 
 Log Log::ToStdout() {
-  return Log([](const std::string& line) {
-    fwrite(line.data(), 1, line.size(), stdout);
+  return Log([](const std::string& lines) {
+    fwrite(lines.data(), 1, lines.size(), stdout);
     fflush(stdout);
   });
 }
@@ -19,16 +35,15 @@ void Log::Raw(const std::string& text) {
   sink(text + "\n");
 }
 
-void Log::Line(const std::string& text) {
-  const auto now = std::chrono::system_clock::now();
-  const time_t t = std::chrono::system_clock::to_time_t(now);
-  const int ms = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  struct tm local {};
-  localtime_r(&t, &local);
-  char stamp[32];
-  snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d ", local.tm_hour, local.tm_min, local.tm_sec, ms);
-  Raw(stamp + text);
+void Log::Line(const std::string& text) { Raw(Stamp() + text); }
+
+void Log::Lines(const std::vector<std::string>& lstText) {
+  if (lstText.empty()) return;
+  const std::string stamp = Stamp();
+  std::string all;
+  for (const std::string& text : lstText) all += stamp + text + "\n";
+  std::lock_guard<std::mutex> hold(lock);
+  sink(all);
 }
 
 }  // namespace authsrv
