@@ -27,15 +27,10 @@ Connection::Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoi
   this->socket.non_blocking(true, ec);
 }
 
-void Connection::Note(const std::string& text) { lstLines.push_back("#" + std::to_string(nId) + " " + text); }
-
-void Connection::Flush() {
-  context.log.Lines(lstLines);
-  lstLines.clear();
-}
+void Connection::Note(const std::string& text) { context.log.Line("#" + std::to_string(nId) + " " + text); }
 
 void Connection::Start() {
-  const Event event(*this);
+  const Log::Batch event(context.log);
   slot = context.table.Add(this, peer);
   bListed = true;
   Note("connected from " + strPeer);
@@ -43,7 +38,7 @@ void Connection::Start() {
 }
 
 void Connection::Expire(const std::string& why) {
-  const Event event(*this);
+  const Log::Batch event(context.log);
   Shut(why);
 }
 
@@ -65,7 +60,7 @@ void Connection::ReadNext() {
   Enter(Phase::Reading);
   auto self = shared_from_this();
   asio::post(socket.get_executor(), [self] {
-    const Event event(*self);
+    const Log::Batch event(self->context.log);
     if (!self->bShut) self->Frame();
   });
 }
@@ -73,7 +68,7 @@ void Connection::ReadNext() {
 void Connection::AwaitBytes() {
   auto self = shared_from_this();
   socket.async_wait(asio::socket_base::wait_read, [self](const std::error_code& ec) {
-    const Event event(*self);
+    const Log::Batch event(self->context.log);
     if (self->bShut) return;
     if (ec) {
       self->Shut("read failed: " + ec.message());
@@ -131,17 +126,10 @@ void Connection::Frame() {
 
 void Connection::Process() {
   Outcome outcome = context.exchange.Handle(packet);
-  // A plain reply leaves before its log lines are written: the client does not wait on them.
-  // Those of a closing or faulty exchange still come first, as they explain what follows.
-  const bool bPlain = !outcome.bClose && outcome.fault.mode == FaultMode::None;
-  if (bPlain) Deliver(outcome);
+  // Held in the event's batch: a plain reply leaves before they are written.
   for (const std::string& line : outcome.lstLog) Note(line);
-  if (bPlain) return;
-  if (outcome.bClose) {
-    Shut("closed by the server");
-    return;
-  }
-  Deliver(outcome);
+  if (outcome.bClose) Shut("closed by the server");
+  else Deliver(outcome);
 }
 
 void Connection::Deliver(Outcome& outcome) {
@@ -149,7 +137,7 @@ void Connection::Deliver(Outcome& outcome) {
   const Fault& f = outcome.fault;
   if (f.mode != FaultMode::None) {
     Note("fault " + DescribeFault(f) + "@" + std::to_string(outcome.ushCommand));
-    Flush();
+    context.log.Flush();
   }
   switch (f.mode) {
     case FaultMode::None:
@@ -162,6 +150,7 @@ void Connection::Deliver(Outcome& outcome) {
       auto self = shared_from_this();
       auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(reply));
       context.delayer.After(std::chrono::milliseconds(f.nArg), [self, bytes] {
+        const Log::Batch event(self->context.log);
         if (!self->bShut) self->Write(bytes, false);
       });
       return;
@@ -193,23 +182,34 @@ void Connection::Deliver(Outcome& outcome) {
 }
 
 void Connection::Write(Bytes bytes, bool bCloseAfter) {
+  // A reply nearly always fits the socket's buffer: it leaves now, with no completion to wait
+  // for. What does not fit follows when the socket takes it.
+  std::error_code ec;
+  size_t nSent = socket.write_some(asio::buffer(*bytes), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    ec.clear();
+    nSent = 0;
+  }
+  if (ec || nSent == bytes->size()) return Written(ec, bytes->size(), bCloseAfter);
   auto self = shared_from_this();
-  asio::async_write(socket, asio::buffer(*bytes),
+  asio::async_write(socket, asio::buffer(bytes->data() + nSent, bytes->size() - nSent),
                     [self, bytes, bCloseAfter](const std::error_code& ec, size_t) {
-                      const Event event(*self);
-                      if (self->bShut) return;
-                      if (ec) self->Shut("write failed: " + ec.message());
-                      else if (bCloseAfter) self->Shut("closed by the server after " +
-                                                       std::to_string(bytes->size()) + " bytes");
-                      else self->ReadNext();
+                      const Log::Batch event(self->context.log);
+                      if (!self->bShut) self->Written(ec, bytes->size(), bCloseAfter);
                     });
+}
+
+void Connection::Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter) {
+  if (ec) Shut("write failed: " + ec.message());
+  else if (bCloseAfter) Shut("closed by the server after " + std::to_string(nBytes) + " bytes");
+  else ReadNext();
 }
 
 void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
   auto self = shared_from_this();
   asio::async_write(socket, asio::buffer(bytes->data() + nAt, 1),
                     [self, bytes, nAt, nGapMs](const std::error_code& ec, size_t) {
-                      const Event event(*self);
+                      const Log::Batch event(self->context.log);
                       if (self->bShut) return;
                       if (ec) {
                         self->Shut("write failed: " + ec.message());
@@ -217,6 +217,7 @@ void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
                         self->ReadNext();
                       } else {
                         self->context.delayer.After(std::chrono::milliseconds(nGapMs), [self, bytes, nAt, nGapMs] {
+                          const Log::Batch event(self->context.log);
                           if (!self->bShut) self->WriteByte(bytes, nAt + 1, nGapMs);
                         });
                       }
@@ -226,7 +227,7 @@ void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
 void Connection::Shut(const std::string& why, bool bByClient) {
   if (bShut) return;
   bShut = true;
-  Flush();  // what led here is written before the connection goes
+  context.log.Flush();  // what led here is written before the connection goes
   if (bListed) context.table.Remove(slot);
   bListed = false;
   std::error_code ec;

@@ -9,7 +9,8 @@
 // frame's first byte), idle (waiting for the next frame) and busy (deciding and sending a reply).
 //
 // The log lines of one event (a read, a write done, an expiry) are written together when the
-// event's handler ends: after the reply has left, and before the socket closes.
+// event's handler ends, after the reply has left; and before the socket closes or a spoiled
+// reply leaves, as they explain what follows.
 #pragma once
 
 #include <stdint.h>
@@ -58,12 +59,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
-  // Writes the lines noted while it lives: one per handler of the connection.
-  struct Event {
-    explicit Event(Connection& c) : c(c) {}
-    ~Event() { c.Flush(); }
-    Connection& c;
-  };
 
   void Enter(Phase next);
   void AwaitBytes();
@@ -75,11 +70,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Deliver(Outcome& outcome);
   // Writes the bytes, then reads the next request (or closes, when bCloseAfter).
   void Write(Bytes bytes, bool bCloseAfter);
+  void Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter);
   void WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs);
   // bByClient: the client has closed its side, so only the descriptor is left to close.
   void Shut(const std::string& why, bool bByClient = false);
   void Note(const std::string& text);
-  void Flush();
 
   asio::ip::tcp::socket socket;
   asio::ip::address peer;
@@ -93,7 +88,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool bListed = false;
   ConnectionTable::Handle slot;
   bool bShut = false;
-  std::vector<std::string> lstLines;  // noted, not yet written
 };
 
 }  // namespace authsrv

@@ -23,6 +23,16 @@ std::string Stamp() {
 
 }  // namespace
 
+Log::Batch::Batch(Log& log) : log(log) {
+  std::lock_guard<std::mutex> hold(log.lock);
+  ++log.nBatches;
+}
+
+Log::Batch::~Batch() {
+  std::lock_guard<std::mutex> hold(log.lock);
+  if (--log.nBatches == 0) log.Drain();
+}
+
 Log Log::ToStdout() {
   return Log([](const std::string& lines) {
     fwrite(lines.data(), 1, lines.size(), stdout);
@@ -32,18 +42,22 @@ Log Log::ToStdout() {
 
 void Log::Raw(const std::string& text) {
   std::lock_guard<std::mutex> hold(lock);
-  sink(text + "\n");
+  strHeld += text;
+  strHeld += '\n';
+  if (nBatches == 0) Drain();
 }
 
 void Log::Line(const std::string& text) { Raw(Stamp() + text); }
 
-void Log::Lines(const std::vector<std::string>& lstText) {
-  if (lstText.empty()) return;
-  const std::string stamp = Stamp();
-  std::string all;
-  for (const std::string& text : lstText) all += stamp + text + "\n";
+void Log::Flush() {
   std::lock_guard<std::mutex> hold(lock);
-  sink(all);
+  Drain();
+}
+
+void Log::Drain() {
+  if (strHeld.empty()) return;
+  sink(strHeld);
+  strHeld.clear();
 }
 
 }  // namespace authsrv

@@ -91,6 +91,7 @@ void Server::Accept() {
     if (ec) return AcceptFailed(ec);
     // A burst of connections waits in the backlog: take what is there now, so that their
     // connect time limits do not run out while each waits for a turn of its own.
+    const Log::Batch burst(log);
     for (int i = 0; i < kAcceptBurst; ++i) {
       std::error_code next;
       asio::ip::tcp::socket socket(acceptor.get_executor());
