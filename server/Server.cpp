@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <asio/post.hpp>
+
 namespace authsrv {
 namespace {
 
@@ -89,21 +91,27 @@ void Server::Accept() {
   acceptor.async_wait(asio::socket_base::wait_read, [this](const std::error_code& ec) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) return AcceptFailed(ec);
-    // A burst of connections waits in the backlog: take what is there now, so that their
-    // connect time limits do not run out while each waits for a turn of its own.
-    const Log::Batch burst(log);
-    for (int i = 0; i < kAcceptBurst; ++i) {
-      std::error_code next;
-      asio::ip::tcp::socket socket(acceptor.get_executor());
-      asio::ip::tcp::endpoint remote;
-      acceptor.accept(socket, remote, next);  // the acceptor does not block
-      if (next == asio::error::would_block || next == asio::error::try_again) break;
-      if (next == asio::error::connection_aborted) continue;  // gone before it was taken
-      if (next) return AcceptFailed(next);
-      Accepted(std::move(socket), remote);
-    }
-    Accept();
+    TakeBacklog();
   });
+}
+
+void Server::TakeBacklog() {
+  // A burst of connections waits in the backlog: take what is there now, so that their
+  // connect time limits do not run out while each waits for a turn of its own.
+  const Log::Batch burst(log);
+  for (int i = 0; i < kAcceptBurst; ++i) {
+    std::error_code ec;
+    asio::ip::tcp::socket socket(acceptor.get_executor());
+    asio::ip::tcp::endpoint remote;
+    acceptor.accept(socket, remote, ec);  // the acceptor does not block
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return Accept();
+    if (ec == asio::error::connection_aborted) continue;  // gone before it was taken
+    if (ec) return AcceptFailed(ec);
+    Accepted(std::move(socket), remote);
+  }
+  // More may be waiting: the next burst comes after the handlers queued now, ahead of those
+  // the next wait for events brings.
+  asio::post(acceptor.get_executor(), [this] { TakeBacklog(); });
 }
 
 void Server::Accepted(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote) {

@@ -48,7 +48,10 @@ class Server {
   size_t BufferedBytes() const;
 
  private:
+  // Waits for connections to accept, then takes them.
   void Accept();
+  // Takes up to a burst of connections from the backlog.
+  void TakeBacklog();
   void Accepted(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote);
   void AcceptFailed(const std::error_code& ec);
   void Admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote);
