@@ -195,6 +195,9 @@ bool BuildAccount(const Section& s, const std::string& strName, Account& a, std:
       !r.Number("refuse_result", 2, 0xFFFFFFFFu, a.ulRefuseResult, false))
     return false;
   std::copy(key.begin(), key.end(), a.LoginKey.begin());
+  const std::string keyText = KeyText(a.LoginKey);
+  a.RequestKey = DeriveKey(keyText, "request");
+  a.ReplyKey = DeriveKey(keyText, "reply");
   for (int n = 1; n <= kMaxItems && r.Has("item" + std::to_string(n) + ".type"); ++n) {
     SecurityItem item;
     if (!ReadItem(r, n, item)) return false;

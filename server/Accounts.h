@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "server/Crypto.h"
 #include "server/SecurityItem.h"
 
 namespace authsrv {
@@ -18,6 +19,9 @@ namespace authsrv {
 struct Account {
   uint32_t dwUin = 0;
   std::array<uint8_t, 16> LoginKey{};
+  // Derived from the login key once, when the account is read: every request needs both.
+  CipherKey RequestKey{};
+  CipherKey ReplyKey{};
   std::vector<uint8_t> GameSignature;
   std::vector<uint8_t> SppKey;
   std::string strSuccessMessage;

@@ -1,6 +1,7 @@
 #include "server/Connection.h"
 
 #include <algorithm>
+#include <asio/post.hpp>
 #include <asio/write.hpp>
 #include <random>
 
@@ -17,25 +18,28 @@ size_t FrameLength(const std::vector<uint8_t>& packet) {
 
 }  // namespace
 
-Connection::Connection(asio::ip::tcp::socket socket, uint64_t nId, const ConnectionContext& context)
-    : socket(std::move(socket)), nId(nId), context(context) {
-  std::error_code ec;
-  const auto remote = this->socket.remote_endpoint(ec);
-  peer = remote.address();
-  strPeer = ec ? std::string("?") : FormatEndpoint(remote);
-  // Each write leaves at once, so a split reply really arrives in pieces.
-  this->socket.set_option(asio::ip::tcp::no_delay(true), ec);
+Connection::Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote, uint64_t nId,
+                       const ConnectionContext& context)
+    : socket(std::move(socket)), peer(remote.address()), strPeer(FormatEndpoint(remote)), nId(nId),
+      context(context) {
   // Reads take what has arrived and never wait for more.
+  std::error_code ec;
   this->socket.non_blocking(true, ec);
 }
 
 void Connection::Note(const std::string& text) { context.log.Line("#" + std::to_string(nId) + " " + text); }
 
 void Connection::Start() {
+  const Log::Batch event(context.log);
   slot = context.table.Add(this, peer);
   bListed = true;
   Note("connected from " + strPeer);
   ReadNext();
+}
+
+void Connection::Expire(const std::string& why) {
+  const Log::Batch event(context.log);
+  Shut(why);
 }
 
 void Connection::Enter(Phase next) {
@@ -45,14 +49,26 @@ void Connection::Enter(Phase next) {
 }
 
 void Connection::ReadNext() {
-  packet = std::vector<uint8_t>();  // gives the last frame's room back
-  Enter(Phase::Idle);
-  AwaitBytes();
+  packet = std::move(following);  // gives the last frame's room back
+  following = std::vector<uint8_t>();
+  if (packet.empty()) {
+    Enter(Phase::Idle);
+    AwaitBytes();
+    return;
+  }
+  // The next frame began in the bytes of the last read: its deadline starts now.
+  Enter(Phase::Reading);
+  auto self = shared_from_this();
+  asio::post(socket.get_executor(), [self] {
+    const Log::Batch event(self->context.log);
+    if (!self->bShut) self->Frame();
+  });
 }
 
 void Connection::AwaitBytes() {
   auto self = shared_from_this();
   socket.async_wait(asio::socket_base::wait_read, [self](const std::error_code& ec) {
+    const Log::Batch event(self->context.log);
     if (self->bShut) return;
     if (ec) {
       self->Shut("read failed: " + ec.message());
@@ -63,24 +79,30 @@ void Connection::AwaitBytes() {
 }
 
 void Connection::ReadAvailable() {
-  std::error_code ec;
-  const size_t nAvailable = socket.available(ec);
+  std::vector<uint8_t>& buffer = context.readBuffer;
   const size_t nHave = packet.size();
-  const size_t nWant = nHave < kLengthBytes ? kLengthBytes - nHave : FrameLength(packet) - nHave;
-  // At least one byte, so that a peer that has closed shows up as the end of the stream.
-  packet.resize(nHave + std::max<size_t>(1, std::min(nAvailable, nWant)));
-  const size_t n = socket.read_some(asio::buffer(packet.data() + nHave, packet.size() - nHave), ec);
-  packet.resize(nHave + n);
+  // Once the length is known, no more than the frame still lacks; before, whatever has come.
+  const size_t nRoom = nHave < kLengthBytes ? buffer.size() : std::min(buffer.size(), FrameLength(packet) - nHave);
+  std::error_code ec;
+  const size_t n = socket.read_some(asio::buffer(buffer.data(), nRoom), ec);
   if (ec == asio::error::would_block || ec == asio::error::try_again) {
     AwaitBytes();
     return;
   }
+  if (ec == asio::error::eof) {
+    Shut(nHave ? "closed by the client within a packet" : "closed by the client", true);
+    return;
+  }
   if (ec) {
-    if (ec != asio::error::eof) Shut("read failed: " + ec.message());
-    else Shut(nHave ? "closed by the client within a packet" : "closed by the client");
+    Shut("read failed: " + ec.message());
     return;
   }
   if (nHave == 0) Enter(Phase::Reading);  // the deadline of this frame starts now
+  packet.insert(packet.end(), buffer.begin(), buffer.begin() + n);
+  Frame();
+}
+
+void Connection::Frame() {
   if (packet.size() < kLengthBytes) {
     AwaitBytes();
     return;
@@ -94,30 +116,29 @@ void Connection::ReadAvailable() {
     AwaitBytes();
     return;
   }
+  if (packet.size() > nLength) {
+    following.assign(packet.begin() + nLength, packet.end());
+    packet.resize(nLength);
+  }
   Enter(Phase::Busy);
   Process();
 }
 
 void Connection::Process() {
   Outcome outcome = context.exchange.Handle(packet);
-  // A plain reply leaves before its transcript lines are written: the client does not wait on
-  // them. Those of a closing or faulty exchange still come first, as they explain what follows.
-  const bool bPlain = !outcome.bClose && outcome.fault.mode == FaultMode::None;
-  if (bPlain) Deliver(outcome);
+  // Held in the event's batch: a plain reply leaves before they are written.
   for (const std::string& line : outcome.lstLog) Note(line);
-  if (bPlain) return;
-  if (outcome.bClose) {
-    Shut("closed by the server");
-    return;
-  }
-  Deliver(outcome);
+  if (outcome.bClose) Shut("closed by the server");
+  else Deliver(outcome);
 }
 
 void Connection::Deliver(Outcome& outcome) {
   std::vector<uint8_t>& reply = outcome.Reply;
   const Fault& f = outcome.fault;
-  if (f.mode != FaultMode::None)
+  if (f.mode != FaultMode::None) {
     Note("fault " + DescribeFault(f) + "@" + std::to_string(outcome.ushCommand));
+    context.log.Flush();
+  }
   switch (f.mode) {
     case FaultMode::None:
     case FaultMode::Refuse:  // the exchange has built the refusal
@@ -129,6 +150,7 @@ void Connection::Deliver(Outcome& outcome) {
       auto self = shared_from_this();
       auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(reply));
       context.delayer.After(std::chrono::milliseconds(f.nArg), [self, bytes] {
+        const Log::Batch event(self->context.log);
         if (!self->bShut) self->Write(bytes, false);
       });
       return;
@@ -160,21 +182,34 @@ void Connection::Deliver(Outcome& outcome) {
 }
 
 void Connection::Write(Bytes bytes, bool bCloseAfter) {
+  // A reply nearly always fits the socket's buffer: it leaves now, with no completion to wait
+  // for. What does not fit follows when the socket takes it.
+  std::error_code ec;
+  size_t nSent = socket.write_some(asio::buffer(*bytes), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    ec.clear();
+    nSent = 0;
+  }
+  if (ec || nSent == bytes->size()) return Written(ec, bytes->size(), bCloseAfter);
   auto self = shared_from_this();
-  asio::async_write(socket, asio::buffer(*bytes),
+  asio::async_write(socket, asio::buffer(bytes->data() + nSent, bytes->size() - nSent),
                     [self, bytes, bCloseAfter](const std::error_code& ec, size_t) {
-                      if (self->bShut) return;
-                      if (ec) self->Shut("write failed: " + ec.message());
-                      else if (bCloseAfter) self->Shut("closed by the server after " +
-                                                       std::to_string(bytes->size()) + " bytes");
-                      else self->ReadNext();
+                      const Log::Batch event(self->context.log);
+                      if (!self->bShut) self->Written(ec, bytes->size(), bCloseAfter);
                     });
+}
+
+void Connection::Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter) {
+  if (ec) Shut("write failed: " + ec.message());
+  else if (bCloseAfter) Shut("closed by the server after " + std::to_string(nBytes) + " bytes");
+  else ReadNext();
 }
 
 void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
   auto self = shared_from_this();
   asio::async_write(socket, asio::buffer(bytes->data() + nAt, 1),
                     [self, bytes, nAt, nGapMs](const std::error_code& ec, size_t) {
+                      const Log::Batch event(self->context.log);
                       if (self->bShut) return;
                       if (ec) {
                         self->Shut("write failed: " + ec.message());
@@ -182,21 +217,24 @@ void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
                         self->ReadNext();
                       } else {
                         self->context.delayer.After(std::chrono::milliseconds(nGapMs), [self, bytes, nAt, nGapMs] {
+                          const Log::Batch event(self->context.log);
                           if (!self->bShut) self->WriteByte(bytes, nAt + 1, nGapMs);
                         });
                       }
                     });
 }
 
-void Connection::Shut(const std::string& why) {
+void Connection::Shut(const std::string& why, bool bByClient) {
   if (bShut) return;
   bShut = true;
+  context.log.Flush();  // what led here is written before the connection goes
   if (bListed) context.table.Remove(slot);
   bListed = false;
   std::error_code ec;
-  socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+  if (!bByClient) socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
   socket.close(ec);
   packet = std::vector<uint8_t>();
+  following = std::vector<uint8_t>();
   Note(why);
 }
 

@@ -7,6 +7,10 @@
 //
 // Its phase and when that phase began are what the server's deadlines judge: reading (from a
 // frame's first byte), idle (waiting for the next frame) and busy (deciding and sending a reply).
+//
+// The log lines of one event (a read, a write done, an expiry) are written together when the
+// event's handler ends, after the reply has left; and before the socket closes or a spoiled
+// reply leaves, as they explain what follows.
 #pragma once
 
 #include <stdint.h>
@@ -32,22 +36,26 @@ struct ConnectionContext {
   Delayer& delayer;  // late and split replies
   Clock& clock;
   ConnectionTable& table;
+  // One read's landing place, shared by every connection of the I/O thread: a read copies
+  // what it got into its frame before any other handler runs. At least one whole frame long.
+  std::vector<uint8_t>& readBuffer;
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   enum class Phase { Idle, Reading, Busy };
 
-  Connection(asio::ip::tcp::socket socket, uint64_t nId, const ConnectionContext& context);
+  Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote, uint64_t nId,
+             const ConnectionContext& context);
   // Lists it in the table and starts reading.
   void Start();
   // Closes it, with the reason in the log.
-  void Expire(const std::string& why) { Shut(why); }
+  void Expire(const std::string& why);
 
   Phase CurrentPhase() const { return phase; }
   uint64_t PhaseSinceMs() const { return nPhaseSinceMs; }
-  // Bytes held for the frame being read.
-  size_t BufferedBytes() const { return packet.capacity(); }
+  // Bytes held for the frame being read (and for those that came with it).
+  size_t BufferedBytes() const { return packet.capacity() + following.capacity(); }
 
  private:
   using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
@@ -55,13 +63,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Enter(Phase next);
   void AwaitBytes();
   void ReadAvailable();
+  // Acts on what the frame holds: waits for more, closes, or handles the whole frame.
+  void Frame();
   void ReadNext();
   void Process();
   void Deliver(Outcome& outcome);
   // Writes the bytes, then reads the next request (or closes, when bCloseAfter).
   void Write(Bytes bytes, bool bCloseAfter);
+  void Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter);
   void WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs);
-  void Shut(const std::string& why);
+  // bByClient: the client has closed its side, so only the descriptor is left to close.
+  void Shut(const std::string& why, bool bByClient = false);
   void Note(const std::string& text);
 
   asio::ip::tcp::socket socket;
@@ -69,7 +81,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string strPeer;
   uint64_t nId;
   ConnectionContext context;
-  std::vector<uint8_t> packet;  // the frame so far, its length prefix included
+  std::vector<uint8_t> packet;     // the frame so far, its length prefix included
+  std::vector<uint8_t> following;  // bytes that came after the frame being handled
   Phase phase = Phase::Busy;
   uint64_t nPhaseSinceMs = 0;
   bool bListed = false;

@@ -37,11 +37,11 @@ std::string DescribeAnswer(const Account& a, const RequestBody& body) {
 
 }  // namespace
 
-uint16_t Exchange::RandomSessionId() {
-  uint16_t v = 0;
+void Exchange::RandomSessionIds(uint16_t* pIds, size_t nCount) {
+  // All of them from one call: each call of the nonce generator checks for a fork.
   InitCrypto();
-  gcry_create_nonce(&v, sizeof v);
-  return static_cast<uint16_t>(1 + v % 0xFFFE);
+  gcry_create_nonce(pIds, nCount * sizeof *pIds);
+  for (size_t i = 0; i < nCount; ++i) pIds[i] = static_cast<uint16_t>(1 + pIds[i] % 0xFFFE);
 }
 
 Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
@@ -59,8 +59,7 @@ Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
     return out;
   }
   const Account& a = it->second;
-  const auto plain = Open(DeriveKey(KeyText(a.LoginKey), "request"), frame.SealedBody.data(),
-                          frame.SealedBody.size());
+  const auto plain = Open(a.RequestKey, frame.SealedBody.data(), frame.SealedBody.size());
   if (!plain) {
     // Without the client's key no reply could be read by it; closing tells it at once.
     out.lstLog.push_back("cannot decipher the request of UIN " + std::to_string(frame.dwUin) +
@@ -145,7 +144,7 @@ bool Exchange::OnVerify(const Account& a, const RequestFrame& frame, const Reque
   q.bMayOpen = why.empty();
   if (q.bMayOpen) {
     q.candidates.resize(kSessionCandidates);
-    for (uint16_t& id : q.candidates) id = random();
+    random(q.candidates.data(), q.candidates.size());
   }
   q.refused = ReplyTo(body, dwNow, Verdict::Refused, a.ulRefuseResult);
   q.throttled = ReplyTo(body, dwNow, Verdict::Throttled, codes.ulThrottled);

@@ -34,12 +34,12 @@ struct Outcome {
 
 class Exchange {
  public:
-  // Draws a session ID, 1 to 0xFFFE; unpredictable unless a test gives its own.
-  using Random = std::function<uint16_t()>;
-  static uint16_t RandomSessionId();
+  // Draws nCount session IDs, each 1 to 0xFFFE; unpredictable unless a test gives its own.
+  using Random = std::function<void(uint16_t* pIds, size_t nCount)>;
+  static void RandomSessionIds(uint16_t* pIds, size_t nCount);
 
   Exchange(const AccountTable& accounts, FaultPlan& faults, Store& store, Clock& clock,
-           const RefusalCodes& codes = RefusalCodes(), Random random = RandomSessionId)
+           const RefusalCodes& codes = RefusalCodes(), Random random = RandomSessionIds)
       : accounts(accounts), faults(faults), store(store), clock(clock), codes(codes),
         random(std::move(random)) {}
 

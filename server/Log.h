@@ -1,6 +1,7 @@
-// The server's log: one line per event of an exchange, each written whole and flushed, so a
-// test or script reading the output sees it at once. Lines never carry a login key, key text,
-// game signature, signature key or answer.
+// The server's log: one line per happening, each written whole, so a test or script reading the
+// output sees it at once. The lines of one event (one handler of the I/O thread) can be held in
+// a batch and written together when it ends, in the order they came. Lines never carry a login
+// key, key text, game signature, signature key or answer.
 #pragma once
 
 #include <functional>
@@ -11,7 +12,20 @@ namespace authsrv {
 
 class Log {
  public:
-  using Sink = std::function<void(const std::string&)>;  // takes a whole line, '\n' included
+  using Sink = std::function<void(const std::string&)>;  // takes whole lines, each with its '\n'
+
+  // Holds the lines that come while it lives, and hands them to the sink at once when the
+  // last batch of the log ends.
+  class Batch {
+   public:
+    explicit Batch(Log& log);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Log& log;
+  };
 
   explicit Log(Sink sink) : sink(std::move(sink)) {}
   static Log ToStdout();
@@ -20,10 +34,17 @@ class Log {
   void Raw(const std::string& text);
   // The line after the local time.
   void Line(const std::string& text);
+  // Hands the lines the batches hold to the sink now (before a socket closes, say, so that
+  // they come before what the peer sees next).
+  void Flush();
 
  private:
+  void Drain();  // with the lock held
+
   std::mutex lock;
   Sink sink;
+  int nBatches = 0;
+  std::string strHeld;  // lines of the batches, not yet handed to the sink
 };
 
 }  // namespace authsrv

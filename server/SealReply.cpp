@@ -9,8 +9,7 @@ std::vector<uint8_t> SealReply(const Account& a, const RequestFrame& request,
                                const std::vector<uint8_t>& plainBody) {
   if (plainBody.empty()) return {};
   // Bound to the request it answers: sealed with that request's nonce as associated data.
-  const std::vector<uint8_t> sealed = Seal(DeriveKey(KeyText(a.LoginKey), "reply"), plainBody,
-                                           request.SealedBody.data(), kNonceBytes);
+  const std::vector<uint8_t> sealed = Seal(a.ReplyKey, plainBody, request.SealedBody.data(), kNonceBytes);
   return sealed.empty() ? sealed : FrameReply(request.ushBusinessCode, a.dwUin, sealed);
 }
 

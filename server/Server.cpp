@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <asio/post.hpp>
+
 namespace authsrv {
 namespace {
 
@@ -9,6 +11,7 @@ const std::chrono::milliseconds kCheckEvery(1000);
 const std::chrono::milliseconds kFirstAcceptPause(10);
 const std::chrono::milliseconds kLongestAcceptPause(1000);
 const int kAcceptBurst = 256;  // connections taken at once, before the other handlers run again
+const size_t kReadBytes = 65536;  // a whole frame of the largest length
 
 }  // namespace
 
@@ -52,7 +55,7 @@ std::string FormatEndpoint(const asio::ip::tcp::endpoint& endpoint) {
 Server::Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& delayer,
                Delayer& housekeeping, Clock& clock, const ConnectionLimits& limits)
     : acceptor(io), log(log), housekeeping(housekeeping), clock(clock), limits(limits),
-      context{exchange, log, delayer, clock, table} {}
+      readBuffer(kReadBytes), context{exchange, log, delayer, clock, table, readBuffer} {}
 
 bool Server::Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error) {
   std::error_code ec;
@@ -61,6 +64,9 @@ bool Server::Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error)
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (!ec) acceptor.non_blocking(true, ec);
+  // Accepted connections take this over: each write leaves at once, so a split reply really
+  // arrives in pieces.
+  if (!ec) acceptor.set_option(asio::ip::tcp::no_delay(true), ec);
   if (ec) {
     error = "cannot listen on " + FormatEndpoint(endpoint) + ": " + ec.message();
     return false;
@@ -82,28 +88,36 @@ size_t Server::BufferedBytes() const {
 }
 
 void Server::Accept() {
-  acceptor.async_accept([this](const std::error_code& ec, asio::ip::tcp::socket socket) {
+  acceptor.async_wait(asio::socket_base::wait_read, [this](const std::error_code& ec) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) return AcceptFailed(ec);
-    Accepted(std::move(socket));
-    // A burst of connections waits in the backlog: take what is there now, so that their
-    // connect time limits do not run out while each waits for a turn of its own.
-    for (int i = 0; i < kAcceptBurst; ++i) {
-      std::error_code next;
-      asio::ip::tcp::socket more(acceptor.get_executor());
-      acceptor.accept(more, next);  // the acceptor does not block
-      if (next == asio::error::would_block || next == asio::error::try_again) break;
-      if (next) return AcceptFailed(next);
-      Accepted(std::move(more));
-    }
-    Accept();
+    TakeBacklog();
   });
 }
 
-void Server::Accepted(asio::ip::tcp::socket socket) {
+void Server::TakeBacklog() {
+  // A burst of connections waits in the backlog: take what is there now, so that their
+  // connect time limits do not run out while each waits for a turn of its own.
+  const Log::Batch burst(log);
+  for (int i = 0; i < kAcceptBurst; ++i) {
+    std::error_code ec;
+    asio::ip::tcp::socket socket(acceptor.get_executor());
+    asio::ip::tcp::endpoint remote;
+    acceptor.accept(socket, remote, ec);  // the acceptor does not block
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return Accept();
+    if (ec == asio::error::connection_aborted) continue;  // gone before it was taken
+    if (ec) return AcceptFailed(ec);
+    Accepted(std::move(socket), remote);
+  }
+  // More may be waiting: the next burst comes after the handlers queued now, ahead of those
+  // the next wait for events brings.
+  asio::post(acceptor.get_executor(), [this] { TakeBacklog(); });
+}
+
+void Server::Accepted(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote) {
   if (nAcceptFailures > 0) log.Line("accept works again after " + std::to_string(nAcceptFailures) + " failures");
   nAcceptFailures = 0;
-  Admit(std::move(socket));
+  Admit(std::move(socket), remote);
 }
 
 void Server::AcceptFailed(const std::error_code& ec) {
@@ -115,10 +129,8 @@ void Server::AcceptFailed(const std::error_code& ec) {
   housekeeping.After(pause, [this] { Accept(); });
 }
 
-void Server::Admit(asio::ip::tcp::socket socket) {
+void Server::Admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote) {
   std::error_code ec;
-  const auto remote = socket.remote_endpoint(ec);
-  if (ec) return;  // gone before it was taken
   const uint64_t nId = ++nConnections;
   const auto peer = remote.address();
   const auto refuse = [&](const std::string& why) {
@@ -131,7 +143,7 @@ void Server::Admit(asio::ip::tcp::socket socket) {
   const std::string inAll = std::to_string(table.Count()) + " connections in all";
   if (table.Count() >= limits.nConnectionLimit && !MakeRoom(table.OldestIdle(), inAll))
     return refuse(inAll + ", none idle");
-  std::make_shared<Connection>(std::move(socket), nId, context)->Start();
+  std::make_shared<Connection>(std::move(socket), remote, nId, context)->Start();
 }
 
 bool Server::MakeRoom(Connection* pOldestIdle, const std::string& why) {

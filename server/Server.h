@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -47,10 +48,13 @@ class Server {
   size_t BufferedBytes() const;
 
  private:
+  // Waits for connections to accept, then takes them.
   void Accept();
-  void Accepted(asio::ip::tcp::socket socket);
+  // Takes up to a burst of connections from the backlog.
+  void TakeBacklog();
+  void Accepted(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote);
   void AcceptFailed(const std::error_code& ec);
-  void Admit(asio::ip::tcp::socket socket);
+  void Admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote);
   // Expires the oldest idle connection, when there is one, for a new connection.
   bool MakeRoom(Connection* pOldestIdle, const std::string& why);
   void CheckDeadlines();
@@ -61,6 +65,7 @@ class Server {
   Clock& clock;
   ConnectionLimits limits;
   ConnectionTable table;
+  std::vector<uint8_t> readBuffer;  // every connection's reads land here first
   ConnectionContext context;
   uint64_t nConnections = 0;
   uint32_t nAcceptFailures = 0;  // in a row

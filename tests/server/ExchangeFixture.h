@@ -23,7 +23,7 @@ class ExchangeFixture : public ::testing::Test {
  protected:
   explicit ExchangeFixture(const authsrv::AccountLimits& limits = authsrv::AccountLimits(),
                            const authsrv::RefusalCodes& codes = authsrv::RefusalCodes(),
-                           authsrv::Exchange::Random random = authsrv::Exchange::RandomSessionId)
+                           authsrv::Exchange::Random random = authsrv::Exchange::RandomSessionIds)
       : store(limits, clock), exchange(accounts, faults, store, clock, codes, std::move(random)) {}
 
   void SetUp() override;

@@ -1,7 +1,9 @@
 // One request at a time through the exchange: verdicts, refusals, sessions, closing cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "ExchangeFixture.h"
 
@@ -223,4 +225,16 @@ TEST_F(ExchangeTest, RefuseFaultRefusesAndOtherFaultsTravelWithTheReply) {
   EXPECT_EQ(verdict.ushCommand, 310);
   EXPECT_EQ(verdict.fault.mode, FaultMode::Tamper);
   EXPECT_EQ(Expect(verdict, l10001).ulResult, 0u);  // the exchange itself builds the real reply
+}
+
+TEST(SessionIds, EachDrawnIdIsOneTo0xFFFEAndTheyDiffer) {
+  // Drawn many at once: every one must be mapped into range, not only the first.
+  std::vector<uint16_t> ids(4096);
+  Exchange::RandomSessionIds(ids.data(), ids.size());
+  for (uint16_t id : ids) {
+    EXPECT_GE(id, 1);
+    EXPECT_LE(id, 0xFFFE);
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_GT(std::unique(ids.begin(), ids.end()) - ids.begin(), 3500) << "4,096 draws among 65,534";
 }

@@ -178,6 +178,8 @@ Bytes RawClient::ReadToEnd() {
   }
 }
 
+void RawClient::StopSending() { socket.shutdown(asio::ip::tcp::socket::shutdown_send); }
+
 size_t RawClient::Available() { return socket.available(); }
 
 bool RawClient::ClosedByServer() {

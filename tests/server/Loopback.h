@@ -116,6 +116,8 @@ class RawClient {
   Bytes ReadPacket();
   // Everything until the server closes.
   Bytes ReadToEnd();
+  // Closes the sending side: the server reads the end of the stream.
+  void StopSending();
   size_t Available();
   // True when the server has closed the connection (reads the end of the stream); false while
   // it is open and nothing is waiting to be read. Does not wait.

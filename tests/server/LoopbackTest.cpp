@@ -1,7 +1,9 @@
-// The server over loopback: a whole exchange, each fault mode, bad peers, many clients.
+// The server over loopback: a whole exchange, each fault mode, bad peers, frames that come
+// together or in pieces, many clients.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -204,4 +206,56 @@ TEST(Loopback, ServesManyClientsAtOnce) {
     threads.emplace_back([&, i] { verified[i] = Verify(server.Port()) ? 1 : 0; });
   for (auto& t : threads) t.join();
   EXPECT_EQ(std::count(verified.begin(), verified.end(), 1), 16);
+}
+
+TEST(Loopback, FramesThatComeTogetherAreTakenInTurn) {
+  const Login l = SampleLogin10001();
+  const auto cat = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const auto part = [](const Bytes& b, size_t nFrom, size_t nTo) {
+    return Bytes(b.begin() + nFrom, b.begin() + std::min(nTo, b.size()));
+  };
+  struct Case {
+    const char* pszName;
+    // The client's writes, made of two frames.
+    std::function<std::vector<Bytes>(const Bytes& first, const Bytes& second)> writes;
+    size_t nReplies;
+    bool bClientStops;       // the client closes its side after its writes
+    const char* pszEnding;   // the log line that ends the connection, or none while it stays open
+  };
+  const Case cases[] = {
+      {"two whole frames in one write", [&](const Bytes& a, const Bytes& b) { return std::vector<Bytes>{cat(a, b)}; },
+       2, false, nullptr},
+      {"a frame and one byte of the next, then the rest",
+       [&](const Bytes& a, const Bytes& b) { return std::vector<Bytes>{cat(a, part(b, 0, 1)), part(b, 1, b.size())}; },
+       2, false, nullptr},
+      {"a frame and the next one's head, then the rest",
+       [&](const Bytes& a, const Bytes& b) { return std::vector<Bytes>{cat(a, part(b, 0, 20)), part(b, 20, b.size())}; },
+       2, false, nullptr},
+      {"a frame and a length below its own 2 bytes",
+       [&](const Bytes& a, const Bytes&) { return std::vector<Bytes>{cat(a, Bytes{0x00, 0x01, 0x55})}; }, 1, false,
+       "#1 packet length 1 below its own 2 bytes, closing"},
+      {"a frame and the next one's head, then the end",
+       [&](const Bytes& a, const Bytes& b) { return std::vector<Bytes>{cat(a, part(b, 0, 20))}; }, 1, true,
+       "#1 closed by the client within a packet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    LoopbackServer server;
+    RawClient client(server.Port());
+    const Bytes asks[] = {Ask308(l), Ask308(l)};
+    for (const Bytes& bytes : c.writes(asks[0], asks[1])) client.Send(bytes);
+    if (c.bClientStops) client.StopSending();
+    for (size_t i = 0; i < c.nReplies; ++i) EXPECT_EQ(MustRead(client.ReadPacket(), asks[i], l).ulResult, 1u);
+    if (c.pszEnding) {
+      EXPECT_TRUE(client.ReadToEnd().empty());
+      EXPECT_TRUE(server.WaitLog(c.pszEnding));
+    } else {
+      server.Settle();
+      EXPECT_FALSE(client.ClosedByServer());
+      EXPECT_EQ(server.BufferedBytes(), 0u) << "idle again: no buffer held";
+    }
+  }
 }

@@ -3,6 +3,8 @@
 // captured request replayed later finds nothing to act on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ExchangeFixture.h"
 
 using namespace authsrv;
@@ -26,7 +28,9 @@ class Replay : public ExchangeFixture {
 // captured request 310 from meeting a new session of the same number.
 class ReplayOneId : public ExchangeFixture {
  protected:
-  ReplayOneId() : ExchangeFixture(AccountLimits(), RefusalCodes(), [] { return uint16_t(7); }) {}
+  ReplayOneId()
+      : ExchangeFixture(AccountLimits(), RefusalCodes(),
+                        [](uint16_t* pIds, size_t nCount) { std::fill(pIds, pIds + nCount, uint16_t(7)); }) {}
 };
 
 }  // namespace
