@@ -1,14 +1,13 @@
 // The fields of a send record, read where the caller's bytes lie. Those bytes need not be
 // aligned for the record type, so a number is copied out of its bytes and a text or byte field
 // is used in place; nothing copies the record as a whole. A reader covers one record, or one
-// part of it such as an item of the answer block, and every read goes through a BoundedReader
-// over that span: an offset that does not fit reads nothing instead of what lies past it.
+// part of it such as an item of the answer block, and refuses, as BoundedReader does, every read
+// that does not lie wholly inside that span. The check is inline: the encoders read some sixty
+// fields a packet, and a call per field would cost more than the copy it replaces.
 #pragma once
 
 #include <stddef.h>
 #include <string.h>
-
-#include "wire/BoundedReader.h"
 
 class RecordReader {
  public:
@@ -17,10 +16,7 @@ class RecordReader {
 
   // The nSize bytes at nOffset, in place; null when they are not all inside the span.
   const unsigned char* Bytes(size_t nOffset, size_t nSize) const {
-    BoundedReader r(p_, int(n_));
-    const unsigned char* p = nullptr;
-    if (nOffset > n_ || nSize > n_ || !r.Skip(int(nOffset)) || !r.View(int(nSize), p)) return nullptr;
-    return p;
+    return nOffset <= n_ && nSize <= n_ - nOffset ? p_ + nOffset : nullptr;
   }
   const char* Text(size_t nOffset, size_t nSize) const {
     return reinterpret_cast<const char*>(Bytes(nOffset, nSize));
