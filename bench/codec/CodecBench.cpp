@@ -1,15 +1,21 @@
 // The module's request encoder and reply parser against the flat codec, on the same packets of
 // the sample account 10001, with the identity ciphers of the test factory (cipher excluded).
 // Before measuring, both codecs must produce the same bytes and the same records.
+//
+// With --framework, the module's four cases alone, bound to the build's own MosFact.dll: its
+// factory, its ciphers (AES-256-GCM, derived keys, the nonce table) and its log facility, every
+// reply sealed as authserverd seals it for a request the module has just encoded.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
 #include <string.h>
 
+#include <chrono>
 #include <memory>
 
 #include "bench/codec/CodecSamples.h"
 #include "bench/codec/FlatCodec.h"
+#include "bench/common/BenchRoot.h"
 #include "bench/common/SampleAccount.h"
 #include "runtime/LogBinding.h"
 #include "runtime/MosriPtr.h"
@@ -154,30 +160,89 @@ void PartTraceLine(benchmark::State& state) {
   }
 }
 
-}  // namespace
+// Reply parsing through the framework: each reply opens once, for the nonce of the request it
+// answers, so every iteration first encodes a request 308 and seals a reply for it; only the
+// ParseReply is timed (manual time).
+void FrameworkParseBench(benchmark::State& state, uint16_t ushCommand) {
+  const std::string key = bench::SampleKeyText();
+  TouchingSink sink;
+  for (auto _ : state) {
+    const Bytes reply =
+        bench::SealedReply(ushCommand, ModuleEncode(g_pInputs->verify.get(), sizeof(VerifyRequest)));
+    const auto start = std::chrono::steady_clock::now();
+    const int nParsed = ParseReply(key.c_str(), reply.data(), int(reply.size()), &sink);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(nParsed);
+    state.SetIterationTime(took.count());
+  }
+}
 
-// Module and flat form of each case stand side by side, so they run under the same conditions.
-BENCHMARK(Encode308Module)->Name("codec/encode308/module");
-BENCHMARK(Encode308Flat)->Name("codec/encode308/flat");
-BENCHMARK(Encode310Module)->Name("codec/encode310/module");
-BENCHMARK(Encode310Flat)->Name("codec/encode310/flat");
-BENCHMARK(Parse309Module)->Name("codec/parse309/module");
-BENCHMARK(Parse309Flat)->Name("codec/parse309/flat");
-BENCHMARK(Parse311Module)->Name("codec/parse311/module");
-BENCHMARK(Parse311Flat)->Name("codec/parse311/flat");
-BENCHMARK(PartCipherPointer)->Name("codec/part/cipher_pointer");
-BENCHMARK(PartTraceLine)->Name("codec/part/trace_line");
+void Parse309Framework(benchmark::State& state) { FrameworkParseBench(state, REPLY_VERIFY_INFO); }
+void Parse311Framework(benchmark::State& state) { FrameworkParseBench(state, REPLY_VERIFY_RESULT); }
+
+// Through the framework the packets cannot be compared with the flat codec's: they must encode,
+// and sealed replies must parse and reach the sink.
+bool CheckFramework(const Inputs& in) {
+  const Bytes verify = ModuleEncode(in.verify.get(), sizeof *in.verify);
+  const bool bEncoded = !verify.empty() && !ModuleEncode(in.answer.get(), sizeof *in.answer).empty();
+  const std::string key = bench::SampleKeyText();
+  CopyingSink sink;
+  bool bParsed = true;
+  for (uint16_t ushCommand : {uint16_t(REPLY_VERIFY_INFO), uint16_t(REPLY_VERIFY_RESULT)}) {
+    const Bytes reply = bench::SealedReply(ushCommand, ModuleEncode(in.verify.get(), sizeof *in.verify));
+    bParsed &= ParseReply(key.c_str(), reply.data(), int(reply.size()), &sink) > 0;
+  }
+  if (!bEncoded || !bParsed || sink.nDeliveries != 2)
+    fprintf(stderr, "bench_codec: through the framework the codec %s\n",
+            bEncoded ? "does not open the sealed replies" : "encodes nothing");
+  return bEncoded && bParsed && sink.nDeliveries == 2;
+}
+
+void RegisterTestFactoryCases() {
+  // Module and flat form of each case stand side by side, so they run under the same conditions.
+  benchmark::RegisterBenchmark("codec/encode308/module", Encode308Module);
+  benchmark::RegisterBenchmark("codec/encode308/flat", Encode308Flat);
+  benchmark::RegisterBenchmark("codec/encode310/module", Encode310Module);
+  benchmark::RegisterBenchmark("codec/encode310/flat", Encode310Flat);
+  benchmark::RegisterBenchmark("codec/parse309/module", Parse309Module);
+  benchmark::RegisterBenchmark("codec/parse309/flat", Parse309Flat);
+  benchmark::RegisterBenchmark("codec/parse311/module", Parse311Module);
+  benchmark::RegisterBenchmark("codec/parse311/flat", Parse311Flat);
+  benchmark::RegisterBenchmark("codec/part/cipher_pointer", PartCipherPointer);
+  benchmark::RegisterBenchmark("codec/part/trace_line", PartTraceLine);
+}
+
+void RegisterFrameworkCases() {
+  benchmark::RegisterBenchmark("codec/encode308/framework", Encode308Module);
+  benchmark::RegisterBenchmark("codec/encode310/framework", Encode310Module);
+  benchmark::RegisterBenchmark("codec/parse309/framework", Parse309Framework)->UseManualTime();
+  benchmark::RegisterBenchmark("codec/parse311/framework", Parse311Framework)->UseManualTime();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 64;
-  mosri_test::TestFactoryLibrary factory;
-  if (!factory.Control()) {
-    fprintf(stderr, "bench_codec: cannot load the test factory %s\n", mosri_test::TestFactoryPath().c_str());
-    return 2;
+  bool bFramework = false;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--framework") != 0) {
+      fprintf(stderr, "bench_codec: unknown argument %s (only --framework and the benchmark library's)\n", argv[i]);
+      return 64;
+    }
+    bFramework = true;
   }
-  // The check below compares results only; the journal is the fake library's own cost.
-  factory->SetJournal(0);
+  std::unique_ptr<mosri_test::TestFactoryLibrary> factory;
+  if (bFramework) {
+    bench::LoadFactory();
+  } else {
+    factory = std::make_unique<mosri_test::TestFactoryLibrary>();
+    if (!factory->Control()) {
+      fprintf(stderr, "bench_codec: cannot load the test factory %s\n", mosri_test::TestFactoryPath().c_str());
+      return 2;
+    }
+    // The check below compares results only; the journal is the fake library's own cost.
+    (*factory)->SetJournal(0);
+  }
 
   Inputs inputs;
   inputs.verify = bench::SampleVerifyRecord();
@@ -191,8 +256,12 @@ int main(int argc, char** argv) {
   inputs.answer = bench::SampleAnswerRecord(questions->QuestionBlock, questions->ushSourceId,
                                             questions->ushDestinationId);
   g_pInputs = &inputs;
-  if (!CheckCodecsAgree(inputs)) return 1;
+  if (!(bFramework ? CheckFramework(inputs) : CheckCodecsAgree(inputs))) return 1;
 
+  if (bFramework)
+    RegisterFrameworkCases();
+  else
+    RegisterTestFactoryCases();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

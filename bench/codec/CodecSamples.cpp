@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "bench/common/SampleAccount.h"
+#include "server/Crypto.h"
 #include "server/Exchange.h"
 #include "server/Reply.h"
 
@@ -58,18 +59,32 @@ std::unique_ptr<AnswerRequest> SampleAnswerRecord(const QuestionBlock& questions
   return record;
 }
 
-Bytes SampleReply309() {
+namespace {
+
+Bytes ReplyBody(uint16_t ushCommand) {
   const authsrv::Account& account = SampleAccount();
-  return authsrv::FrameReply(kBusinessCode, account.dwUin,
-                             authsrv::EncodeVerifyInfoBody(ReplyHead(REPLY_VERIFY_INFO, authsrv::kResultQuestions),
-                                                           std::string(), account.Items));
+  return ushCommand == REPLY_VERIFY_INFO
+             ? authsrv::EncodeVerifyInfoBody(ReplyHead(REPLY_VERIFY_INFO, authsrv::kResultQuestions), std::string(),
+                                             account.Items)
+             : authsrv::EncodeVerifyResultBody(ReplyHead(REPLY_VERIFY_RESULT, authsrv::kResultVerified),
+                                               account.SppKey, account.strSuccessMessage);
 }
 
-Bytes SampleReply311() {
-  const authsrv::Account& account = SampleAccount();
-  return authsrv::FrameReply(kBusinessCode, account.dwUin,
-                             authsrv::EncodeVerifyResultBody(ReplyHead(REPLY_VERIFY_RESULT, authsrv::kResultVerified),
-                                                             account.SppKey, account.strSuccessMessage));
+}  // namespace
+
+Bytes SampleReply309() { return authsrv::FrameReply(kBusinessCode, SampleAccount().dwUin, ReplyBody(REPLY_VERIFY_INFO)); }
+Bytes SampleReply311() { return authsrv::FrameReply(kBusinessCode, SampleAccount().dwUin, ReplyBody(REPLY_VERIFY_RESULT)); }
+
+Bytes SealedReply(uint16_t ushCommand, const Bytes& request) {
+  // The sealed body, and with it the nonce, follows the 18 header bytes and the signature.
+  const size_t nBody = request.size() > 17 ? 18 + size_t(request[17]) : request.size();
+  if (request.size() < nBody + authsrv::kNonceBytes) {
+    fprintf(stderr, "bench: the request packet is too short for a sealed body\n");
+    exit(2);
+  }
+  static const authsrv::CipherKey key = authsrv::DeriveKey(SampleKeyText(), "reply");
+  return authsrv::FrameReply(kBusinessCode, SampleAccount().dwUin,
+                             authsrv::Seal(key, ReplyBody(ushCommand), &request[nBody], authsrv::kNonceBytes));
 }
 
 }  // namespace bench
