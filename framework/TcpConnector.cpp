@@ -3,6 +3,10 @@
 #include <asio/connect.hpp>
 #include <asio/post.hpp>
 #include <thread>
+#if !defined(_WIN32)
+#include <errno.h>
+#include <sys/socket.h>
+#endif
 
 #include "framework/TcpClient.h"
 
@@ -31,6 +35,8 @@ void CTcpClient::TryServer() {
   ++m_nGeneration;
   asio::error_code ignored;
   m_socket.close(ignored);
+  // Connections closed earlier in this event end before the new one begins.
+  TheFramework().pump.CloseHandedOver();
   const unsigned long long nGeneration = m_nGeneration;
   const ServerAddress& server = m_servers[m_nServer];
   auto self = Keep();
@@ -95,6 +101,7 @@ void CTcpClient::Resolve(const std::string& strHost, uint16_t nPort, unsigned lo
 
 void CTcpClient::ConnectTo(const std::vector<asio::ip::tcp::endpoint>& endpoints,
                            unsigned long long nGeneration) {
+#if defined(_WIN32)
   auto self = Keep();
   asio::async_connect(m_socket, endpoints,
                       [this, self, nGeneration](const asio::error_code& ec, const asio::ip::tcp::endpoint&) {
@@ -105,7 +112,65 @@ void CTcpClient::ConnectTo(const std::vector<asio::ip::tcp::endpoint>& endpoints
                           Connected();
                         }
                       });
+#else
+  m_endpoints = endpoints;
+  m_nEndpoint = 0;
+  ConnectNext(nGeneration, asio::error_code());
+#endif
 }
+
+#if !defined(_WIN32)
+// asio's own connect would look again with poll before it asks for the result and make the socket
+// non-blocking a second time: here the socket is opened non-blocking (the direct writes of Send
+// need it), connect is called on it, and the result is asked for once the socket is writable.
+void CTcpClient::ConnectNext(unsigned long long nGeneration, asio::error_code ec) {
+  auto self = Keep();
+  for (; m_nEndpoint < m_endpoints.size(); ++m_nEndpoint) {
+    const asio::ip::tcp::endpoint& endpoint = m_endpoints[m_nEndpoint];
+    asio::error_code ignored;
+    m_socket.close(ignored);  // of the endpoint before, never connected
+    m_socket.open(endpoint.protocol(), ec);
+    if (!ec) m_socket.non_blocking(true, ec);
+    if (ec) continue;
+    if (::connect(m_socket.native_handle(), endpoint.data(), static_cast<socklen_t>(endpoint.size())) == 0) {
+      asio::post(m_socket.get_executor(), [this, self, nGeneration] { ConnectDone(nGeneration, asio::error_code()); });
+      return;
+    }
+    if (errno == EINPROGRESS) {
+      m_socket.async_wait(asio::socket_base::wait_write, [this, self, nGeneration](const asio::error_code& waited) {
+        ConnectDone(nGeneration, waited);
+      });
+      return;
+    }
+    ec.assign(errno, asio::system_category());
+  }
+  // Every address failed before a wait began: the failure still reaches the sinks from the pump.
+  asio::post(m_socket.get_executor(), [this, self, nGeneration, ec] {
+    if (nGeneration == m_nGeneration) AttemptFailed(ec.message());
+  });
+}
+
+void CTcpClient::ConnectDone(unsigned long long nGeneration, const asio::error_code& waited) {
+  if (nGeneration != m_nGeneration) return;
+  asio::error_code ec = waited;
+  if (!ec) {
+    int nError = 0;
+    socklen_t nSize = sizeof nError;
+    if (::getsockopt(m_socket.native_handle(), SOL_SOCKET, SO_ERROR, &nError, &nSize) != 0) nError = errno;
+    if (nError != 0) ec.assign(nError, asio::system_category());
+  }
+  if (!ec) {
+    Connected();
+    return;
+  }
+  if (m_nEndpoint + 1 < m_endpoints.size()) {
+    ++m_nEndpoint;
+    ConnectNext(nGeneration, ec);
+    return;
+  }
+  AttemptFailed(ec.message());
+}
+#endif
 
 void CTcpClient::AttemptFailed(const std::string& strReason) {
   const ServerAddress& server = m_servers[m_nServer];
