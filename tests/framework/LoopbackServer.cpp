@@ -1,6 +1,7 @@
 #include "LoopbackServer.h"
 
 #include <array>
+#include <chrono>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
@@ -46,6 +47,7 @@ void LoopbackServer::Accept() {
       m_latest = socket;
       ++m_nAccepted;
       m_bClientClosed = false;
+      Note("accept");
     }
     Read(socket);
     Accept();
@@ -58,11 +60,27 @@ void LoopbackServer::Read(std::shared_ptr<tcp::socket> socket) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (ec) {
       if (socket == m_latest) m_bClientClosed = true;
+      if (ec != asio::error::operation_aborted) Note("end");  // not the server's own close
       return;
     }
     m_received.append(buffer->data(), n);
     asio::post(m_io, [this, socket] { Read(socket); });
   });
+}
+
+void LoopbackServer::Note(const char* lpszWhat) {
+  m_seen += (m_seen.empty() ? "" : " ") + std::string(lpszWhat);
+  m_seenChanged.notify_all();
+}
+
+std::string LoopbackServer::Seen() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_seen;
+}
+
+bool LoopbackServer::WaitUntilSeen(const std::string& strSeen, int nLimitMs) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_seenChanged.wait_for(lock, std::chrono::milliseconds(nLimitMs), [&] { return m_seen == strSeen; });
 }
 
 int LoopbackServer::Accepted() {

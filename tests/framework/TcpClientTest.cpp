@@ -297,6 +297,71 @@ TEST_F(TcpClientTest, CallsFromInsideItsOwnEvents) {
   }
 }
 
+// However the connection is ended, the server sees it end without another RunEvents: a close
+// from inside an event waits only for that event's handler. A connection opened again from
+// inside the event begins only after the old one ended, so a server counting connections
+// never sees both.
+TEST_F(TcpClientTest, AnEndedConnectionEndsWithoutMorePumping) {
+  struct Case {
+    const char* lpszName;
+    bool bInsideAnEvent;
+    std::function<void(TcpClientTest*)> end;
+    const char* lpszSeen;  // by the server in the end
+  };
+  const Case cases[] = {
+      {"Close", false, [](TcpClientTest* t) { t->m_pClient->Close(); }, "accept end"},
+      {"Release", false, [](TcpClientTest* t) { t->ReleaseClient(); }, "accept end"},
+      {"Close in an event", true, [](TcpClientTest* t) { t->m_pClient->Close(); }, "accept end"},
+      {"Release in an event", true, [](TcpClientTest* t) { t->ReleaseClient(); }, "accept end"},
+      {"Close, then Release in an event", true,
+       [](TcpClientTest* t) {
+         t->m_pClient->Close();
+         t->ReleaseClient();
+       },
+       "accept end"},
+      {"Close, then Connect in an event", true,
+       [](TcpClientTest* t) {
+         t->m_pClient->Close();
+         t->m_pClient->Connect();
+       },
+       "accept end accept"},
+      {"Connect in an event", true, [](TcpClientTest* t) { t->m_pClient->Connect(); }, "accept end accept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    if (!m_pClient) SetUp();
+    m_sink = RecordingSink();
+    m_pClient->Advise(static_cast<ITcpClientSink*>(&m_sink), 0);
+    LoopbackServer server;
+    ASSERT_TRUE(ConnectTo(server));
+    ASSERT_EQ(server.Seen(), "accept");
+    int nSendInEvent = -1;
+    if (c.bInsideAnEvent) {
+      m_sink.onReceive = [&] {
+        c.end(this);
+        if (m_pClient) nSendInEvent = m_pClient->Send("\x00\x03z", 3);
+      };
+      server.Send(Packet(4, '1') + Packet(4, '2'));
+      ASSERT_TRUE(PumpUntil([&] { return !m_sink.packets.empty(); }));
+    } else {
+      c.end(this);
+    }
+    EXPECT_TRUE(server.WaitUntilSeen(c.lpszSeen)) << server.Seen();
+    // For its sinks the connection was gone at once: nothing sent on it, nothing more from it.
+    if (c.bInsideAnEvent && m_pClient) {
+      EXPECT_EQ(nSendInEvent, 0);
+    }
+    if (std::string(c.lpszSeen) == "accept end accept") {
+      EXPECT_TRUE(PumpUntil([&] { return m_sink.events.back() == "connect"; }));
+      EXPECT_EQ(m_pClient->Send("\x00\x03z", 3), 1);
+      EXPECT_TRUE(PumpUntil([&] { return server.Received() == std::string("\x00\x03z", 3); }));
+    }
+    fwtest::Pump(20);
+    EXPECT_EQ(m_sink.packets.size(), c.bInsideAnEvent ? 1u : 0u);
+    ReleaseClient();
+  }
+}
+
 TEST_F(TcpClientTest, Ipv6AndHostNames) {
   LoopbackServer v6("::1");
   if (!v6.Listening()) GTEST_SKIP() << "no IPv6 loopback here";
