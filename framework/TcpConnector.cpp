@@ -120,9 +120,10 @@ void CTcpClient::ConnectTo(const std::vector<asio::ip::tcp::endpoint>& endpoints
 }
 
 #if !defined(_WIN32)
-// asio's own connect would look again with poll before it asks for the result and make the socket
-// non-blocking a second time: here the socket is opened non-blocking (the direct writes of Send
-// need it), connect is called on it, and the result is asked for once the socket is writable.
+// asio's connect looks at the socket once more with poll before it asks for the result. Here the
+// socket is made non-blocking (the direct writes of Send need that too), connect is called on it,
+// and the result is asked for once the wait for writing ends: that wait ends only on writable,
+// error or hang-up, so SO_ERROR 0 then means connected.
 void CTcpClient::ConnectNext(unsigned long long nGeneration, asio::error_code ec) {
   auto self = Keep();
   for (; m_nEndpoint < m_endpoints.size(); ++m_nEndpoint) {
@@ -136,7 +137,7 @@ void CTcpClient::ConnectNext(unsigned long long nGeneration, asio::error_code ec
       asio::post(m_socket.get_executor(), [this, self, nGeneration] { ConnectDone(nGeneration, asio::error_code()); });
       return;
     }
-    if (errno == EINPROGRESS) {
+    if (errno == EINPROGRESS || errno == EINTR) {  // interrupted, it goes on all the same
       m_socket.async_wait(asio::socket_base::wait_write, [this, self, nGeneration](const asio::error_code& waited) {
         ConnectDone(nGeneration, waited);
       });

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <future>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
@@ -116,6 +117,22 @@ void LoopbackServer::CloseClient() {
     asio::error_code ec;
     if (m_latest) m_latest->shutdown(tcp::socket::shutdown_both, ec);
   });
+}
+
+void LoopbackServer::ResetClient() {
+  std::promise<void> done;
+  asio::post(m_io, [this, &done] {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      asio::error_code ec;
+      if (m_latest) {
+        m_latest->set_option(asio::socket_base::linger(true, 0), ec);
+        m_latest->close(ec);
+      }
+    }
+    done.set_value();
+  });
+  done.get_future().wait();
 }
 
 uint16_t LoopbackServer::DeadPort() {

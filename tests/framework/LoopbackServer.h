@@ -36,6 +36,9 @@ class LoopbackServer {
   // To the latest connection; one write per call.
   void Send(const std::string& bytes);
   void CloseClient();
+  // Resets the latest connection (closed with no lingering: the client gets an RST) and
+  // returns once that is done.
+  void ResetClient();
 
   // A port on which nothing listens.
   static uint16_t DeadPort();

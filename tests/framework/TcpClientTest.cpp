@@ -252,6 +252,22 @@ TEST_F(TcpClientTest, PeerCloseIsReportedOwnCloseIsNot) {
   EXPECT_EQ(m_pClient->Send("ab", 2), 0);
 }
 
+// A send on a connection the server has reset fails; the sinks hear of it from the pump, once.
+TEST_F(TcpClientTest, SendOnAResetConnectionClosesItOnError) {
+  LoopbackServer server;
+  ASSERT_TRUE(ConnectTo(server));
+  server.ResetClient();
+  m_sink.events.clear();
+  mosri_test::DebugCapture capture;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(m_pClient->Send("\x00\x03z", 3), 1) << i;
+  EXPECT_TRUE(m_sink.events.empty()) << "events come from the pump, not from Send";
+  ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
+  fwtest::Pump(20);
+  EXPECT_EQ(m_sink.events, std::vector<std::string>{"close:" + std::to_string(MOSRI_TCP_CLOSED_ON_ERROR)});
+  EXPECT_TRUE(capture.Contains("[M1131][Error]")) << capture.Text();
+  EXPECT_EQ(m_pClient->Send("ab", 2), 0);
+}
+
 TEST_F(TcpClientTest, CallsFromInsideItsOwnEvents) {
   struct Case {
     const char* lpszName;
