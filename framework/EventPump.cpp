@@ -1,5 +1,6 @@
 #include "framework/EventPump.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace mosfact {
@@ -22,18 +23,59 @@ int EventPump::Run(int nTimeoutMs) {
   } dispatching(*this);
   const unsigned long long nStart = m_nEvents;
   if (nTimeoutMs <= 0) {
-    while (m_context.poll_one() > 0) CloseHandedOver();
+    RunReady();
     return static_cast<int>(m_nEvents - nStart);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-  // The wait itself finds what is ready: no look with a zero timeout before it. Handlers that
-  // deliver nothing (a name resolved, a write done) do not end the wait.
-  while (m_nEvents == nStart && m_context.run_one_until(deadline) > 0) CloseHandedOver();
-  // The rest of what is ready comes with the first event.
-  if (m_nEvents != nStart) {
-    while (m_context.poll_one() > 0) CloseHandedOver();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+  // The wait itself finds what is ready: no look with a zero timeout before it, unless a
+  // deadline is overdue. Handlers that deliver nothing (a name resolved, a write done) do not
+  // end the wait; the rest of what is ready comes with the first event.
+  while (m_nEvents == nStart) {
+    const auto now = Clock::now();
+    if (DeadlineDue(now)) {
+      RunReady();
+      continue;
+    }
+    if (now >= deadline) break;
+    const auto until = m_due.empty() ? deadline : std::min(deadline, m_due.begin()->first);
+    if (m_context.run_one_until(until) == 0) continue;
+    CloseHandedOver();
+    if (m_nEvents != nStart) RunReady();
   }
   return static_cast<int>(m_nEvents - nStart);
+}
+
+void EventPump::RunReady() {
+  do {
+    while (m_context.poll_one() > 0) CloseHandedOver();
+  } while (RunDueDeadlines());
+}
+
+bool EventPump::RunDueDeadlines() {
+  const auto now = Clock::now();  // deadlines set by the ones run here wait for a later round
+  bool bRan = false;
+  while (DeadlineDue(now)) {
+    auto due = m_due.begin();
+    std::function<void()> fn = std::move(due->second.fn);
+    due->second.pDeadline->m_pPump = nullptr;
+    m_due.erase(due);
+    fn();
+    CloseHandedOver();
+    bRan = true;
+  }
+  return bRan;
+}
+
+void EventPump::SetDeadline(Deadline& deadline, std::chrono::milliseconds after, std::function<void()> fn) {
+  deadline.Drop();
+  deadline.m_due = m_due.emplace(Clock::now() + after, Due{&deadline, std::move(fn)});
+  deadline.m_pPump = this;
+}
+
+void EventPump::Deadline::Drop() {
+  if (!m_pPump) return;
+  m_pPump->m_due.erase(m_due);
+  m_pPump = nullptr;
 }
 
 void EventPump::Close(asio::ip::tcp::socket& socket) {

@@ -11,6 +11,9 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <chrono>
+#include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -18,6 +21,35 @@ namespace mosfact {
 
 class EventPump {
  public:
+  class Deadline;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Due {
+    Deadline* pDeadline;
+    std::function<void()> fn;
+  };
+  using DueList = std::multimap<Clock::time_point, Due>;
+
+ public:
+  // A time limit the pump keeps: its function runs from Run once its time has come, after what
+  // the kernel has ready by then (a connection made in time wins over its overdue limit, as with
+  // asio's own timers). Unlike cancelling an asio timer, dropping one posts no handler that the
+  // pump would have to run. For the thread that runs the pump only; dropped when it goes.
+  class Deadline {
+   public:
+    Deadline() = default;
+    ~Deadline() { Drop(); }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    void Drop();
+
+   private:
+    friend class EventPump;
+    EventPump* m_pPump = nullptr;  // set while its function waits to run
+    DueList::iterator m_due;
+  };
+
   EventPump();
   asio::io_context& Context() { return m_context; }
   // Called once per event handed to a component's sinks (a tick, a connect, a packet...).
@@ -33,13 +65,24 @@ class EventPump {
   // handler calls it first, so that a peer sees the old connection end before the new one.
   void CloseHandedOver();
 
+  // Sets the deadline to run fn after that long (in place of what it was set to before).
+  void SetDeadline(Deadline& deadline, std::chrono::milliseconds after, std::function<void()> fn);
+
  private:
+  // Runs what is ready without waiting: the handlers, then the deadlines whose time has come,
+  // then what those started.
+  void RunReady();
+  bool DeadlineDue(Clock::time_point now) const { return !m_due.empty() && m_due.begin()->first <= now; }
+  // Runs the deadlines whose time has come; false when there were none.
+  bool RunDueDeadlines();
+
   asio::io_context m_context;
   asio::executor_work_guard<asio::io_context::executor_type> m_work;  // Run waits, never stops
   unsigned long long m_nEvents = 0;
   int m_nDepth = 0;
   std::thread::id m_runner;  // the thread inside Run, while m_nDepth > 0
   std::vector<asio::ip::tcp::socket> m_handedOver;
+  DueList m_due;
 };
 
 }  // namespace mosfact

@@ -22,7 +22,6 @@ struct CTcpClient::ReadBuffer {
 CTcpClient::CTcpClient()
     : TServiceComponent<ITcpClient>(MOSRI_ID_TCP_CLIENT),
       m_socket(TheFramework().pump.Context()),
-      m_deadline(TheFramework().pump.Context()),
       m_framer(MOSRI_TCP_DEFAULT_LENGTH_BYTES, MOSRI_TCP_DEFAULT_MAX_PACKET) {}
 
 int CTcpClient::LoadServerList(const char* lpszPath, const char* lpszSection) {
@@ -114,7 +113,7 @@ void CTcpClient::Close() { Drop(); }
 void CTcpClient::Drop() {
   ++m_nGeneration;
   TheFramework().pump.Close(m_socket);
-  m_deadline.cancel();
+  m_deadline.Drop();
   m_framer.Reset();
   m_readBuffer.reset();
   m_sendQueue.clear();

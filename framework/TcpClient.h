@@ -11,7 +11,6 @@
 #include <stdint.h>
 
 #include <asio/ip/tcp.hpp>
-#include <asio/steady_timer.hpp>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -78,7 +77,7 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
   void Fire(bool bSameConnection, Fn fn);
 
   asio::ip::tcp::socket m_socket;
-  asio::steady_timer m_deadline;
+  EventPump::Deadline m_deadline;  // of the connect attempt in progress
   unsigned long long m_nGeneration = 0;
   State m_state = IDLE;
 

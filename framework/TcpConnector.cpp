@@ -41,10 +41,9 @@ void CTcpClient::TryServer() {
   const ServerAddress& server = m_servers[m_nServer];
   auto self = Keep();
 
-  m_deadline.expires_after(m_connectTimeout);
-  m_deadline.async_wait([this, self, nGeneration](const asio::error_code& ec) {
-    if (ec || nGeneration != m_nGeneration) return;
-    AttemptFailed("no answer within " + std::to_string(m_connectTimeout.count()) + " ms");
+  // Dropped with the attempt, and by the client when it goes: it needs no reference to it.
+  TheFramework().pump.SetDeadline(m_deadline, m_connectTimeout, [this, nGeneration] {
+    if (nGeneration == m_nGeneration) AttemptFailed("no answer within " + std::to_string(m_connectTimeout.count()) + " ms");
   });
 
   // An address is used as it is; a host name is resolved on a short-lived thread of its own
@@ -188,7 +187,7 @@ void CTcpClient::AttemptFailed(const std::string& strReason) {
 }
 
 void CTcpClient::Connected() {
-  m_deadline.cancel();
+  m_deadline.Drop();
   ApplySocketOptions();
   m_state = CONNECTED;
   m_framer = PacketFramer(m_nLengthBytes, m_nConfigMaxPacket ? m_nConfigMaxPacket : m_nMaxPacket);

@@ -135,6 +135,17 @@ void LoopbackServer::ResetClient() {
   done.get_future().wait();
 }
 
+SilentServer::SilentServer() : m_acceptor(m_io), m_filler(m_io) {
+  asio::error_code ec;
+  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+  m_acceptor.open(endpoint.protocol(), ec);
+  if (!ec) m_acceptor.bind(endpoint, ec);
+  if (!ec) m_acceptor.listen(0, ec);
+  if (!ec) m_filler.connect(m_acceptor.local_endpoint(), ec);
+  if (!ec) m_nPort = m_acceptor.local_endpoint(ec).port();
+  if (ec) m_nPort = 0;
+}
+
 uint16_t LoopbackServer::DeadPort() {
   asio::io_context io;
   tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));

@@ -62,4 +62,19 @@ class LoopbackServer {
   std::thread m_thread;
 };
 
+// A server that never answers a connect: its backlog is full with a connection it never accepts,
+// so the SYN of any other is dropped.
+class SilentServer {
+ public:
+  SilentServer();
+  bool Listening() const { return m_nPort != 0; }
+  uint16_t Port() const { return m_nPort; }
+
+ private:
+  asio::io_context m_io;
+  asio::ip::tcp::acceptor m_acceptor;
+  asio::ip::tcp::socket m_filler;
+  uint16_t m_nPort = 0;
+};
+
 }  // namespace fwtest

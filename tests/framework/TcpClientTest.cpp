@@ -148,6 +148,41 @@ TEST_F(TcpClientTest, FailsOverToTheNextServer) {
       << capture.Text();
 }
 
+// A server that does not answer within the connect time limit is given up for the next one.
+TEST_F(TcpClientTest, ConnectTimeLimit) {
+  LoopbackServer live;
+  fwtest::SilentServer silent;
+  ASSERT_TRUE(silent.Listening());
+  struct Case {
+    const char* lpszName;
+    bool bLiveSecond;
+    std::string strEvent;
+  } cases[] = {
+      {"silent only", false, "error:" + std::to_string(MOSRI_TCP_NO_SERVER)},
+      {"silent, then live", true, "connect"},
+  };
+  TcpClientConfig config = {};
+  config.dwSize = sizeof config;
+  config.dwConnectTimeoutMs = 30;
+  m_pClient->SetConfig(&config);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    std::vector<std::pair<std::string, uint16_t>> servers = {{"127.0.0.1", silent.Port()}};
+    if (c.bLiveSecond) servers.push_back({"127.0.0.1", live.Port()});
+    ASSERT_EQ(LoadServers(servers), static_cast<int>(servers.size()));
+    m_sink.events.clear();
+    mosri_test::DebugCapture capture;
+    ASSERT_NE(m_pClient->Connect(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
+    fwtest::Pump(20);
+    EXPECT_EQ(m_sink.events, std::vector<std::string>{c.strEvent});
+    EXPECT_TRUE(capture.Contains("[M1131][Error]Connect to 127.0.0.1 port " + std::to_string(silent.Port()) +
+                                 " failed: no answer within 30 ms."))
+        << capture.Text();
+    m_pClient->Close();
+  }
+}
+
 TEST_F(TcpClientTest, NoServerReachableIsAnError) {
   mosri_test::DebugCapture capture;
   ASSERT_EQ(LoadServers({{"127.0.0.1", LoopbackServer::DeadPort()}, {"127.0.0.1", LoopbackServer::DeadPort()}}), 2);
