@@ -1,6 +1,7 @@
 #include "framework/EventPump.h"
 
 #include <algorithm>
+#include <asio/post.hpp>
 #include <chrono>
 
 namespace mosfact {
@@ -18,6 +19,7 @@ int EventPump::Run(int nTimeoutMs) {
     }
     ~Dispatching() {
       pump.CloseHandedOver();
+      pump.m_runner = std::thread::id();
       --pump.m_nDepth;
     }
   } dispatching(*this);
@@ -32,13 +34,23 @@ int EventPump::Run(int nTimeoutMs) {
   // end the wait; the rest of what is ready comes with the first event.
   while (m_nEvents == nStart) {
     const auto now = Clock::now();
-    if (DeadlineDue(now)) {
+    const auto next = NextDeadline();
+    if (next <= now) {
       RunReady();
       continue;
     }
     if (now >= deadline) break;
-    const auto until = m_due.empty() ? deadline : std::min(deadline, m_due.begin()->first);
-    if (m_context.run_one_until(until) == 0) continue;
+    const auto until = std::min(deadline, next);
+    {
+      std::lock_guard<std::mutex> lock(m_dueLock);
+      m_waitUntil = until;
+    }
+    const size_t nRan = m_context.run_one_until(until);
+    {
+      std::lock_guard<std::mutex> lock(m_dueLock);
+      m_waitUntil = Clock::time_point::max();
+    }
+    if (nRan == 0) continue;
     CloseHandedOver();
     if (m_nEvents != nStart) RunReady();
   }
@@ -51,36 +63,57 @@ void EventPump::RunReady() {
   } while (RunDueDeadlines());
 }
 
+EventPump::Clock::time_point EventPump::NextDeadline() {
+  std::lock_guard<std::mutex> lock(m_dueLock);
+  return m_due.empty() ? Clock::time_point::max() : m_due.begin()->first;
+}
+
 bool EventPump::RunDueDeadlines() {
   const auto now = Clock::now();  // deadlines set by the ones run here wait for a later round
   bool bRan = false;
-  while (DeadlineDue(now)) {
-    auto due = m_due.begin();
-    std::function<void()> fn = std::move(due->second.fn);
-    due->second.pDeadline->m_pPump = nullptr;
-    m_due.erase(due);
-    fn();
+  for (;;) {
+    std::function<void()> fn;
+    {
+      std::lock_guard<std::mutex> lock(m_dueLock);
+      if (m_due.empty() || m_due.begin()->first > now) return bRan;
+      auto due = m_due.begin();
+      fn = std::move(due->second.fn);
+      due->second.pDeadline->m_bSet = false;
+      m_due.erase(due);
+    }
+    fn();  // holds what it needs: its owner may go meanwhile
     CloseHandedOver();
     bRan = true;
   }
-  return bRan;
 }
 
 void EventPump::SetDeadline(Deadline& deadline, std::chrono::milliseconds after, std::function<void()> fn) {
   deadline.Drop();
-  deadline.m_due = m_due.emplace(Clock::now() + after, Due{&deadline, std::move(fn)});
   deadline.m_pPump = this;
+  const auto at = Clock::now() + after;
+  bool bWake = false;
+  {
+    std::lock_guard<std::mutex> lock(m_dueLock);
+    deadline.m_due = m_due.emplace(at, Due{&deadline, std::move(fn)});
+    deadline.m_bSet = true;
+    bWake = at < m_waitUntil && !OnRunner();
+  }
+  if (bWake) asio::post(m_context, [] {});  // the wait then starts again, bounded by this one
 }
 
 void EventPump::Deadline::Drop() {
-  if (!m_pPump) return;
+  if (!m_pPump) return;  // never set
+  std::function<void()> fn;  // what it holds goes after the lock is let go
+  std::lock_guard<std::mutex> lock(m_pPump->m_dueLock);
+  if (!m_bSet) return;
+  fn = std::move(m_due->second.fn);
   m_pPump->m_due.erase(m_due);
-  m_pPump = nullptr;
+  m_bSet = false;
 }
 
 void EventPump::Close(asio::ip::tcp::socket& socket) {
   if (!socket.is_open()) return;
-  if (m_nDepth > 0 && m_runner == std::this_thread::get_id()) {
+  if (OnRunner()) {
     try {
       m_handedOver.push_back(std::move(socket));
       return;
@@ -93,6 +126,7 @@ void EventPump::Close(asio::ip::tcp::socket& socket) {
 }
 
 void EventPump::CloseHandedOver() {
+  if (!OnRunner()) return;  // only handlers hand sockets over
   for (asio::ip::tcp::socket& socket : m_handedOver) {
     asio::error_code ignored;
     socket.close(ignored);

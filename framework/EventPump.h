@@ -11,9 +11,11 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,7 +37,8 @@ class EventPump {
   // A time limit the pump keeps: its function runs from Run once its time has come, after what
   // the kernel has ready by then (a connection made in time wins over its overdue limit, as with
   // asio's own timers). Unlike cancelling an asio timer, dropping one posts no handler that the
-  // pump would have to run. For the thread that runs the pump only; dropped when it goes.
+  // pump would have to run. Dropped when it goes. Set and dropped on any thread (components of
+  // other threads have theirs); one set earlier than the wait in progress ends that wait.
   class Deadline {
    public:
     Deadline() = default;
@@ -46,7 +49,8 @@ class EventPump {
 
    private:
     friend class EventPump;
-    EventPump* m_pPump = nullptr;  // set while its function waits to run
+    EventPump* m_pPump = nullptr;  // set by SetDeadline, on the owner's thread
+    bool m_bSet = false;           // its function waits to run (under the pump's m_dueLock)
     DueList::iterator m_due;
   };
 
@@ -69,10 +73,12 @@ class EventPump {
   void SetDeadline(Deadline& deadline, std::chrono::milliseconds after, std::function<void()> fn);
 
  private:
+  bool OnRunner() const { return m_runner.load() == std::this_thread::get_id(); }
   // Runs what is ready without waiting: the handlers, then the deadlines whose time has come,
   // then what those started.
   void RunReady();
-  bool DeadlineDue(Clock::time_point now) const { return !m_due.empty() && m_due.begin()->first <= now; }
+  // The earliest deadline, or Clock::time_point::max() when there is none.
+  Clock::time_point NextDeadline();
   // Runs the deadlines whose time has come; false when there were none.
   bool RunDueDeadlines();
 
@@ -80,9 +86,11 @@ class EventPump {
   asio::executor_work_guard<asio::io_context::executor_type> m_work;  // Run waits, never stops
   unsigned long long m_nEvents = 0;
   int m_nDepth = 0;
-  std::thread::id m_runner;  // the thread inside Run, while m_nDepth > 0
-  std::vector<asio::ip::tcp::socket> m_handedOver;
+  std::atomic<std::thread::id> m_runner{};  // the thread inside Run, if any
+  std::vector<asio::ip::tcp::socket> m_handedOver;  // by handlers; for the runner only
+  std::mutex m_dueLock;  // guards m_due, m_waitUntil and the deadlines' own fields
   DueList m_due;
+  Clock::time_point m_waitUntil = Clock::time_point::max();  // of the wait in progress
 };
 
 }  // namespace mosfact

@@ -41,8 +41,8 @@ void CTcpClient::TryServer() {
   const ServerAddress& server = m_servers[m_nServer];
   auto self = Keep();
 
-  // Dropped with the attempt, and by the client when it goes: it needs no reference to it.
-  TheFramework().pump.SetDeadline(m_deadline, m_connectTimeout, [this, nGeneration] {
+  // Dropped with the attempt (Connected, Drop), so the reference it holds lasts no longer.
+  TheFramework().pump.SetDeadline(m_deadline, m_connectTimeout, [this, self, nGeneration] {
     if (nGeneration == m_nGeneration) AttemptFailed("no answer within " + std::to_string(m_connectTimeout.count()) + " ms");
   });
 
