@@ -34,18 +34,19 @@ int EventPump::Run(int nTimeoutMs) {
   // end the wait; the rest of what is ready comes with the first event.
   while (m_nEvents == nStart) {
     const auto now = Clock::now();
-    const auto next = NextDeadline();
+    Clock::time_point next;
+    {
+      // Read and noted together: a deadline another thread sets from now on ends the wait.
+      std::lock_guard<std::mutex> lock(m_dueLock);
+      next = m_due.empty() ? Clock::time_point::max() : m_due.begin()->first;
+      if (next > now && now < deadline) m_waitUntil = std::min(deadline, next);
+    }
     if (next <= now) {
       RunReady();
       continue;
     }
     if (now >= deadline) break;
-    const auto until = std::min(deadline, next);
-    {
-      std::lock_guard<std::mutex> lock(m_dueLock);
-      m_waitUntil = until;
-    }
-    const size_t nRan = m_context.run_one_until(until);
+    const size_t nRan = m_context.run_one_until(std::min(deadline, next));
     {
       std::lock_guard<std::mutex> lock(m_dueLock);
       m_waitUntil = Clock::time_point::max();
@@ -61,11 +62,6 @@ void EventPump::RunReady() {
   do {
     while (m_context.poll_one() > 0) CloseHandedOver();
   } while (RunDueDeadlines());
-}
-
-EventPump::Clock::time_point EventPump::NextDeadline() {
-  std::lock_guard<std::mutex> lock(m_dueLock);
-  return m_due.empty() ? Clock::time_point::max() : m_due.begin()->first;
 }
 
 bool EventPump::RunDueDeadlines() {
@@ -96,7 +92,8 @@ void EventPump::SetDeadline(Deadline& deadline, std::chrono::milliseconds after,
     std::lock_guard<std::mutex> lock(m_dueLock);
     deadline.m_due = m_due.emplace(at, Due{&deadline, std::move(fn)});
     deadline.m_bSet = true;
-    bWake = at < m_waitUntil && !OnRunner();
+    // The runner itself looks again after the handler that set it.
+    bWake = m_waitUntil != Clock::time_point::max() && at < m_waitUntil && !OnRunner();
   }
   if (bWake) asio::post(m_context, [] {});  // the wait then starts again, bounded by this one
 }

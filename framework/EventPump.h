@@ -77,8 +77,6 @@ class EventPump {
   // Runs what is ready without waiting: the handlers, then the deadlines whose time has come,
   // then what those started.
   void RunReady();
-  // The earliest deadline, or Clock::time_point::max() when there is none.
-  Clock::time_point NextDeadline();
   // Runs the deadlines whose time has come; false when there were none.
   bool RunDueDeadlines();
 
@@ -90,7 +88,7 @@ class EventPump {
   std::vector<asio::ip::tcp::socket> m_handedOver;  // by handlers; for the runner only
   std::mutex m_dueLock;  // guards m_due, m_waitUntil and the deadlines' own fields
   DueList m_due;
-  Clock::time_point m_waitUntil = Clock::time_point::max();  // of the wait in progress
+  Clock::time_point m_waitUntil = Clock::time_point::max();  // of the wait in progress; max: none
 };
 
 }  // namespace mosfact

@@ -2,9 +2,12 @@
 // and calls from inside its own events. Every event must arrive inside RunEvents.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FrameworkFixture.h"
@@ -181,6 +184,40 @@ TEST_F(TcpClientTest, ConnectTimeLimit) {
         << capture.Text();
     m_pClient->Close();
   }
+}
+
+// A connect limit set on another thread while this one waits in RunEvents ends that wait: the
+// error comes from the pump as soon as the limit is up, not when the wait would have ended.
+TEST_F(TcpClientTest, ConnectTimeLimitSetWhileThePumpWaits) {
+  struct ErrorFlag : ITcpClientSink {
+    int GetVersion() override { return 1; }
+    void OnConnectSuccess() override {}
+    void OnClose(DWORD) override {}
+    void OnError(DWORD) override { bError = true; }
+    void OnReceive(const unsigned char*, int) override {}
+    std::atomic<bool> bError{false};
+  } flag;
+  fwtest::SilentServer silent;
+  ASSERT_TRUE(silent.Listening());
+  ASSERT_EQ(LoadServers({{"127.0.0.1", silent.Port()}}), 1);
+  TcpClientConfig config = {};
+  config.dwSize = sizeof config;
+  config.dwConnectTimeoutMs = 30;
+  m_pClient->SetConfig(&config);
+  m_pClient->Advise(static_cast<ITcpClientSink*>(&flag), 0);
+  bool bErrorInTime = false;
+  std::thread other([&] {
+    // Most likely after the pump began to wait (sooner, the pump sees the limit when it starts).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    m_pClient->Connect();
+    for (int i = 0; i < 500 && !flag.bError; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bErrorInTime = flag.bError;  // a loopback bound, not a time limit under test
+  });
+  EXPECT_EQ(fwtest::Pump(60000), 1);
+  other.join();
+  EXPECT_TRUE(bErrorInTime);
+  EXPECT_EQ(m_sink.events, std::vector<std::string>{"error:" + std::to_string(MOSRI_TCP_NO_SERVER)});
+  m_pClient->Unadvise(static_cast<ITcpClientSink*>(&flag));
 }
 
 TEST_F(TcpClientTest, NoServerReachableIsAnError) {
