@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <asio/post.hpp>
 #include <asio/write.hpp>
 
 #include "framework/FileBytes.h"
@@ -21,7 +22,6 @@ struct CTcpClient::ReadBuffer {
 CTcpClient::CTcpClient()
     : TServiceComponent<ITcpClient>(MOSRI_ID_TCP_CLIENT),
       m_socket(TheFramework().pump.Context()),
-      m_deadline(TheFramework().pump.Context()),
       m_framer(MOSRI_TCP_DEFAULT_LENGTH_BYTES, MOSRI_TCP_DEFAULT_MAX_PACKET) {}
 
 int CTcpClient::LoadServerList(const char* lpszPath, const char* lpszSection) {
@@ -112,9 +112,8 @@ void CTcpClient::Close() { Drop(); }
 
 void CTcpClient::Drop() {
   ++m_nGeneration;
-  asio::error_code ec;
-  m_socket.close(ec);
-  m_deadline.cancel();
+  TheFramework().pump.Close(m_socket);
+  m_deadline.Drop();
   m_framer.Reset();
   m_readBuffer.reset();
   m_sendQueue.clear();
@@ -128,9 +127,35 @@ int CTcpClient::Send(const void* pData, int nLen) {
   }
   if (!pData || nLen <= 0) return 0;
   const uint8_t* p = static_cast<const uint8_t*>(pData);
-  m_sendQueue.push_back(std::make_shared<const std::vector<uint8_t>>(p, p + nLen));
+  size_t n = static_cast<size_t>(nLen);
+#if !defined(_WIN32)
+  // The socket is non-blocking: what the kernel takes at once needs no write operation and no
+  // completion handler; the rest waits in the queue. Failures still reach the sinks from the
+  // pump.
+  if (m_sendQueue.empty()) {
+    asio::error_code ec;
+    const size_t nSent = m_socket.write_some(asio::buffer(p, n), ec);
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+      auto self = Keep();
+      const unsigned long long nGeneration = m_nGeneration;
+      asio::post(m_socket.get_executor(), [this, self, nGeneration, ec] {
+        if (nGeneration == m_nGeneration) SendFailed(ec);
+      });
+      return 1;
+    }
+    p += nSent;
+    n -= nSent;
+    if (n == 0) return 1;
+  }
+#endif
+  m_sendQueue.push_back(std::make_shared<const std::vector<uint8_t>>(p, p + n));
   if (m_sendQueue.size() == 1) StartWrite();
   return 1;
+}
+
+void CTcpClient::SendFailed(const asio::error_code& ec) {
+  Log().Error(MOSRI_ID_TCP_CLIENT, "Send failed: %s.", ec.message().c_str());
+  Lost(MOSRI_TCP_CLOSED_ON_ERROR);
 }
 
 void CTcpClient::StartWrite() {
@@ -141,8 +166,7 @@ void CTcpClient::StartWrite() {
                     [this, self, nGeneration, bytes](const asio::error_code& ec, size_t) {
                       if (nGeneration != m_nGeneration) return;
                       if (ec) {
-                        Log().Error(MOSRI_ID_TCP_CLIENT, "Send failed: %s.", ec.message().c_str());
-                        Lost(MOSRI_TCP_CLOSED_ON_ERROR);
+                        SendFailed(ec);
                         return;
                       }
                       m_sendQueue.pop_front();

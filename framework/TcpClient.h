@@ -4,13 +4,13 @@
 // connection and each connect attempt has a generation: Close, Connect, Reconnect, a failed
 // attempt and Release change it, and a handler or an event round of an older generation stops
 // at once. Handlers hold a reference to the client (Keep), so Release from inside an event or
-// with I/O pending deletes it only once nothing refers to it any more.
+// with I/O pending deletes it only once nothing refers to it any more. A connection closed from
+// inside an event goes to the pump, which closes it when that event's handler returns.
 #pragma once
 
 #include <stdint.h>
 
 #include <asio/ip/tcp.hpp>
-#include <asio/steady_timer.hpp>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -56,6 +56,10 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
   void TryServer();
   void Resolve(const std::string& strHost, uint16_t nPort, unsigned long long nGeneration);
   void ConnectTo(const std::vector<asio::ip::tcp::endpoint>& endpoints, unsigned long long nGeneration);
+#if !defined(_WIN32)
+  void ConnectNext(unsigned long long nGeneration, asio::error_code ec);
+  void ConnectDone(unsigned long long nGeneration, const asio::error_code& ec);
+#endif
   void AttemptFailed(const std::string& strReason);
   void Connected();
   void ApplySocketOptions();
@@ -64,6 +68,7 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
   void StartRead();
   void Received(const uint8_t* pBytes, size_t nBytes);
   void StartWrite();
+  void SendFailed(const asio::error_code& ec);
   void Lost(DWORD dwReason);
 
   // Delivers one event to the sinks; with bSameConnection the round stops when a sink
@@ -72,13 +77,17 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
   void Fire(bool bSameConnection, Fn fn);
 
   asio::ip::tcp::socket m_socket;
-  asio::steady_timer m_deadline;
+  EventPump::Deadline m_deadline;  // of the connect attempt in progress
   unsigned long long m_nGeneration = 0;
   State m_state = IDLE;
 
   std::vector<ServerAddress> m_servers;
   size_t m_nServer = SIZE_MAX;  // the server in use or tried last; none yet
   size_t m_nTriesLeft = 0;
+#if !defined(_WIN32)
+  std::vector<asio::ip::tcp::endpoint> m_endpoints;  // of the server being tried
+  size_t m_nEndpoint = 0;                           // the one being tried
+#endif
 
   std::chrono::milliseconds m_connectTimeout{MOSRI_TCP_DEFAULT_CONNECT_TIMEOUT_MS};
   uint32_t m_nMaxPacket = MOSRI_TCP_DEFAULT_MAX_PACKET;  // SetOptionC

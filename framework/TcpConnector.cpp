@@ -3,6 +3,10 @@
 #include <asio/connect.hpp>
 #include <asio/post.hpp>
 #include <thread>
+#if !defined(_WIN32)
+#include <errno.h>
+#include <sys/socket.h>
+#endif
 
 #include "framework/TcpClient.h"
 
@@ -31,14 +35,15 @@ void CTcpClient::TryServer() {
   ++m_nGeneration;
   asio::error_code ignored;
   m_socket.close(ignored);
+  // Connections closed earlier in this event end before the new one begins.
+  TheFramework().pump.CloseHandedOver();
   const unsigned long long nGeneration = m_nGeneration;
   const ServerAddress& server = m_servers[m_nServer];
   auto self = Keep();
 
-  m_deadline.expires_after(m_connectTimeout);
-  m_deadline.async_wait([this, self, nGeneration](const asio::error_code& ec) {
-    if (ec || nGeneration != m_nGeneration) return;
-    AttemptFailed("no answer within " + std::to_string(m_connectTimeout.count()) + " ms");
+  // Dropped with the attempt (Connected, Drop), so the reference it holds lasts no longer.
+  TheFramework().pump.SetDeadline(m_deadline, m_connectTimeout, [this, self, nGeneration] {
+    if (nGeneration == m_nGeneration) AttemptFailed("no answer within " + std::to_string(m_connectTimeout.count()) + " ms");
   });
 
   // An address is used as it is; a host name is resolved on a short-lived thread of its own
@@ -95,6 +100,7 @@ void CTcpClient::Resolve(const std::string& strHost, uint16_t nPort, unsigned lo
 
 void CTcpClient::ConnectTo(const std::vector<asio::ip::tcp::endpoint>& endpoints,
                            unsigned long long nGeneration) {
+#if defined(_WIN32)
   auto self = Keep();
   asio::async_connect(m_socket, endpoints,
                       [this, self, nGeneration](const asio::error_code& ec, const asio::ip::tcp::endpoint&) {
@@ -105,7 +111,66 @@ void CTcpClient::ConnectTo(const std::vector<asio::ip::tcp::endpoint>& endpoints
                           Connected();
                         }
                       });
+#else
+  m_endpoints = endpoints;
+  m_nEndpoint = 0;
+  ConnectNext(nGeneration, asio::error_code());
+#endif
 }
+
+#if !defined(_WIN32)
+// asio's connect looks at the socket once more with poll before it asks for the result. Here the
+// socket is made non-blocking (the direct writes of Send need that too), connect is called on it,
+// and the result is asked for once the wait for writing ends: that wait ends only on writable,
+// error or hang-up, so SO_ERROR 0 then means connected.
+void CTcpClient::ConnectNext(unsigned long long nGeneration, asio::error_code ec) {
+  auto self = Keep();
+  for (; m_nEndpoint < m_endpoints.size(); ++m_nEndpoint) {
+    const asio::ip::tcp::endpoint& endpoint = m_endpoints[m_nEndpoint];
+    asio::error_code ignored;
+    m_socket.close(ignored);  // of the endpoint before, never connected
+    m_socket.open(endpoint.protocol(), ec);
+    if (!ec) m_socket.non_blocking(true, ec);
+    if (ec) continue;
+    if (::connect(m_socket.native_handle(), endpoint.data(), static_cast<socklen_t>(endpoint.size())) == 0) {
+      asio::post(m_socket.get_executor(), [this, self, nGeneration] { ConnectDone(nGeneration, asio::error_code()); });
+      return;
+    }
+    if (errno == EINPROGRESS || errno == EINTR) {  // interrupted, it goes on all the same
+      m_socket.async_wait(asio::socket_base::wait_write, [this, self, nGeneration](const asio::error_code& waited) {
+        ConnectDone(nGeneration, waited);
+      });
+      return;
+    }
+    ec.assign(errno, asio::system_category());
+  }
+  // Every address failed before a wait began: the failure still reaches the sinks from the pump.
+  asio::post(m_socket.get_executor(), [this, self, nGeneration, ec] {
+    if (nGeneration == m_nGeneration) AttemptFailed(ec.message());
+  });
+}
+
+void CTcpClient::ConnectDone(unsigned long long nGeneration, const asio::error_code& waited) {
+  if (nGeneration != m_nGeneration) return;
+  asio::error_code ec = waited;
+  if (!ec) {
+    int nError = 0;
+    socklen_t nSize = sizeof nError;
+    if (::getsockopt(m_socket.native_handle(), SOL_SOCKET, SO_ERROR, &nError, &nSize) != 0) nError = errno;
+    if (nError != 0) ec.assign(nError, asio::system_category());
+  }
+  if (!ec) {
+    Connected();
+    return;
+  }
+  if (m_nEndpoint + 1 < m_endpoints.size()) {
+    ++m_nEndpoint;
+    ConnectNext(nGeneration, ec);
+    return;
+  }
+  AttemptFailed(ec.message());
+}
+#endif
 
 void CTcpClient::AttemptFailed(const std::string& strReason) {
   const ServerAddress& server = m_servers[m_nServer];
@@ -122,7 +187,7 @@ void CTcpClient::AttemptFailed(const std::string& strReason) {
 }
 
 void CTcpClient::Connected() {
-  m_deadline.cancel();
+  m_deadline.Drop();
   ApplySocketOptions();
   m_state = CONNECTED;
   m_framer = PacketFramer(m_nLengthBytes, m_nConfigMaxPacket ? m_nConfigMaxPacket : m_nMaxPacket);

@@ -1,6 +1,8 @@
 #include "LoopbackServer.h"
 
 #include <array>
+#include <chrono>
+#include <future>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
@@ -46,6 +48,7 @@ void LoopbackServer::Accept() {
       m_latest = socket;
       ++m_nAccepted;
       m_bClientClosed = false;
+      Note("accept");
     }
     Read(socket);
     Accept();
@@ -58,11 +61,27 @@ void LoopbackServer::Read(std::shared_ptr<tcp::socket> socket) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (ec) {
       if (socket == m_latest) m_bClientClosed = true;
+      if (ec != asio::error::operation_aborted) Note("end");  // not the server's own close
       return;
     }
     m_received.append(buffer->data(), n);
     asio::post(m_io, [this, socket] { Read(socket); });
   });
+}
+
+void LoopbackServer::Note(const char* lpszWhat) {
+  m_seen += (m_seen.empty() ? "" : " ") + std::string(lpszWhat);
+  m_seenChanged.notify_all();
+}
+
+std::string LoopbackServer::Seen() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_seen;
+}
+
+bool LoopbackServer::WaitUntilSeen(const std::string& strSeen, int nLimitMs) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_seenChanged.wait_for(lock, std::chrono::milliseconds(nLimitMs), [&] { return m_seen == strSeen; });
 }
 
 int LoopbackServer::Accepted() {
@@ -98,6 +117,33 @@ void LoopbackServer::CloseClient() {
     asio::error_code ec;
     if (m_latest) m_latest->shutdown(tcp::socket::shutdown_both, ec);
   });
+}
+
+void LoopbackServer::ResetClient() {
+  std::promise<void> done;
+  asio::post(m_io, [this, &done] {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      asio::error_code ec;
+      if (m_latest) {
+        m_latest->set_option(asio::socket_base::linger(true, 0), ec);
+        m_latest->close(ec);
+      }
+    }
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+SilentServer::SilentServer() : m_acceptor(m_io), m_filler(m_io) {
+  asio::error_code ec;
+  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+  m_acceptor.open(endpoint.protocol(), ec);
+  if (!ec) m_acceptor.bind(endpoint, ec);
+  if (!ec) m_acceptor.listen(0, ec);
+  if (!ec) m_filler.connect(m_acceptor.local_endpoint(), ec);
+  if (!ec) m_nPort = m_acceptor.local_endpoint(ec).port();
+  if (ec) m_nPort = 0;
 }
 
 uint16_t LoopbackServer::DeadPort() {

@@ -2,9 +2,12 @@
 // and calls from inside its own events. Every event must arrive inside RunEvents.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FrameworkFixture.h"
@@ -148,6 +151,75 @@ TEST_F(TcpClientTest, FailsOverToTheNextServer) {
       << capture.Text();
 }
 
+// A server that does not answer within the connect time limit is given up for the next one.
+TEST_F(TcpClientTest, ConnectTimeLimit) {
+  LoopbackServer live;
+  fwtest::SilentServer silent;
+  ASSERT_TRUE(silent.Listening());
+  struct Case {
+    const char* lpszName;
+    bool bLiveSecond;
+    std::string strEvent;
+  } cases[] = {
+      {"silent only", false, "error:" + std::to_string(MOSRI_TCP_NO_SERVER)},
+      {"silent, then live", true, "connect"},
+  };
+  TcpClientConfig config = {};
+  config.dwSize = sizeof config;
+  config.dwConnectTimeoutMs = 30;
+  m_pClient->SetConfig(&config);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    std::vector<std::pair<std::string, uint16_t>> servers = {{"127.0.0.1", silent.Port()}};
+    if (c.bLiveSecond) servers.push_back({"127.0.0.1", live.Port()});
+    ASSERT_EQ(LoadServers(servers), static_cast<int>(servers.size()));
+    m_sink.events.clear();
+    mosri_test::DebugCapture capture;
+    ASSERT_NE(m_pClient->Connect(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
+    fwtest::Pump(20);
+    EXPECT_EQ(m_sink.events, std::vector<std::string>{c.strEvent});
+    EXPECT_TRUE(capture.Contains("[M1131][Error]Connect to 127.0.0.1 port " + std::to_string(silent.Port()) +
+                                 " failed: no answer within 30 ms."))
+        << capture.Text();
+    m_pClient->Close();
+  }
+}
+
+// A connect limit set on another thread while this one waits in RunEvents ends that wait: the
+// error comes from the pump as soon as the limit is up, not when the wait would have ended.
+TEST_F(TcpClientTest, ConnectTimeLimitSetWhileThePumpWaits) {
+  struct ErrorFlag : ITcpClientSink {
+    int GetVersion() override { return 1; }
+    void OnConnectSuccess() override {}
+    void OnClose(DWORD) override {}
+    void OnError(DWORD) override { bError = true; }
+    void OnReceive(const unsigned char*, int) override {}
+    std::atomic<bool> bError{false};
+  } flag;
+  fwtest::SilentServer silent;
+  ASSERT_TRUE(silent.Listening());
+  ASSERT_EQ(LoadServers({{"127.0.0.1", silent.Port()}}), 1);
+  TcpClientConfig config = {};
+  config.dwSize = sizeof config;
+  config.dwConnectTimeoutMs = 30;
+  m_pClient->SetConfig(&config);
+  m_pClient->Advise(static_cast<ITcpClientSink*>(&flag), 0);
+  bool bErrorInTime = false;
+  std::thread other([&] {
+    // Most likely after the pump began to wait (sooner, the pump sees the limit when it starts).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    m_pClient->Connect();
+    for (int i = 0; i < 500 && !flag.bError; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bErrorInTime = flag.bError;  // a loopback bound, not a time limit under test
+  });
+  EXPECT_EQ(fwtest::Pump(60000), 1);
+  other.join();
+  EXPECT_TRUE(bErrorInTime);
+  EXPECT_EQ(m_sink.events, std::vector<std::string>{"error:" + std::to_string(MOSRI_TCP_NO_SERVER)});
+  m_pClient->Unadvise(static_cast<ITcpClientSink*>(&flag));
+}
+
 TEST_F(TcpClientTest, NoServerReachableIsAnError) {
   mosri_test::DebugCapture capture;
   ASSERT_EQ(LoadServers({{"127.0.0.1", LoopbackServer::DeadPort()}, {"127.0.0.1", LoopbackServer::DeadPort()}}), 2);
@@ -252,6 +324,22 @@ TEST_F(TcpClientTest, PeerCloseIsReportedOwnCloseIsNot) {
   EXPECT_EQ(m_pClient->Send("ab", 2), 0);
 }
 
+// A send on a connection the server has reset fails; the sinks hear of it from the pump, once.
+TEST_F(TcpClientTest, SendOnAResetConnectionClosesItOnError) {
+  LoopbackServer server;
+  ASSERT_TRUE(ConnectTo(server));
+  server.ResetClient();
+  m_sink.events.clear();
+  mosri_test::DebugCapture capture;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(m_pClient->Send("\x00\x03z", 3), 1) << i;
+  EXPECT_TRUE(m_sink.events.empty()) << "events come from the pump, not from Send";
+  ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
+  fwtest::Pump(20);
+  EXPECT_EQ(m_sink.events, std::vector<std::string>{"close:" + std::to_string(MOSRI_TCP_CLOSED_ON_ERROR)});
+  EXPECT_TRUE(capture.Contains("[M1131][Error]")) << capture.Text();
+  EXPECT_EQ(m_pClient->Send("ab", 2), 0);
+}
+
 TEST_F(TcpClientTest, CallsFromInsideItsOwnEvents) {
   struct Case {
     const char* lpszName;
@@ -293,6 +381,71 @@ TEST_F(TcpClientTest, CallsFromInsideItsOwnEvents) {
     }
     EXPECT_EQ(second.nOutsidePump, 0);
     if (!c.bReleased) m_pClient->Unadvise(static_cast<ITcpClientSink*>(&second));
+    ReleaseClient();
+  }
+}
+
+// However the connection is ended, the server sees it end without another RunEvents: a close
+// from inside an event waits only for that event's handler. A connection opened again from
+// inside the event begins only after the old one ended, so a server counting connections
+// never sees both.
+TEST_F(TcpClientTest, AnEndedConnectionEndsWithoutMorePumping) {
+  struct Case {
+    const char* lpszName;
+    bool bInsideAnEvent;
+    std::function<void(TcpClientTest*)> end;
+    const char* lpszSeen;  // by the server in the end
+  };
+  const Case cases[] = {
+      {"Close", false, [](TcpClientTest* t) { t->m_pClient->Close(); }, "accept end"},
+      {"Release", false, [](TcpClientTest* t) { t->ReleaseClient(); }, "accept end"},
+      {"Close in an event", true, [](TcpClientTest* t) { t->m_pClient->Close(); }, "accept end"},
+      {"Release in an event", true, [](TcpClientTest* t) { t->ReleaseClient(); }, "accept end"},
+      {"Close, then Release in an event", true,
+       [](TcpClientTest* t) {
+         t->m_pClient->Close();
+         t->ReleaseClient();
+       },
+       "accept end"},
+      {"Close, then Connect in an event", true,
+       [](TcpClientTest* t) {
+         t->m_pClient->Close();
+         t->m_pClient->Connect();
+       },
+       "accept end accept"},
+      {"Connect in an event", true, [](TcpClientTest* t) { t->m_pClient->Connect(); }, "accept end accept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    if (!m_pClient) SetUp();
+    m_sink = RecordingSink();
+    m_pClient->Advise(static_cast<ITcpClientSink*>(&m_sink), 0);
+    LoopbackServer server;
+    ASSERT_TRUE(ConnectTo(server));
+    ASSERT_EQ(server.Seen(), "accept");
+    int nSendInEvent = -1;
+    if (c.bInsideAnEvent) {
+      m_sink.onReceive = [&] {
+        c.end(this);
+        if (m_pClient) nSendInEvent = m_pClient->Send("\x00\x03z", 3);
+      };
+      server.Send(Packet(4, '1') + Packet(4, '2'));
+      ASSERT_TRUE(PumpUntil([&] { return !m_sink.packets.empty(); }));
+    } else {
+      c.end(this);
+    }
+    EXPECT_TRUE(server.WaitUntilSeen(c.lpszSeen)) << server.Seen();
+    // For its sinks the connection was gone at once: nothing sent on it, nothing more from it.
+    if (c.bInsideAnEvent && m_pClient) {
+      EXPECT_EQ(nSendInEvent, 0);
+    }
+    if (std::string(c.lpszSeen) == "accept end accept") {
+      EXPECT_TRUE(PumpUntil([&] { return m_sink.events.back() == "connect"; }));
+      EXPECT_EQ(m_pClient->Send("\x00\x03z", 3), 1);
+      EXPECT_TRUE(PumpUntil([&] { return server.Received() == std::string("\x00\x03z", 3); }));
+    }
+    fwtest::Pump(20);
+    EXPECT_EQ(m_sink.packets.size(), c.bInsideAnEvent ? 1u : 0u);
     ReleaseClient();
   }
 }
