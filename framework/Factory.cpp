@@ -25,6 +25,17 @@ IComponent* CFactory::CreateInstance(int nComponentId, const char* lpszPath) {
   if (nComponentId == MOSRI_ID_FACTORY) return this;
   Framework& fw = TheFramework();
   try {
+    // A built-in component made without a registry path reads nothing from the default
+    // registry, so the chain is not followed for it (the root-path store resolves its root
+    // against the registry's folder and always needs it).
+    auto MakeBuiltIn = [&](const std::string& strIniPath) {
+      IComponent* pBuiltIn = CreateBuiltIn(nComponentId, strIniPath);
+      if (pBuiltIn) fw.libraries.Track(pBuiltIn, nullptr);
+      return pBuiltIn;
+    };
+    const bool bPathGiven = lpszPath && lpszPath[0];
+    if (!bPathGiven && nComponentId != MOSRI_ID_ROOT_PATH)
+      if (IComponent* pBuiltIn = MakeBuiltIn(std::string())) return pBuiltIn;
     const RegistryFile registry = ResolveRegistry(lpszPath);
     const std::string& strIniPath = registry.strPath;
     if (registry.lpszNotAFile) {
@@ -32,11 +43,8 @@ IComponent* CFactory::CreateInstance(int nComponentId, const char* lpszPath) {
                    nComponentId, strIniPath.c_str(), registry.lpszNotAFile);
       return nullptr;
     }
-    if (lpszPath && lpszPath[0]) fw.log.UseRegistry(strIniPath);
-    if (IComponent* pBuiltIn = CreateBuiltIn(nComponentId, strIniPath)) {
-      fw.libraries.Track(pBuiltIn, nullptr);
-      return pBuiltIn;
-    }
+    if (bPathGiven) fw.log.UseRegistry(strIniPath);
+    if (IComponent* pBuiltIn = MakeBuiltIn(strIniPath)) return pBuiltIn;
     return CreateFromLibrary(nComponentId, lpszPath, strIniPath);
   } catch (...) {  // out of memory: nothing may leave through the interface
     fw.log.Error(MOSRI_ID_FACTORY, "Component %d: out of memory.", nComponentId);

@@ -150,23 +150,28 @@ TEST_F(RegistryTest, SetDLLRegistryNamesTheRegistryForCallsWithoutOne) {
   fwtest::Pump(0);
 }
 
-// Built-in components made without a path use the registry SetDLLRegistry names at that call.
+// Components made without a path use the registry SetDLLRegistry names at that call; a
+// built-in one reads no registry, so what that registry is does not matter to it.
 TEST_F(RegistryTest, SetDLLRegistryBetweenCallsIsUsedAtTheNext) {
   ASSERT_NE(Factory(), nullptr);
   auto pfnSetRegistry =
       mosri_test::ExportOf<PFN_SetDLLRegistry>(fwtest::FrameworkLibrary(), "SetDLLRegistry");
   ASSERT_NE(pfnSetRegistry, nullptr);
   const std::string strFolder = m_dir.MakeDir("folder.ini");
-  const std::string strFile = Registry("[1]\nDLL=x.dll\n");
+  const std::string strFile = Registry("[7001]\nDLL=" + PluginPath() + "\n");
   for (const std::string& strRegistry : {strFolder, strFile, strFolder, strFile}) {
     SCOPED_TRACE(strRegistry);
     pfnSetRegistry(strRegistry.c_str());
     mosri_test::DebugCapture capture;
+    IComponent* pPlugin = Factory()->CreateInstance(7001, nullptr);
+    EXPECT_EQ(pPlugin != nullptr, strRegistry == strFile) << capture.Text();
+    if (pPlugin) Factory()->ReleaseInstance(pPlugin);
     IComponent* pCipher = Factory()->CreateInstance(MOSRI_ID_REQUEST_CIPHER, nullptr);
-    EXPECT_EQ(pCipher != nullptr, strRegistry == strFile) << capture.Text();
+    EXPECT_NE(pCipher, nullptr) << capture.Text();
     if (pCipher) Factory()->ReleaseInstance(pCipher);
   }
   pfnSetRegistry(nullptr);
+  fwtest::Pump(0);
 }
 
 TEST_F(RegistryTest, RelativeLibraryIsFoundWithTheModulesRules) {
