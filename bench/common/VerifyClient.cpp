@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "bench/common/Clocks.h"
 #include "bench/common/SampleAccount.h"
 
 namespace bench {
@@ -35,7 +36,11 @@ bool VerifyClient::Start() {
   return m_pAuth->GetAuthSignature(1, 2, 0, 0, 0, 0) != 0;
 }
 
-void VerifyClient::OnAuthSignature(const unsigned char*, DWORD) { m_outcome = kVerified; }
+void VerifyClient::OnAuthSignature(const unsigned char*, DWORD) {
+  m_dVerdictUs = MonotonicUs();
+  m_dVerdictCpuUs = ThreadCpuUs();
+  m_outcome = kVerified;
+}
 
 void VerifyClient::OnAuthError(const AuthError* pError) {
   m_dwLastError = pError->dwCode;

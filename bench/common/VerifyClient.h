@@ -30,6 +30,11 @@ class VerifyClient final : public IAuthAccountEvents {
   // Hands request 308 over; false when refused.
   bool Start();
   Outcome State() const { return m_outcome; }
+  // The monotonic time and this thread's CPU time when the verdict reached the host, in
+  // microseconds: the end of a verification as a player sees it (what the pump tidies up
+  // after the event, the connection's close among it, comes later).
+  double VerdictUs() const { return m_dVerdictUs; }
+  double VerdictCpuUs() const { return m_dVerdictCpuUs; }
   unsigned LastError() const { return m_dwLastError; }
 
   int GetVersion() override { return 1; }
@@ -42,6 +47,8 @@ class VerifyClient final : public IAuthAccountEvents {
   IAuthAccount* m_pAuth = nullptr;
   Outcome m_outcome = kRunning;
   unsigned m_dwLastError = 0;
+  double m_dVerdictUs = 0;
+  double m_dVerdictCpuUs = 0;
 };
 
 }  // namespace bench

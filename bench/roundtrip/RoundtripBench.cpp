@@ -127,13 +127,12 @@ int Run(int argc, char** argv) {
     const double c1 = ThreadCpuUs(), s1 = server.CpuUs();  // outside both measured spans
     const double t1 = MonotonicUs();
     if (!Verify(pFactory, client)) Fail("a verification failed");
-    const double t2 = MonotonicUs();
     if (i < nWarmUp) continue;
     dLimitCpu += cLimitEnd - c0;
-    dClientCpu += ThreadCpuUs() - c1;
+    dClientCpu += client.VerdictCpuUs() - c1;
     dServerCpu += server.CpuUs() - s1;
     limits.push_back(tLimitEnd - t0);
-    verifications.push_back(t2 - t1);
+    verifications.push_back(client.VerdictUs() - t1);
   }
   const Summary l = Summarize(limits), v = Summarize(verifications);
   Print("limit.median_us", l.dMedian);
