@@ -31,7 +31,8 @@ PosixPathBuffer::PosixPathBuffer(const char* lpszPath) : m_lpszPath(m_szInline) 
     return;
   }
   memcpy(m_szInline, lpszPath, nLen + 1);
-  std::replace(m_szInline + (lpszBackslash - lpszPath), m_szInline + nLen, '\\', '/');
+  // strchr finds the separators many bytes at a time; paths have few of them.
+  for (char* p = m_szInline + (lpszBackslash - lpszPath); p; p = strchr(p + 1, '\\')) *p = '/';
 }
 
 }  // namespace mosri_posix
