@@ -44,9 +44,15 @@ ComponentFactory* AcquireFactory(const char* lpszPath, int nLocator) {
 }
 
 ComponentFactory* FindLoadedFactory() {
-  HMODULE hLibrary = CachedModuleHandle(kFactoryLibraryName);
-  if (!hLibrary) return nullptr;
-  PFN_CreateComponent pfnCreate = FindCreateExport(hLibrary);
+  // One look-up where the factory is there, as for every log binding; otherwise the steps one
+  // by one tell what is missing.
+  auto pfnCreate = reinterpret_cast<PFN_CreateComponent>(
+      reinterpret_cast<void*>(CachedExportOf(kFactoryLibraryName, kCreateExport)));
+  if (!pfnCreate) {
+    HMODULE hLibrary = CachedModuleHandle(kFactoryLibraryName);
+    if (!hLibrary) return nullptr;
+    pfnCreate = FindCreateExport(hLibrary);
+  }
   if (!pfnCreate) {
     OutputDebugStringA("Can't find CreateComponent() in MosFact.dll or MosFact.dll is missed\n");
     return nullptr;
