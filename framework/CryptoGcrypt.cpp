@@ -15,7 +15,7 @@ bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMes
          gcry_mac_read(mac.Get(), pMac, &nOut) == 0 && nOut == HMAC_SHA256_BYTES;
 }
 
-// The key schedule lives inside the handle; GcmHandle overwrites it when the handle goes back.
+// The key schedule lives inside the handle, which goes back to GcmHandle's idle handles.
 struct GcmKey::State {
   GcmHandle handle;
 };
@@ -28,9 +28,8 @@ void GcmKey::Clear() { m_pState.reset(); }
 bool GcmKey::Set(const uint8_t* pKey) {
   Clear();
   std::unique_ptr<State> pState(new (std::nothrow) State);
-  if (!pState || !pState->handle.Open() ||
-      gcry_cipher_setkey(pState->handle.Get(), pKey, AES256_KEY_BYTES) != 0)
-    return false;
+  static_assert(int{GCM_HANDLE_KEY_BYTES} == int{AES256_KEY_BYTES}, "the handles hold AES-256 keys");
+  if (!pState || !pState->handle.Open(pKey)) return false;
   m_pState = std::move(pState);
   return true;
 }

@@ -7,12 +7,18 @@
 namespace mosfact {
 namespace {
 
-// FNV-1a over the label, its terminator and the key text: only spreads the entries, the
-// bytes themselves are compared on every hit.
+// FNV-1a's steps eight bytes at a time over the label, its terminator and the key text: only
+// spreads the entries, the bytes themselves are compared on every hit.
 uint64_t HashOf(const char* lpszLabel, size_t nLabel, const char* lpszKeyText, size_t nKeyText) {
   uint64_t nHash = 14695981039346656037ull;
   auto add = [&nHash](const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) nHash = (nHash ^ static_cast<uint8_t>(p[i])) * 1099511628211ull;
+    for (; n >= sizeof(uint64_t); p += sizeof(uint64_t), n -= sizeof(uint64_t)) {
+      uint64_t nWord;
+      memcpy(&nWord, p, sizeof nWord);
+      nHash = (nHash ^ nWord) * 1099511628211ull;
+      nHash ^= nHash >> 29;  // the multiply moves bits only upwards
+    }
+    for (; n > 0; ++p, --n) nHash = (nHash ^ static_cast<uint8_t>(*p)) * 1099511628211ull;
   };
   add(lpszLabel, nLabel + 1);
   add(lpszKeyText, nKeyText);

@@ -14,7 +14,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <functional>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -30,8 +29,21 @@ class NonceTable {
   enum { KEY_ID_BYTES = HMAC_SHA256_BYTES, PER_KEY = 8, MAX_AGE_MS = 120000, MAX_ENTRIES = 16384 };
   // Milliseconds, 32 bits, wrapping (GetTickCount, or a test's clock).
   typedef DWORD (*TTickSource)();
-  // Tries one nonce; true when the reply opened with it.
-  typedef std::function<bool(const uint8_t* pNonce)> TOpens;
+  // Tries one nonce; true when the reply opened with it. Refers to the caller's callable (a
+  // lambda) for the length of the call, without copying it to the heap as std::function would.
+  class TOpens {
+   public:
+    template <class F>
+    TOpens(const F& opens)
+        : m_pOpens(&opens), m_pfnCall([](const void* p, const uint8_t* pNonce) {
+            return static_cast<bool>((*static_cast<const F*>(p))(pNonce));
+          }) {}
+    bool operator()(const uint8_t* pNonce) const { return m_pfnCall(m_pOpens, pNonce); }
+
+   private:
+    const void* m_pOpens;
+    bool (*m_pfnCall)(const void*, const uint8_t*);
+  };
 
   explicit NonceTable(TTickSource pfnNow, IMemorySource& memory = HeapMemory());
   NonceTable(const NonceTable&) = delete;

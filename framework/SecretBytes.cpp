@@ -5,15 +5,30 @@
 namespace mosfact {
 
 void Wipe(void* p, size_t n) {
-  volatile uint8_t* q = static_cast<volatile uint8_t*>(p);
-  while (n-- > 0) *q++ = 0;
+  if (n == 0) return;
+  memset(p, 0, n);
+  // The compiler must assume the zeros are read, so it keeps the memset of a buffer about to go.
+  __asm__ __volatile__("" : : "r"(p) : "memory");
 }
 
 bool SameBytes(const void* pA, const void* pB, size_t n) {
-  const volatile uint8_t* a = static_cast<const volatile uint8_t*>(pA);
-  const volatile uint8_t* b = static_cast<const volatile uint8_t*>(pB);
-  uint8_t nDiffer = 0;
-  for (size_t i = 0; i < n; ++i) nDiffer |= static_cast<uint8_t>(a[i] ^ b[i]);
+  const uint8_t* a = static_cast<const uint8_t*>(pA);
+  const uint8_t* b = static_cast<const uint8_t*>(pB);
+  // A machine word at a time, every word looked at: no branch depends on the bytes. The
+  // barrier keeps the compiler from leaving the loop once a difference is known.
+  size_t nDiffer = 0;
+  size_t i = 0;
+  for (; i + sizeof(size_t) <= n; i += sizeof(size_t)) {
+    size_t x, y;
+    memcpy(&x, a + i, sizeof x);
+    memcpy(&y, b + i, sizeof y);
+    nDiffer |= x ^ y;
+    __asm__("" : "+r"(nDiffer));
+  }
+  for (; i < n; ++i) {
+    nDiffer |= static_cast<uint8_t>(a[i] ^ b[i]);
+    __asm__("" : "+r"(nDiffer));
+  }
   return nDiffer == 0;
 }
 

@@ -13,11 +13,13 @@ namespace {
 
 enum { NAME_CHARS = 32, ENTRIES = 8 };
 
-// One answer: a module handle by name (hModule null) or an export of hModule.
+// One answer: a module handle by name (hModule null, no export), an export of hModule, or an
+// export of the module of that name (hModule null).
 struct TAnswer {
   bool bUsed;
   HMODULE hModule;
   char szName[NAME_CHARS];
+  char szExport[NAME_CHARS];
   void* pResult;
   DWORD dwError;  // GetLastError after a null result
 };
@@ -41,9 +43,11 @@ class TAnswerTable {
   constexpr TAnswerTable() = default;
 
   template <class Ask>
-  void* Find(HMODULE hModule, const char* lpszName, Ask ask) {
+  void* Find(HMODULE hModule, const char* lpszName, const char* lpszExport, Ask ask) {
     unsigned long long nGeneration = 0;
-    if (strlen(lpszName) >= NAME_CHARS || !LoaderGeneration(&nGeneration)) return ask();
+    if (strlen(lpszName) >= NAME_CHARS || strlen(lpszExport) >= NAME_CHARS ||
+        !LoaderGeneration(&nGeneration))
+      return ask();
     {
       std::lock_guard<TSpinLock> lock(m_lock);
       if (nGeneration != m_nGeneration) {
@@ -51,7 +55,8 @@ class TAnswerTable {
         m_nGeneration = nGeneration;
       }
       for (const TAnswer& answer : m_answers) {
-        if (answer.bUsed && answer.hModule == hModule && strcmp(answer.szName, lpszName) == 0) {
+        if (answer.bUsed && answer.hModule == hModule && strcmp(answer.szName, lpszName) == 0 &&
+            strcmp(answer.szExport, lpszExport) == 0) {
           if (!answer.pResult) SetLastError(answer.dwError);
           return answer.pResult;
         }
@@ -67,6 +72,7 @@ class TAnswerTable {
       answer.bUsed = true;
       answer.hModule = hModule;
       memcpy(answer.szName, lpszName, strlen(lpszName) + 1);
+      memcpy(answer.szExport, lpszExport, strlen(lpszExport) + 1);
       answer.pResult = pResult;
       answer.dwError = dwError;
     }
@@ -91,14 +97,21 @@ TAnswerTable& Answers() { return g_answers; }
 }  // namespace
 
 HMODULE CachedModuleHandle(const char* lpszName) {
-  return static_cast<HMODULE>(
-      Answers().Find(nullptr, lpszName, [lpszName] { return static_cast<void*>(GetModuleHandleA(lpszName)); }));
+  return static_cast<HMODULE>(Answers().Find(
+      nullptr, lpszName, "", [lpszName] { return static_cast<void*>(GetModuleHandleA(lpszName)); }));
 }
 
 FARPROC CachedProcAddress(HMODULE hModule, const char* lpszName) {
   // A null module is passed on as it is: its entries would look like those of module names.
   if (!hModule) return GetProcAddress(hModule, lpszName);
-  return reinterpret_cast<FARPROC>(Answers().Find(hModule, lpszName, [hModule, lpszName] {
+  return reinterpret_cast<FARPROC>(Answers().Find(hModule, lpszName, "", [hModule, lpszName] {
     return reinterpret_cast<void*>(GetProcAddress(hModule, lpszName));
+  }));
+}
+
+FARPROC CachedExportOf(const char* lpszModule, const char* lpszExport) {
+  return reinterpret_cast<FARPROC>(Answers().Find(nullptr, lpszModule, lpszExport, [lpszModule, lpszExport] {
+    HMODULE hModule = GetModuleHandleA(lpszModule);
+    return hModule ? reinterpret_cast<void*>(GetProcAddress(hModule, lpszExport)) : nullptr;
   }));
 }

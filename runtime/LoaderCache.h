@@ -12,3 +12,7 @@
 HMODULE CachedModuleHandle(const char* lpszName);
 // GetProcAddress (hModule, lpszName), for an export name (not an ordinal).
 FARPROC CachedProcAddress(HMODULE hModule, const char* lpszName);
+// GetProcAddress (GetModuleHandleA (lpszModule), lpszExport) as one look-up: what every log
+// binding asks (lpszExport not empty). Null, with the last error of the call that failed, when
+// either does.
+FARPROC CachedExportOf(const char* lpszModule, const char* lpszExport);

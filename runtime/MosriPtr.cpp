@@ -16,14 +16,14 @@ PFN_CreateComponent FindCreateExport(HMODULE hLibrary) {
       reinterpret_cast<void*>(CachedProcAddress(hLibrary, kCreateExport)));
 }
 
-}  // namespace
+// CreateComponent of the MosFact.dll loaded now, in one kept look-up; null when there is none
+// or it has no such export (the callers then take the steps one by one for their messages).
+PFN_CreateComponent LoadedCreateExport() {
+  return reinterpret_cast<PFN_CreateComponent>(
+      reinterpret_cast<void*>(CachedExportOf(kFactoryLibraryName, kCreateExport)));
+}
 
-ComponentFactory* CreateFactoryObject(HMODULE hLibrary, int nComponentId) {
-  PFN_CreateComponent pfnCreate = FindCreateExport(hLibrary);
-  if (!pfnCreate) {
-    DebugOutput("[Mosri_Error] Can't find CreateComponent().\n");
-    return nullptr;
-  }
+ComponentFactory* CallCreate(PFN_CreateComponent pfnCreate, int nComponentId) {
   IComponent* pObject = pfnCreate(nComponentId, 0);
   if (!pObject) {
     DebugOutput("[Mosri_Error] CreateComponent(ComponentId=%u) return null.\n",
@@ -32,21 +32,45 @@ ComponentFactory* CreateFactoryObject(HMODULE hLibrary, int nComponentId) {
   return static_cast<ComponentFactory*>(pObject);
 }
 
-ComponentFactory* AcquireFactory(const char* lpszPath, int nLocator) {
-  HMODULE hLibrary = LoadFactoryLibrary(nLocator, lpszPath);
-  if (!hLibrary) {
-    DebugOutput("[Mosri_Error] Load MosFact.dll Fail.\n");
+}  // namespace
+
+ComponentFactory* CreateFactoryObject(HMODULE hLibrary, int nComponentId) {
+  PFN_CreateComponent pfnCreate = FindCreateExport(hLibrary);
+  if (!pfnCreate) {
+    DebugOutput("[Mosri_Error] Can't find CreateComponent().\n");
     return nullptr;
   }
-  ComponentFactory* pFactory = CreateFactoryObject(hLibrary, MOSRI_ID_FACTORY);
+  return CallCreate(pfnCreate, nComponentId);
+}
+
+ComponentFactory* AcquireFactory(const char* lpszPath, int nLocator) {
+  ComponentFactory* pFactory = nullptr;
+  // The second locator's library at hand is the MosFact.dll already loaded (FactoryLocator): the
+  // ciphers of every packet find its export in one look-up.
+  PFN_CreateComponent pfnLoaded = nLocator == LOCATOR_SECOND ? LoadedCreateExport() : nullptr;
+  if (pfnLoaded) {
+    pFactory = CallCreate(pfnLoaded, MOSRI_ID_FACTORY);
+  } else {
+    HMODULE hLibrary = LoadFactoryLibrary(nLocator, lpszPath);
+    if (!hLibrary) {
+      DebugOutput("[Mosri_Error] Load MosFact.dll Fail.\n");
+      return nullptr;
+    }
+    pFactory = CreateFactoryObject(hLibrary, MOSRI_ID_FACTORY);
+  }
   if (!pFactory) DebugOutput("[Mosri_Error] Create ComponentFactory in MosFact.dll Fail\n");
   return pFactory;
 }
 
 ComponentFactory* FindLoadedFactory() {
-  HMODULE hLibrary = CachedModuleHandle(kFactoryLibraryName);
-  if (!hLibrary) return nullptr;
-  PFN_CreateComponent pfnCreate = FindCreateExport(hLibrary);
+  // One look-up where the factory is there, as for every log binding; otherwise the steps one
+  // by one tell what is missing.
+  PFN_CreateComponent pfnCreate = LoadedCreateExport();
+  if (!pfnCreate) {
+    HMODULE hLibrary = CachedModuleHandle(kFactoryLibraryName);
+    if (!hLibrary) return nullptr;
+    pfnCreate = FindCreateExport(hLibrary);
+  }
   if (!pfnCreate) {
     OutputDebugStringA("Can't find CreateComponent() in MosFact.dll or MosFact.dll is missed\n");
     return nullptr;

@@ -185,7 +185,7 @@ extern "C" int _access(const char* lpszPath, int nMode) {
 extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
   MOSRI_FILE_STAMP stamp = {0, 0, 0, 0, 0};
   struct stat st;
-  if (lpszPath != NULL && stat(mosri_posix::PosixPath(lpszPath).c_str(), &st) == 0) {
+  if (lpszPath != NULL && stat(mosri_posix::PosixPathBuffer(lpszPath).c_str(), &st) == 0) {
     stamp.nWriteTime = (unsigned long long)st.st_mtim.tv_sec * 1000000000ull + (unsigned long long)st.st_mtim.tv_nsec;
     stamp.nSize = (unsigned long long)st.st_size;
     // The change time also moves on a rewrite within one tick of the coarse file clock.
@@ -198,7 +198,7 @@ extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
 
 extern "C" const char* MosriNotAFile(const char* lpszPath) {
   struct stat st;
-  if (lpszPath == NULL || stat(mosri_posix::PosixPath(lpszPath).c_str(), &st) != 0 || S_ISREG(st.st_mode))
+  if (lpszPath == NULL || stat(mosri_posix::PosixPathBuffer(lpszPath).c_str(), &st) != 0 || S_ISREG(st.st_mode))
     return NULL;
   if (S_ISDIR(st.st_mode)) return "a folder";
   if (S_ISFIFO(st.st_mode)) return "a FIFO";

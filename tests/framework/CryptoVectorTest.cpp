@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "GcmBlocks.h"
 #include "framework/AesGcm.h"
@@ -192,6 +194,38 @@ TEST(Gcm, OneKeyServesManyMessagesUntilItIsReplacedOrCleared) {
   body.assign(body.size(), 0xEE);
   EXPECT_FALSE(key.Open(c14.nonce.data(), nullptr, 0, c14.cipher.data(), c14.cipher.size(), c14.tag.data(), body.data()));
   EXPECT_EQ(body, Bytes(body.size(), 0));
+}
+
+// Keys come and go in every order, more of them at once than are ever kept idle: each one
+// seals with its own key, never with one another key left behind.
+TEST(Gcm, ManyKeysAtOnceEachSealWithTheirOwnKey) {
+  const std::vector<GcmCase> cases = PublishedGcmCases();
+  const GcmCase& c14 = cases[1];  // the all-zero key
+  const GcmCase& c15 = cases[2];
+  Bytes other(AES256_KEY_BYTES);
+  for (int nRound = 0; nRound < 4; ++nRound) {
+    SCOPED_TRACE(nRound);
+    std::vector<std::unique_ptr<GcmKey>> keys;
+    for (int k = 0; k < 12; ++k) {
+      keys.emplace_back(new GcmKey);
+      const GcmCase* pCase = k % 3 == 0 ? &c15 : k % 3 == 1 ? &c14 : nullptr;
+      other.assign(other.size(), static_cast<uint8_t>(nRound * 16 + k + 1));
+      ASSERT_TRUE(keys.back()->Set(pCase ? pCase->key.data() : other.data()));
+    }
+    for (int k = 0; k < 12; ++k) {
+      if (k % 3 == 2) continue;
+      const GcmCase& c = k % 3 == 0 ? c15 : c14;
+      Bytes body(c.plain.size()), tag(GCM_TAG_BYTES);
+      ASSERT_TRUE(keys[k]->Seal(c.nonce.data(), nullptr, 0, c.plain.data(), c.plain.size(), body.data(), tag.data()));
+      EXPECT_EQ(tag, c.tag) << "key " << k;
+    }
+    // Given back newest first in even rounds, oldest first in odd ones.
+    if (nRound % 2 == 0) {
+      while (!keys.empty()) keys.pop_back();
+    } else {
+      for (std::unique_ptr<GcmKey>& pKey : keys) pKey.reset();
+    }
+  }
 }
 
 }  // namespace

@@ -53,10 +53,18 @@ TEST(LoaderCache, AnswersFollowALibraryUnloadedAndLoadedAgain) {
     SetLastError(0);
     EXPECT_EQ(CachedModuleHandle(kProbeName), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    SetLastError(0);
+    EXPECT_EQ(CachedExportOf(kProbeName, "ProbeAnswer"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     HMODULE hProbe = LoadLibraryA(ProbePath().c_str());
     ASSERT_NE(hProbe, nullptr);
     for (int nAsk = 0; nAsk < 2; ++nAsk) {  // the second answer is the kept one
+      // The module's entry and its export's by the module's name are two answers.
+      EXPECT_EQ(CachedExportOf(kProbeName, "ProbeAnswer"), GetProcAddress(hProbe, "ProbeAnswer"));
       EXPECT_EQ(CachedModuleHandle(kProbeName), hProbe);
+      SetLastError(0);
+      EXPECT_EQ(CachedExportOf(kProbeName, "NoSuchExport"), nullptr);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
       EXPECT_EQ(CachedProcAddress(hProbe, "ProbeAnswer"), GetProcAddress(hProbe, "ProbeAnswer"));
       EXPECT_NE(CachedProcAddress(hProbe, "ProbeAnswer"), nullptr);
       SetLastError(0);
@@ -66,6 +74,7 @@ TEST(LoaderCache, AnswersFollowALibraryUnloadedAndLoadedAgain) {
     EXPECT_TRUE(FreeLibrary(hProbe));
   }
   EXPECT_EQ(CachedModuleHandle(kProbeName), nullptr);
+  EXPECT_EQ(CachedExportOf(kProbeName, "ProbeAnswer"), nullptr);
 }
 
 // The ciphers take a loaded MosFact.dll, the log bindings too: each acquisition finds the
