@@ -4,70 +4,94 @@
 #include "wire/RequestEncoder.h"
 #include "wire/RequestFrame.h"
 
+// Offsets of a field in an answer item, and of an item in the record.
+#define ITEM_FIELD(member) offsetof(AnswerItem, member), sizeof(static_cast<const AnswerItem*>(nullptr)->member)
+
 namespace {
 
+constexpr size_t kItemsOffset = offsetof(AnswerRequest, QuestionBlock) + offsetof(QuestionBlock, Answer.Items);
+
+// Writes the text of a fixed field of the item; its UTF-8 length, or -1 when refused.
+int WriteText(PacketWriter& w, AnswerText& text, const RecordReader& part, size_t nOffset, size_t nSize) {
+  const char* pField = part.Text(nOffset, nSize);
+  return pField ? text.Write(w, pField, int(nSize)) : -1;
+}
+
 // Type 1: the first chQuestionCount answers, each behind its question ID.
-bool WriteAnswers(PacketWriter& w, AnswerText& text, const AnswerItem& item) {
-  const uint8_t chCount = item.Questions.chQuestionCount;
-  if (chCount > MB_MAX_QUESTIONS) return false;
+bool WriteAnswers(PacketWriter& w, AnswerText& text, const RecordReader& item) {
+  uint8_t chCount = 0;
+  if (!item.Number(offsetof(AnswerItem, Questions.chQuestionCount), chCount) || chCount > MB_MAX_QUESTIONS)
+    return false;
   w.U8(chCount);
   for (int j = 0; j < chCount; ++j) {
-    const VerifyQuestion& entry = item.Questions.Entries[j];
-    w.U16(entry.ushQuestionId);
-    const int nLength = text.Write(w, entry.szQuestion, sizeof entry.szQuestion);
+    const RecordReader entry =
+        item.Part(offsetof(AnswerItem, Questions.Entries) + size_t(j) * sizeof(VerifyQuestion), sizeof(VerifyQuestion));
+    uint16_t ushQuestionId = 0;
+    if (!entry.Number(offsetof(VerifyQuestion, ushQuestionId), ushQuestionId)) return false;
+    w.U16(ushQuestionId);
+    const int nLength = WriteText(w, text, entry, offsetof(VerifyQuestion, szQuestion),
+                                  sizeof(static_cast<const VerifyQuestion*>(nullptr)->szQuestion));
     if (nLength < 0) return false;
     TLogBinding(0).Trace("Question Len : %d", nLength);
   }
   return true;
 }
 
+// The data of a card answer: its length, then that many bytes of a field of nCapacity bytes.
+bool WriteCardData(PacketWriter& w, const RecordReader& item, size_t nLengthOffset, size_t nDataOffset,
+                   size_t nCapacity) {
+  uint16_t ushDataLen = 0;
+  if (!item.Number(nLengthOffset, ushDataLen) || ushDataLen > nCapacity) return false;
+  PacketWriter::LengthField data = w.ReserveLength(2);
+  w.Bytes(item.Bytes(nDataOffset, ushDataLen), ushDataLen);
+  return w.Patch(data) >= 0;
+}
+
 // Type 3, chMode 0: the answer in an area of exactly chRows x chColumns bytes, the
 // coordinate, the data.
-bool WriteCoordinateAnswer(PacketWriter& w, AnswerText& text, const AnswerItem& item) {
-  const auto& card = item.Card.Coordinate;
-  w.U8(item.Card.chMode);
-  w.U8(card.chRows);
-  w.U8(card.chColumns);
-  const int nArea = card.chRows * card.chColumns;
-  const int nAnswer = text.Convert(card.szAnswer, sizeof card.szAnswer);
+bool WriteCoordinateAnswer(PacketWriter& w, AnswerText& text, const RecordReader& item, uint8_t chMode) {
+  uint8_t chRows = 0, chColumns = 0;
+  const char* pAnswer = item.Text(ITEM_FIELD(Card.Coordinate.szAnswer));
+  if (!item.Number(offsetof(AnswerItem, Card.Coordinate.chRows), chRows) ||
+      !item.Number(offsetof(AnswerItem, Card.Coordinate.chColumns), chColumns) || !pAnswer)
+    return false;
+  w.U8(chMode);
+  w.U8(chRows);
+  w.U8(chColumns);
+  const int nArea = chRows * chColumns;
+  const int nAnswer = text.Convert(pAnswer, int(sizeof(static_cast<const AnswerItem*>(nullptr)->Card.Coordinate.szAnswer)));
   if (nAnswer < 0 || nAnswer > nArea) return false;
   w.Bytes(text.Utf8(), nAnswer);
   w.Zeros(nArea - nAnswer);
-  if (text.Write(w, card.szCoordinate, sizeof card.szCoordinate) < 0) return false;
-  const uint16_t ushDataLen = card.ushDataLen;
-  if (ushDataLen > sizeof card.Data) return false;
-  PacketWriter::LengthField data = w.ReserveLength(2);
-  w.Bytes(card.Data, ushDataLen);
-  return w.Patch(data) >= 0;
+  if (WriteText(w, text, item, ITEM_FIELD(Card.Coordinate.szCoordinate)) < 0) return false;
+  return WriteCardData(w, item, offsetof(AnswerItem, Card.Coordinate.ushDataLen), ITEM_FIELD(Card.Coordinate.Data));
 }
 
 // Type 3, chMode not 0: the data alone.
-bool WriteRawAnswer(PacketWriter& w, const AnswerItem& item) {
-  const auto& raw = item.Card.Raw;
-  w.U8(item.Card.chMode);
-  const uint16_t ushDataLen = raw.ushDataLen;
-  if (ushDataLen > sizeof raw.Data) return false;
-  PacketWriter::LengthField data = w.ReserveLength(2);
-  w.Bytes(raw.Data, ushDataLen);
-  return w.Patch(data) >= 0;
+bool WriteRawAnswer(PacketWriter& w, const RecordReader& item, uint8_t chMode) {
+  w.U8(chMode);
+  return WriteCardData(w, item, offsetof(AnswerItem, Card.Raw.ushDataLen), ITEM_FIELD(Card.Raw.Data));
 }
 
-bool WriteItem(PacketWriter& w, AnswerText& text, const AnswerItem& item) {
-  w.U8(item.chMbItemId);
-  TLogBinding(0).Trace("chMbItemId : %d", static_cast<int>(static_cast<int8_t>(item.chMbItemId)));
+bool WriteItem(PacketWriter& w, AnswerText& text, const RecordReader& item) {
+  uint8_t chMbItemId = 0, chMode = 0;
+  if (!item.Number(offsetof(AnswerItem, chMbItemId), chMbItemId) ||
+      !item.Number(offsetof(AnswerItem, Card.chMode), chMode))
+    return false;
+  w.U8(chMbItemId);
+  TLogBinding(0).Trace("chMbItemId : %d", static_cast<int>(static_cast<int8_t>(chMbItemId)));
   PacketWriter::LengthField content = w.ReserveLength(2);
   bool bWritten = true;
-  switch (item.chMbItemId) {
+  switch (chMbItemId) {
     case MB_ITEM_QUESTIONS:
       bWritten = WriteAnswers(w, text, item);
       break;
     case MB_ITEM_TEXTS:
     case MB_ITEM_TEXT:
-      bWritten = text.Write(w, item.szText, sizeof item.szText) >= 0;
+      bWritten = WriteText(w, text, item, ITEM_FIELD(szText)) >= 0;
       break;
     case MB_ITEM_CARD:
-      bWritten = item.Card.chMode == 0 ? WriteCoordinateAnswer(w, text, item)
-                                       : WriteRawAnswer(w, item);
+      bWritten = chMode == 0 ? WriteCoordinateAnswer(w, text, item, chMode) : WriteRawAnswer(w, item, chMode);
       break;
     default:  // no content
       break;
@@ -81,15 +105,21 @@ bool WriteItem(PacketWriter& w, AnswerText& text, const AnswerItem& item) {
 
 }  // namespace
 
-bool EncodeAnswerRequest(const AnswerRequest& record, PacketBuffer& buffer) {
+bool EncodeAnswerRequest(const RecordReader& record, PacketBuffer& buffer) {
   PacketWriter w(buffer);
   RequestFrame frame(w);
-  if (!frame.Begin(record.Head, record.Head.dwUin)) return false;
-  const AnswerForm& answers = record.QuestionBlock.Answer;
-  if (answers.chItemCount > MB_MAX_ITEMS) return false;
-  w.U8(answers.chItemCount);
+  DWORD dwUin = 0;
+  if (!record.Number(offsetof(AnswerRequest, Head.dwUin), dwUin) ||
+      !frame.Begin(record.Part(offsetof(AnswerRequest, Head), sizeof(RequestHead)), dwUin))
+    return false;
+  uint8_t chItemCount = 0;
+  if (!record.Number(offsetof(AnswerRequest, QuestionBlock) + offsetof(QuestionBlock, Answer.chItemCount), chItemCount) ||
+      chItemCount > MB_MAX_ITEMS)
+    return false;
+  w.U8(chItemCount);
   AnswerText text;
-  for (int k = 0; k < answers.chItemCount; ++k)
-    if (!WriteItem(w, text, answers.Items[k])) return false;
+  for (int k = 0; k < chItemCount; ++k)
+    if (!WriteItem(w, text, record.Part(kItemsOffset + size_t(k) * sizeof(AnswerItem), sizeof(AnswerItem))))
+      return false;
   return frame.Finish();
 }

@@ -8,19 +8,17 @@
 namespace {
 
 // Every reply is opened with the key text of the last request encoded.
-void KeepKeyText(ReplyContext* pContext, const RequestHead& head) {
-  if (pContext && strnlen(head.szKeyText, sizeof head.szKeyText) < sizeof head.szKeyText)
-    BoundedCopy(pContext->szKeyText, sizeof pContext->szKeyText, head.szKeyText);
+void KeepKeyText(ReplyContext* pContext, const RecordReader& record) {
+  const char* pKeyText = record.Text(offsetof(RequestHead, szKeyText), REQ_KEY_TEXT_CHARS);
+  if (pContext && pKeyText && strnlen(pKeyText, REQ_KEY_TEXT_CHARS) < REQ_KEY_TEXT_CHARS)
+    BoundedCopy(pContext->szKeyText, sizeof pContext->szKeyText, pKeyText);
 }
 
-// The record is copied out first: the caller's bytes need not be aligned for it.
-template <class Record>
-bool EncodeRecord(ReplyContext* pContext, const void* pRecord, PacketBuffer& buffer,
-                  bool (*pfnEncode)(const Record&, PacketBuffer&)) {
-  auto record = std::make_unique<Record>();
-  memcpy(record.get(), pRecord, sizeof(Record));
-  KeepKeyText(pContext, record->Head);
-  return pfnEncode(*record, buffer);
+// The record is read where it lies: the caller's bytes need not be aligned for it.
+bool EncodeRecord(ReplyContext* pContext, const RecordReader& record, PacketBuffer& buffer,
+                  bool (*pfnEncode)(const RecordReader&, PacketBuffer&)) {
+  KeepKeyText(pContext, record);
+  return pfnEncode(record, buffer);
 }
 
 }  // namespace
@@ -32,9 +30,9 @@ std::unique_ptr<unsigned char[]> EncodeRequest(ReplyContext* pContext, const voi
   PacketBuffer buffer;
   bool bEncoded = true;
   if (nRecordSize == sizeof(VerifyRequest))
-    bEncoded = EncodeRecord<VerifyRequest>(pContext, pRecord, buffer, &EncodeVerifyRequest);
+    bEncoded = EncodeRecord(pContext, RecordReader(pRecord, sizeof(VerifyRequest)), buffer, &EncodeVerifyRequest);
   else if (nRecordSize == sizeof(AnswerRequest))
-    bEncoded = EncodeRecord<AnswerRequest>(pContext, pRecord, buffer, &EncodeAnswerRequest);
+    bEncoded = EncodeRecord(pContext, RecordReader(pRecord, sizeof(AnswerRequest)), buffer, &EncodeAnswerRequest);
   if (!bEncoded) return nullptr;
 
   const int nLength = buffer.Length();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "wire/PacketBuffer.h"
+#include "wire/RecordReader.h"
 #include "wire/Records.h"
 
 // Encodes the record of nRecordSize bytes (sizeof(VerifyRequest) or sizeof(AnswerRequest);
@@ -19,6 +20,7 @@
 std::unique_ptr<unsigned char[]> EncodeRequest(ReplyContext* pContext, const void* pRecord,
                                                int nRecordSize, int* pPacketLength);
 
-// Append one whole packet to the buffer; false (buffer contents undefined) when refused.
-bool EncodeVerifyRequest(const VerifyRequest& record, PacketBuffer& buffer);
-bool EncodeAnswerRequest(const AnswerRequest& record, PacketBuffer& buffer);
+// Append one whole packet to the buffer from the record the reader covers (a VerifyRequest or
+// an AnswerRequest, read in place); false (buffer contents undefined) when refused.
+bool EncodeVerifyRequest(const RecordReader& record, PacketBuffer& buffer);
+bool EncodeAnswerRequest(const RecordReader& record, PacketBuffer& buffer);

@@ -13,31 +13,41 @@ constexpr int kMaxPacketBytes = 0xFFFF;
 
 }  // namespace
 
-bool RequestFrame::Begin(const RequestHead& head, DWORD dwBodyUin) {
-  if (head.ushSignatureLen > sizeof head.GameSignature) return false;
-  memcpy(szKeyText_, head.szKeyText, sizeof head.szKeyText);
+bool RequestFrame::Begin(const RecordReader& head, DWORD dwBodyUin) {
+  uint16_t ushBusinessCode = 0, ushSignatureLen = 0, ushCommand = 0, ushSourceId = 0, ushDestinationId = 0;
+  DWORD dwUin = 0;
+  const char* pKeyText = head.Text(offsetof(RequestHead, szKeyText), sizeof szKeyText_ - 1);
+  if (!head.Number(offsetof(RequestHead, ushBusinessCode), ushBusinessCode) ||
+      !head.Number(offsetof(RequestHead, dwUin), dwUin) ||
+      !head.Number(offsetof(RequestHead, ushSignatureLen), ushSignatureLen) ||
+      !head.Number(offsetof(RequestHead, ushCommand), ushCommand) ||
+      !head.Number(offsetof(RequestHead, ushSourceId), ushSourceId) ||
+      !head.Number(offsetof(RequestHead, ushDestinationId), ushDestinationId) || !pKeyText ||
+      ushSignatureLen > REQ_SIGNATURE_BYTES)
+    return false;
+  memcpy(szKeyText_, pKeyText, sizeof szKeyText_ - 1);
 
   total_ = w_.ReserveTotalLength(2);
-  w_.U16(head.ushBusinessCode);
+  w_.U16(ushBusinessCode);
   w_.U8(0x0B);
   w_.U8(0x00);
   w_.U32(1);
   w_.U16(0xFFFF);
-  w_.U32(head.dwUin);
+  w_.U32(dwUin);
   w_.U8(0x01);
   PacketWriter::LengthField signature = w_.ReserveLength(1);
-  w_.Bytes(head.GameSignature, head.ushSignatureLen);
+  w_.Bytes(head.Bytes(offsetof(RequestHead, GameSignature), ushSignatureLen), ushSignatureLen);
   if (w_.Patch(signature) < 0) return false;
 
   nBodyStart_ = w_.Position();
   w_.U16(1);
-  w_.U16(head.ushCommand);
+  w_.U16(ushCommand);
   w_.U16(0);
   w_.U32(1);
   w_.U8(0);
   w_.U8(1);
-  w_.U16(head.ushSourceId);
-  w_.U16(head.ushDestinationId);
+  w_.U16(ushSourceId);
+  w_.U16(ushDestinationId);
   w_.U32(dwBodyUin);
   // The server reads the timestamp in the byte order of the x86 client.
   w_.U32LittleEndian(static_cast<uint32_t>(time(nullptr)));

@@ -4,15 +4,17 @@
 #pragma once
 
 #include "wire/PacketWriter.h"
+#include "wire/RecordReader.h"
 #include "wire/Records.h"
 
 class RequestFrame {
  public:
   explicit RequestFrame(PacketWriter& writer) : w_(writer) {}
 
-  // Writes the header and the 24-byte body head; the command's fields follow. False when
-  // the signature is longer than its field or than one length byte can count.
-  bool Begin(const RequestHead& head, DWORD dwBodyUin);
+  // Writes the header and the 24-byte body head from the request head the reader covers; the
+  // command's fields follow. False when the signature is longer than its field or than one
+  // length byte can count.
+  bool Begin(const RecordReader& head, DWORD dwBodyUin);
   // Seals the body and patches the total length. False when no cipher is available, it
   // reports no output or more than a packet can hold, or the packet is longer than its
   // 16-bit length can count.

@@ -140,9 +140,11 @@ TEST_F(RequestEncoder, ExtraDataAndALongerCiphertext) {
   EXPECT_EQ(expected.Get(), packet);
 }
 
-TEST_F(RequestEncoder, AnswerRequestWithEveryItemType) {
-  auto record = MakeAnswerRequest();
-  AnswerForm& form = record->QuestionBlock.Answer;
+namespace {
+
+// Five items, one of each kind of content the encoder writes.
+void FillEveryItemType(AnswerRequest& record) {
+  AnswerForm& form = record.QuestionBlock.Answer;
   form.chItemCount = 5;
   AnswerItem& questions = form.Items[0];
   questions.chMbItemId = MB_ITEM_QUESTIONS;
@@ -170,6 +172,13 @@ TEST_F(RequestEncoder, AnswerRequestWithEveryItemType) {
   memcpy(raw.Card.Raw.Data, "\x01\x00\x02", 3);
   form.Items[4].chMbItemId = MB_ITEM_PAIR;  // no content
   form.Items[4].szText[0] = 'x';
+}
+
+}  // namespace
+
+TEST_F(RequestEncoder, AnswerRequestWithEveryItemType) {
+  auto record = MakeAnswerRequest();
+  FillEveryItemType(*record);
 
   factory_->SetLogFlags(MOSRI_LOG_TRACE, 0);
   mosri_test::DebugCapture capture;
@@ -198,6 +207,32 @@ TEST_F(RequestEncoder, AnswerRequestWithEveryItemType) {
             capture.Lines());
   // Each line through a binding of its own.
   EXPECT_EQ(12u, TestFactoryJournal(factory_.Control(), {"RegisterLog(,0)"}).size());
+}
+
+// The caller's bytes need not be aligned for the record: the same record at every offset of
+// a word gives the same packet.
+TEST_F(RequestEncoder, RecordsAtAnyAlignment) {
+  auto verify = MakeVerifyRequest();
+  verify->ushExtraDataLen = 3;
+  memcpy(verify->ExtraData, "xyz", 3);
+  auto answer = MakeAnswerRequest();
+  FillEveryItemType(*answer);
+  const struct {
+    const char* lpszName;
+    const void* pRecord;
+    size_t nSize;
+  } cases[] = {{"308", verify.get(), sizeof *verify}, {"310", answer.get(), sizeof *answer}};
+  for (const auto& c : cases) {
+    Bytes aligned = Encode(c.pRecord, int(c.nSize));
+    TakeTimestamp(aligned);
+    for (size_t nOffset = 1; nOffset < 8; ++nOffset) {
+      std::vector<unsigned char> bytes(c.nSize + nOffset);
+      memcpy(bytes.data() + nOffset, c.pRecord, c.nSize);
+      Bytes packet = Encode(bytes.data() + nOffset, int(c.nSize));
+      TakeTimestamp(packet);
+      EXPECT_EQ(aligned, packet) << c.lpszName << " at offset " << nOffset;
+    }
+  }
 }
 
 // Types outside 1 to 4 send their type and an empty content; the type is traced as a signed
