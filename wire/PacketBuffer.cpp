@@ -24,6 +24,7 @@ int PacketBuffer::Reserve(int n) {
     if (lstChunks.empty()) lstChunks.reserve(32);  // a request's fields, without regrowing
     lstChunks.push_back(PacketChunk{nCapacity, 0, TakeRoom(nCapacity)});
     nTailFree = nCapacity;
+    nTailStart = nLength;
   }
   const int nPosition = nLength;
   if (n > 0) {
@@ -35,7 +36,9 @@ int PacketBuffer::Reserve(int n) {
 }
 
 unsigned char* PacketBuffer::PointerAt(int nPosition) const {
-  if (nPosition < 0) return nullptr;
+  if (nPosition < 0 || nPosition >= nLength) return nullptr;
+  // Fields are written at the end: the tail is the common answer.
+  if (nPosition >= nTailStart) return lstChunks.back().pData + (nPosition - nTailStart);
   int nStart = 0;
   for (const PacketChunk& chunk : lstChunks) {
     if (nPosition < nStart + chunk.nUsed) return chunk.pData + (nPosition - nStart);
@@ -78,6 +81,7 @@ bool PacketBuffer::DropBack(int n) {
     tail.nUsed -= nLeft;
     nTailFree = tail.nCapacity - tail.nUsed;
     nLength -= n;
+    nTailStart = nLength - tail.nUsed;
     break;
   }
   return true;
