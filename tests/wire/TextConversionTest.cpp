@@ -61,6 +61,12 @@ TEST(TextConversion, AnsiToUtf8) {
     int nResult;
     EXPECT_EQ(c.strDestination, Convert(&AnsiToUtf8, c, &nResult)) << c.lpszName;
     EXPECT_EQ(c.nResult, nResult) << c.lpszName;
+    // The form that answers the length: the same text, or -1 where AnsiToUtf8 fails.
+    const std::string strText = Convert(&AnsiToUtf8Text, c, &nResult);
+    EXPECT_EQ(c.nResult ? int(c.strDestination.size()) : -1, nResult) << c.lpszName;
+    if (c.nResult) {
+      EXPECT_EQ(c.strDestination, strText) << c.lpszName;
+    }
   }
 }
 
