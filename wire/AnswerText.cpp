@@ -8,8 +8,7 @@
 int AnswerText::Convert(const char* pField, int nFieldSize) {
   const int nAnsi = static_cast<int>(strnlen(pField, nFieldSize));
   if (nAnsi == nFieldSize) return -1;
-  if (!AnsiToUtf8(szUtf8_, sizeof szUtf8_, pField, nAnsi)) return -1;
-  const int nUtf8 = static_cast<int>(strlen(szUtf8_));
+  const int nUtf8 = AnsiToUtf8Text(szUtf8_, sizeof szUtf8_, pField, nAnsi);
   return nUtf8 <= MB_ANSWER_TEXT_BYTES ? nUtf8 : -1;
 }
 

@@ -1,7 +1,8 @@
 #include "wire/PacketBuffer.h"
 
-#include <algorithm>
 #include <string.h>
+
+#include <algorithm>
 
 unsigned char* PacketBuffer::TakeRoom(int n) {
   if (nBlockFree < n) {
@@ -11,19 +12,19 @@ unsigned char* PacketBuffer::TakeRoom(int n) {
     nBlockFree = nBlock;
   }
   unsigned char* pRoom = pBlockNext;
-  memset(pRoom, 0, n);
   pBlockNext += n;
   nBlockFree -= n;
   return pRoom;
 }
 
-int PacketBuffer::Reserve(int n) {
+int PacketBuffer::ReserveInNewChunk(int n) {
   n = std::max(n, 0);
   if (nTailFree < n) {
     const int nCapacity = std::max(n, kMinChunk);
     if (lstChunks.empty()) lstChunks.reserve(32);  // a request's fields, without regrowing
     lstChunks.push_back(PacketChunk{nCapacity, 0, TakeRoom(nCapacity)});
     nTailFree = nCapacity;
+    nTailStart = nLength;
   }
   const int nPosition = nLength;
   if (n > 0) {
@@ -34,7 +35,7 @@ int PacketBuffer::Reserve(int n) {
   return nPosition;
 }
 
-unsigned char* PacketBuffer::PointerAt(int nPosition) const {
+unsigned char* PacketBuffer::FindPointer(int nPosition) const {
   if (nPosition < 0) return nullptr;
   int nStart = 0;
   for (const PacketChunk& chunk : lstChunks) {
@@ -50,17 +51,20 @@ bool PacketBuffer::CopyRange(unsigned char* pDst, int nDstCapacity, int nFirst,
   int nStart = 0;
   int nCopied = 0;
   for (const PacketChunk& chunk : lstChunks) {
-    if (nFirst <= nStart + chunk.nUsed && nStart <= nLast) {
+    // Starts only grow: no chunk after one that starts beyond the range takes part.
+    if (nStart > nLast) break;
+    const int nEnd = nStart + chunk.nUsed;
+    if (nFirst <= nEnd) {
       bTookPart = true;
       const int nFrom = std::max(nFirst, nStart) - nStart;
-      const int nTo = std::min(nLast, nStart + chunk.nUsed - 1) - nStart;
-      const int nCount = std::min(std::max(nTo - nFrom + 1, 0), nDstCapacity - nCopied);
+      const int nTo = std::min(nLast, nEnd - 1) - nStart;
+      const int nCount = std::min(nTo - nFrom + 1, nDstCapacity - nCopied);
       if (nCount > 0) {
         memcpy(pDst + nCopied, chunk.pData + nFrom, nCount);
         nCopied += nCount;
       }
     }
-    nStart += chunk.nUsed;
+    nStart = nEnd;
   }
   return bTookPart;
 }
@@ -78,6 +82,7 @@ bool PacketBuffer::DropBack(int n) {
     tail.nUsed -= nLeft;
     nTailFree = tail.nCapacity - tail.nUsed;
     nLength -= n;
+    nTailStart = nLength - tail.nUsed;
     break;
   }
   return true;

@@ -32,21 +32,22 @@ void PacketWriter::Zeros(int n) {
 
 PacketWriter::LengthField PacketWriter::ReserveLength(int nWidth) {
   const int nPosition = buffer_.Reserve(nWidth);
-  return LengthField{nPosition, nWidth, nPosition + nWidth};
+  return LengthField{nPosition, nWidth, nPosition + nWidth, buffer_.PointerAt(nPosition)};
 }
 
 PacketWriter::LengthField PacketWriter::ReserveTotalLength(int nWidth) {
   const int nPosition = buffer_.Reserve(nWidth);
-  return LengthField{nPosition, nWidth, nPosition};
+  return LengthField{nPosition, nWidth, nPosition, buffer_.PointerAt(nPosition)};
 }
 
 int PacketWriter::Patch(const LengthField& field) {
   const int nCount = buffer_.Length() - field.nCountFrom;
-  if (nCount < 0 || nCount >= (1 << (8 * field.nWidth))) {
+  if (nCount < 0 || nCount >= (1 << (8 * field.nWidth)) || !field.pField ||
+      field.nPosition + field.nWidth > buffer_.Length()) {
     Fail();
     return -1;
   }
-  unsigned char* p = buffer_.PointerAt(field.nPosition);
+  unsigned char* p = field.pField;
   if (field.nWidth == 2) *p++ = static_cast<unsigned char>(nCount >> 8);
   *p = static_cast<unsigned char>(nCount);
   return nCount;

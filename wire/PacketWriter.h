@@ -13,10 +13,13 @@
 class PacketWriter {
  public:
   // A reserved length field. It counts the bytes from nCountFrom to the end at Patch time.
+  // Its address is kept (the buffer never moves written bytes), so it must be patched before
+  // its position is dropped.
   struct LengthField {
     int nPosition;
     int nWidth;  // 1 or 2 bytes
     int nCountFrom;
+    unsigned char* pField;
   };
 
   explicit PacketWriter(PacketBuffer& buffer) : buffer_(buffer) {}

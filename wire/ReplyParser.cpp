@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "module/ModuleHost.h"
 #include "platform/Win32.h"
@@ -17,6 +16,7 @@
 #include "wire/BoundedReader.h"
 #include "wire/QuestionItemReader.h"
 #include "wire/ReplyText.h"
+#include "wire/ScratchBytes.h"
 
 namespace {
 
@@ -108,10 +108,10 @@ int ParseReply(const char* lpszKeyText, const unsigned char* pBlock, int nBlockL
   if (!cipher.pComponent) return 0;
   const int nBody = cipher.pComponent->GetOutputSize(header.Rest(), header.Left(), lpszKey);
   if (nBody < 1) return ushLength;
-  std::vector<unsigned char> body(nBody);
-  cipher.pComponent->Transform(header.Rest(), header.Left(), body.data(), nBody, lpszKey);
+  BodyBytes body(nBody);
+  cipher.pComponent->Transform(header.Rest(), header.Left(), body.Data(), nBody, lpszKey);
 
-  BoundedReader r(body.data(), nBody);
+  BoundedReader r(body.Data(), nBody);
   ReplyHead head;
   if (!ReadReplyHead(r, head)) return 0;
   if (head.ushCommand == REPLY_VERIFY_RESULT) {

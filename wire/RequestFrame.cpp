@@ -3,14 +3,12 @@
 #include <string.h>
 #include <time.h>
 
-#include <vector>
-
 #include "runtime/MosriPtr.h"
+#include "wire/ScratchBytes.h"
 
 namespace {
 
 constexpr int kMaxPacketBytes = 0xFFFF;
-
 }  // namespace
 
 bool RequestFrame::Begin(const RecordReader& head, DWORD dwBodyUin) {
@@ -58,18 +56,21 @@ bool RequestFrame::Finish() {
   if (!w_.Ok()) return false;
   PacketBuffer& buffer = w_.Buffer();
   const int nPlain = buffer.Length() - nBodyStart_;
-  std::vector<unsigned char> plain(nPlain);
-  buffer.CopyRange(plain.data(), nPlain, nBodyStart_, buffer.Length() - 1);
+  BodyBytes plain(nPlain);
+  buffer.CopyRange(plain.Data(), nPlain, nBodyStart_, buffer.Length() - 1);
 
   TRequestCipherPtr cipher;
   if (!cipher.pComponent) return false;
-  const int nSealed = cipher.pComponent->GetOutputSize(plain.data(), nPlain, szKeyText_);
+  const int nSealed = cipher.pComponent->GetOutputSize(plain.Data(), nPlain, szKeyText_);
   // A size the 16-bit packet length cannot count is refused before anything is allocated.
   if (nSealed < 1 || nSealed > kMaxPacketBytes - nBodyStart_) return false;
-  std::vector<unsigned char> sealed(nSealed);
-  cipher.pComponent->Transform(plain.data(), nPlain, sealed.data(), nSealed, szKeyText_);
 
+  // The body is sealed straight into its place in the packet: the bytes of one Reserve lie in
+  // one chunk. They are zeroed first, as the dropped plaintext may still be there, so that
+  // what the cipher leaves unwritten reads as zero.
   buffer.DropBack(nPlain);
-  w_.Bytes(sealed.data(), nSealed);
+  unsigned char* pSealed = buffer.PointerAt(buffer.Reserve(nSealed));
+  memset(pSealed, 0, nSealed);
+  cipher.pComponent->Transform(plain.Data(), nPlain, pSealed, nSealed, szKeyText_);
   return w_.Patch(total_) >= 0;
 }

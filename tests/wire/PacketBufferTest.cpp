@@ -74,6 +74,39 @@ TEST(PacketBuffer, PointerAtStopsAtTheLength) {
   EXPECT_EQ(nullptr, PacketBuffer().PointerAt(0));
 }
 
+// PointerAt finds tail positions without walking the chunks; after every Reserve and DropBack
+// each position must still be where the chunk list puts it.
+TEST(PacketBuffer, PointerAtAgreesWithTheChunksAfterEveryStep) {
+  // Positive: Reserve that many bytes; negative: DropBack that many.
+  const std::vector<int> sequences[] = {
+      {2, 4, 5, 3},            // small fields, a second chunk
+      {7, 300, 1, -1, -300},   // a chunk of its own, dropped with the next one
+      {8, 6, -6, 3, -9, 12},   // a tail emptied exactly, then reused; then dropped across
+      {50, -50, 0, 60, -10},   // everything dropped, then a new start
+      {10, 10, 10, -15, 5, 20},
+      // The tail goes back to a chunk with abandoned space; refilled, it reaches past where
+      // the dropped chunk began.
+      {10, 7, 5, -8, 6},
+  };
+  for (const std::vector<int>& steps : sequences) {
+    PacketBuffer buffer;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (steps[i] >= 0)
+        buffer.Reserve(steps[i]);
+      else
+        buffer.DropBack(-steps[i]);
+      int nStart = 0;
+      for (const PacketChunk& chunk : buffer.Chunks()) {
+        for (int k = 0; k < chunk.nUsed; ++k)
+          ASSERT_EQ(chunk.pData + k, buffer.PointerAt(nStart + k)) << "step " << i << " position " << nStart + k;
+        nStart += chunk.nUsed;
+      }
+      ASSERT_EQ(buffer.Length(), nStart);
+      EXPECT_EQ(nullptr, buffer.PointerAt(nStart)) << "step " << i;
+    }
+  }
+}
+
 TEST(PacketBuffer, AddressesNeverMoveAsTheBufferGrows) {
   PacketBuffer buffer;
   const int nField = buffer.Reserve(2);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Win32.h"
+
 namespace {
 
 const std::string kAnsiSafety = "\xB0\xB2\xC8\xAB";          // "安全" in code page 936
@@ -42,6 +44,8 @@ TEST(TextConversion, AnsiToUtf8) {
   const Case cases[] = {
       {"ascii", "abc", -1, 16, 1, "abc"},
       {"chinese counts its UTF-8 bytes", kAnsiSafety, -1, 16, 1, kUtf8Safety},
+      {"ascii, then chinese", "ab" + kAnsiSafety, -1, 16, 1, "ab" + kUtf8Safety},
+      {"chinese, then ascii", kAnsiSafety + "ab", -1, 16, 1, kUtf8Safety + "ab"},
       {"empty text empties the destination", "", -1, 16, 1, ""},
       {"source length equal to capacity: left alone", "abcd", -1, 4, 0, "~~~~"},
       {"capacity 0: left alone", "a", -1, 0, 0, "~"},
@@ -57,6 +61,12 @@ TEST(TextConversion, AnsiToUtf8) {
     int nResult;
     EXPECT_EQ(c.strDestination, Convert(&AnsiToUtf8, c, &nResult)) << c.lpszName;
     EXPECT_EQ(c.nResult, nResult) << c.lpszName;
+    // The form that answers the length: the same text, or -1 where AnsiToUtf8 fails.
+    const std::string strText = Convert(&AnsiToUtf8Text, c, &nResult);
+    EXPECT_EQ(c.nResult ? int(c.strDestination.size()) : -1, nResult) << c.lpszName;
+    if (c.nResult) {
+      EXPECT_EQ(c.strDestination, strText) << c.lpszName;
+    }
   }
 }
 
@@ -65,6 +75,7 @@ TEST(TextConversion, Utf8ToAnsi) {
   const Case cases[] = {
       {"ascii", "abc", -1, 16, 1, "abc"},
       {"chinese", kUtf8Safety, -1, 16, 1, kAnsiSafety},
+      {"ascii, then chinese", "ab" + kUtf8Safety, -1, 16, 1, "ab" + kAnsiSafety},
       {"only the given bytes", "abcdef", 3, 16, 1, "abc"},
       {"a message of 128 bytes fits the 129-character field", k128, -1, 129, 1, k128},
       {"one of 129 bytes does not: left alone", k128 + "m", -1, 129, 0, std::string(129, '~')},
@@ -76,6 +87,32 @@ TEST(TextConversion, Utf8ToAnsi) {
     int nResult;
     EXPECT_EQ(c.strDestination, Convert(&Utf8ToAnsi, c, &nResult)) << c.lpszName;
     EXPECT_EQ(c.nResult, nResult) << c.lpszName;
+  }
+}
+
+// ASCII texts are copied rather than converted: each of the 127 characters must come out as
+// the system's own conversion through UTF-16 makes it.
+TEST(TextConversion, AsciiAsTheSystemConvertsIt) {
+  struct Direction {
+    const char* lpszName;
+    int (*pfnConvert)(char*, int, const char*, int);
+    UINT nFrom;
+    UINT nTo;
+  };
+  const Direction directions[] = {{"ANSI to UTF-8", &AnsiToUtf8, CP_ACP, CP_UTF8},
+                                  {"UTF-8 to ANSI", &Utf8ToAnsi, CP_UTF8, CP_ACP}};
+  for (const Direction& d : directions) {
+    for (int c = 1; c < 0x80; ++c) {
+      const char szSource[] = {'<', static_cast<char>(c), '>'};
+      WCHAR wide[8] = {};
+      const int nWide = MultiByteToWideChar(d.nFrom, 0, szSource, 3, wide, 8);
+      char szExpected[8] = {};
+      ASSERT_EQ(3, WideCharToMultiByte(d.nTo, 0, wide, nWide, szExpected, 7, nullptr, nullptr)) << c;
+      char szConverted[8];
+      memset(szConverted, '~', sizeof szConverted);
+      EXPECT_EQ(1, d.pfnConvert(szConverted, sizeof szConverted, szSource, 3)) << d.lpszName << " " << c;
+      EXPECT_EQ(0, memcmp(szExpected, szConverted, sizeof szConverted)) << d.lpszName << " " << c;
+    }
   }
 }
 
