@@ -142,6 +142,9 @@ SilentServer::SilentServer() : m_acceptor(m_io), m_filler(m_io) {
   if (!ec) m_acceptor.bind(endpoint, ec);
   if (!ec) m_acceptor.listen(0, ec);
   if (!ec) m_filler.connect(m_acceptor.local_endpoint(), ec);
+  // The filler's connect can return before the listener has queued it (a loaded machine defers
+  // the loopback's last step): until it is queued, the queue still has room for one more.
+  if (!ec) m_acceptor.wait(tcp::acceptor::wait_read, ec);
   if (!ec) m_nPort = m_acceptor.local_endpoint(ec).port();
   if (ec) m_nPort = 0;
 }
