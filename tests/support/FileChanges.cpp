@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/Win32.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -41,11 +42,35 @@ void PrepareInSecond(const TempDir& dir) {
   fs::last_write_time(file, WholeSecondOf(file) - std::chrono::seconds(10));
 }
 
+// Moves the write time 250 ms on. The C library of the Windows build sets file times in whole
+// seconds, so there the file's own time is moved.
+void MoveWriteTimeWithinSecond(const fs::path& file) {
+#ifdef _WIN32
+  HANDLE hFile = CreateFileW(file.wstring().c_str(), FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + file.string());
+  FILETIME written;
+  GetFileTime(hFile, nullptr, nullptr, &written);
+  ULARGE_INTEGER time;
+  time.LowPart = written.dwLowDateTime;
+  time.HighPart = written.dwHighDateTime;
+  time.QuadPart += 2500000;  // 100-ns units
+  written.dwLowDateTime = time.LowPart;
+  written.dwHighDateTime = time.HighPart;
+  const BOOL bSet = SetFileTime(hFile, nullptr, nullptr, &written);
+  CloseHandle(hFile);
+  if (!bSet) throw std::runtime_error("cannot set the time of " + file.string());
+#else
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::milliseconds(250));
+#endif
+}
+
 void WriteInSecond(const TempDir& dir) {
   const fs::path file = Native(dir, "conf\\Mosri.ini");
-  const fs::file_time_type second = WholeSecondOf(file);
+  const fs::file_time_type second = fs::last_write_time(file);
   WriteInPlace(file, kAfter);
-  fs::last_write_time(file, second + std::chrono::milliseconds(250));
+  fs::last_write_time(file, second);
+  MoveWriteTimeWithinSecond(file);
 }
 
 void RenameOver(const TempDir& dir) {
