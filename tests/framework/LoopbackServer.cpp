@@ -145,7 +145,28 @@ SilentServer::SilentServer() : m_acceptor(m_io), m_filler(m_io) {
   // The filler's connect can return before the listener has queued it (a loaded machine defers
   // the loopback's last step): until it is queued, the queue still has room for one more.
   if (!ec) m_acceptor.wait(tcp::acceptor::wait_read, ec);
-  if (!ec) m_nPort = m_acceptor.local_endpoint(ec).port();
+  // Then probe: a connect that still completes found room (the queue's bound is the system's
+  // choice) and stays as one more filler; the first that does not shows the queue full.
+  bool bFull = false;
+  for (int i = 0; i < 16 && !ec && !bFull; ++i) {
+    tcp::socket probe(m_io);
+    bool bDone = false;
+    asio::error_code probeError;
+    probe.async_connect(m_acceptor.local_endpoint(), [&](const asio::error_code& e) {
+      bDone = true;
+      probeError = e;
+    });
+    m_io.restart();
+    m_io.run_for(std::chrono::milliseconds(200));
+    if (bDone && probeError) ec = probeError;
+    if (bDone && !ec) m_extraFillers.push_back(std::move(probe));
+    bFull = !bDone;
+    asio::error_code ignored;
+    probe.close(ignored);
+    m_io.restart();
+    m_io.poll();  // the cancelled connect's handler runs while what it writes is alive
+  }
+  if (!ec && bFull) m_nPort = m_acceptor.local_endpoint(ec).port();
   if (ec) m_nPort = 0;
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fwtest {
 
@@ -74,6 +75,7 @@ class SilentServer {
   asio::io_context m_io;
   asio::ip::tcp::acceptor m_acceptor;
   asio::ip::tcp::socket m_filler;
+  std::vector<asio::ip::tcp::socket> m_extraFillers;
   uint16_t m_nPort = 0;
 };
 
