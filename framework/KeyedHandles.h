@@ -21,7 +21,7 @@ namespace mosfact {
 enum { IDLE_KEYED_HANDLES = 8 };
 
 // Idle handles of type H (a handle or pointer; H() is none), each with a copy of its key,
-// oldest first. Thread-safe.
+// oldest first. Thread-safe. It closes no handle: the caller closes what it answers.
 template <class H>
 class IdleKeyedHandles {
  public:
