@@ -16,10 +16,10 @@ enum { AES256_KEY_BYTES = 32, GCM_NONCE_BYTES = 12, GCM_TAG_BYTES = 16, HMAC_SHA
 // refuses. Either pointer may be null when its length is 0.
 bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMessage, uint8_t* pMac);
 
-// An AES-256 key for GCM with 12-byte nonces and 16-byte tags. It owns the platform's key
-// object, which holds the key schedule; Clear (also a new Set, and the destructor) destroys
-// that object and overwrites whatever of it lives in memory this class owns. One thread at a
-// time.
+// An AES-256 key for GCM with 12-byte nonces and 16-byte tags. It borrows a platform key
+// object keyed with it, which holds the key schedule; Clear (also a new Set, and the destructor)
+// gives that object back keyed, for the next key of the same bytes (KeyedHandles.h), which
+// overwrites it when it closes it. One thread at a time.
 class GcmKey {
  public:
   GcmKey();

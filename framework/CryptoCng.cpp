@@ -1,11 +1,13 @@
 // The primitives on the system's CNG (bcrypt.dll). The key and hash objects live in buffers of
-// ours (Windows 7 wants them from the caller), which are wiped once CNG has let them go.
+// ours (Windows 7 wants them from the caller), which are wiped once CNG has let them go. AES-GCM
+// key objects go back keyed between ciphers (KeyedHandles.h).
 #include <windows.h>
 #include <bcrypt.h>
 
 #include <new>
 
 #include "framework/Crypto.h"
+#include "framework/KeyedHandles.h"
 #include "framework/SecretBytes.h"
 
 namespace mosfact {
@@ -97,12 +99,49 @@ bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMes
   return bOk;
 }
 
-struct GcmKey::State {
+namespace {
+
+// A CNG key object: the key handle and the buffer of ours that holds its key schedule.
+struct KeyObject {
   BCRYPT_KEY_HANDLE hKey = nullptr;
-  SecretBytes object;  // the key schedule; wiped after the key is destroyed
-  ~State() {
+  SecretBytes object;
+  ~KeyObject() { DestroyKey(); }
+  // The buffer is wiped once CNG has let it go.
+  void DestroyKey() {
     if (hKey) BCryptDestroyKey(hKey);
+    hKey = nullptr;
+    Wipe(object.Data(), object.Size());
   }
+};
+
+// CNG's AES-GCM key objects, for KeyedHandle.
+struct CngGcm {
+  typedef KeyObject* Handle;
+  static Handle Make() {
+    const Providers& platform = ThePlatform();
+    if (!platform.hAes) return nullptr;
+    std::unique_ptr<KeyObject> pKey(new (std::nothrow) KeyObject);
+    if (pKey) pKey->object.Resize(platform.nKeyObject);
+    return pKey.release();
+  }
+  // A key object cannot be keyed again: the old one goes and a new one takes its buffer.
+  static bool SetKey(Handle p, const uint8_t* pKey) {
+    p->DestroyKey();
+    BCRYPT_KEY_HANDLE hKey = nullptr;
+    if (!Ok(BCryptGenerateSymmetricKey(ThePlatform().hAes, &hKey, p->object.Data(),
+                                       static_cast<ULONG>(p->object.Size()), In(pKey),
+                                       AES256_KEY_BYTES, 0)))
+      return false;
+    p->hKey = hKey;
+    return true;
+  }
+  static void Destroy(Handle p) { delete p; }
+};
+
+}  // namespace
+
+struct GcmKey::State {
+  KeyedHandle<CngGcm> handle;
 };
 
 GcmKey::GcmKey() = default;
@@ -112,29 +151,21 @@ void GcmKey::Clear() { m_pState.reset(); }
 
 bool GcmKey::Set(const uint8_t* pKey) {
   Clear();
-  const Providers& platform = ThePlatform();
-  if (!platform.hAes) return false;
   std::unique_ptr<State> pState(new (std::nothrow) State);
-  if (!pState) return false;
-  pState->object.Resize(platform.nKeyObject);
-  BCRYPT_KEY_HANDLE hKey = nullptr;
-  if (!Ok(BCryptGenerateSymmetricKey(platform.hAes, &hKey, pState->object.Data(),
-                                     platform.nKeyObject, In(pKey), AES256_KEY_BYTES, 0)))
-    return false;
-  pState->hKey = hKey;
+  if (!pState || !pState->handle.Open(pKey)) return false;
   m_pState = std::move(pState);
   return true;
 }
 
 bool GcmKey::Seal(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
                   size_t n, uint8_t* pOut, uint8_t* pTag) {
-  return m_pState && RunGcm(BCryptEncrypt, m_pState->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
+  return m_pState && RunGcm(BCryptEncrypt, m_pState->handle.Get()->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
 }
 
 bool GcmKey::Open(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
                   size_t n, const uint8_t* pTag, uint8_t* pOut) {
   const bool bOk =
-      m_pState && RunGcm(BCryptDecrypt, m_pState->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
+      m_pState && RunGcm(BCryptDecrypt, m_pState->handle.Get()->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
   if (!bOk) Wipe(pOut, n);  // CNG may have written the plaintext before it found the tag wrong
   return bOk;
 }

@@ -28,7 +28,6 @@ void GcmKey::Clear() { m_pState.reset(); }
 bool GcmKey::Set(const uint8_t* pKey) {
   Clear();
   std::unique_ptr<State> pState(new (std::nothrow) State);
-  static_assert(int{GCM_HANDLE_KEY_BYTES} == int{AES256_KEY_BYTES}, "the handles hold AES-256 keys");
   if (!pState || !pState->handle.Open(pKey)) return false;
   m_pState = std::move(pState);
   return true;
