@@ -58,6 +58,7 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
   void ConnectTo(const std::vector<asio::ip::tcp::endpoint>& endpoints, unsigned long long nGeneration);
 #if !defined(_WIN32)
   void ConnectNext(unsigned long long nGeneration, asio::error_code ec);
+  void WaitConnected(unsigned long long nGeneration);
   void ConnectDone(unsigned long long nGeneration, const asio::error_code& ec);
 #endif
   void AttemptFailed(const std::string& strReason);

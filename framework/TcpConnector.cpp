@@ -121,8 +121,11 @@ void CTcpClient::ConnectTo(const std::vector<asio::ip::tcp::endpoint>& endpoints
 #if !defined(_WIN32)
 // asio's connect looks at the socket once more with poll before it asks for the result. Here the
 // socket is made non-blocking (the direct writes of Send need that too), connect is called on it,
-// and the result is asked for once the wait for writing ends: that wait ends only on writable,
-// error or hang-up, so SO_ERROR 0 then means connected.
+// and the result is asked for once the wait for writing ends. That end is only a hint: the wait
+// can end on readiness the reactor saw before connect was called (a new socket polls as hung up)
+// or saw for the socket that held its slot before. A known peer address means connected; no
+// peer and no pending error means still connecting, and the wait starts again (asio re-polls
+// the socket when a wait is queued, so a connect that ended meanwhile is not missed).
 void CTcpClient::ConnectNext(unsigned long long nGeneration, asio::error_code ec) {
   auto self = Keep();
   for (; m_nEndpoint < m_endpoints.size(); ++m_nEndpoint) {
@@ -137,9 +140,7 @@ void CTcpClient::ConnectNext(unsigned long long nGeneration, asio::error_code ec
       return;
     }
     if (errno == EINPROGRESS || errno == EINTR) {  // interrupted, it goes on all the same
-      m_socket.async_wait(asio::socket_base::wait_write, [this, self, nGeneration](const asio::error_code& waited) {
-        ConnectDone(nGeneration, waited);
-      });
+      WaitConnected(nGeneration);
       return;
     }
     ec.assign(errno, asio::system_category());
@@ -150,18 +151,33 @@ void CTcpClient::ConnectNext(unsigned long long nGeneration, asio::error_code ec
   });
 }
 
+void CTcpClient::WaitConnected(unsigned long long nGeneration) {
+  auto self = Keep();
+  m_socket.async_wait(asio::socket_base::wait_write, [this, self, nGeneration](const asio::error_code& waited) {
+    ConnectDone(nGeneration, waited);
+  });
+}
+
 void CTcpClient::ConnectDone(unsigned long long nGeneration, const asio::error_code& waited) {
   if (nGeneration != m_nGeneration) return;
   asio::error_code ec = waited;
   if (!ec) {
-    int nError = 0;
-    socklen_t nSize = sizeof nError;
-    if (::getsockopt(m_socket.native_handle(), SOL_SOCKET, SO_ERROR, &nError, &nSize) != 0) nError = errno;
-    if (nError != 0) ec.assign(nError, asio::system_category());
-  }
-  if (!ec) {
-    Connected();
-    return;
+    sockaddr_storage peer;
+    socklen_t nPeer = sizeof peer;
+    if (::getpeername(m_socket.native_handle(), reinterpret_cast<sockaddr*>(&peer), &nPeer) == 0) {
+      Connected();
+      return;
+    }
+    int nError = errno;
+    if (nError == ENOTCONN) {
+      socklen_t nSize = sizeof nError;
+      if (::getsockopt(m_socket.native_handle(), SOL_SOCKET, SO_ERROR, &nError, &nSize) != 0) nError = errno;
+      if (nError == 0) {
+        WaitConnected(nGeneration);
+        return;
+      }
+    }
+    ec.assign(nError, asio::system_category());
   }
   if (m_nEndpoint + 1 < m_endpoints.size()) {
     ++m_nEndpoint;
