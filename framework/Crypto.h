@@ -6,32 +6,39 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <memory>
+#include "framework/CryptoSizes.h"
+#include "framework/KeyedHandles.h"
 
 namespace mosfact {
-
-enum { AES256_KEY_BYTES = 32, GCM_NONCE_BYTES = 12, GCM_TAG_BYTES = 16, HMAC_SHA256_BYTES = 32 };
 
 // HMAC-SHA256 of the message under the key, into pMac (32 bytes); false when the platform
 // refuses. Either pointer may be null when its length is 0.
 bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMessage, uint8_t* pMac);
 
+// The platform's AES-256-GCM key objects, which hold the key schedule, in the form KeyedHandle
+// takes; a Handle is the platform's object, opaque here.
+struct PlatformGcm {
+  typedef void* Handle;
+  static Handle Make();
+  static bool SetKey(Handle h, const uint8_t* pKey);
+  static void Destroy(Handle h);
+};
+
 // An AES-256 key for GCM with 12-byte nonces and 16-byte tags. It borrows a platform key
-// object keyed with it, which holds the key schedule; Clear (also a new Set, and the destructor)
-// gives that object back keyed, for the next key of the same bytes (KeyedHandles.h), which
-// overwrites it when it closes it. One thread at a time.
+// object keyed with it; Clear (also a new Set, and the destructor) gives that object back keyed,
+// for the next key of the same bytes (KeyedHandles.h), which overwrites it when it closes it.
+// One thread at a time.
 class GcmKey {
  public:
-  GcmKey();
-  ~GcmKey();
+  GcmKey() = default;
   GcmKey(const GcmKey&) = delete;
   GcmKey& operator=(const GcmKey&) = delete;
 
   // Takes the 32 key bytes (the caller wipes its copy); false, and no key, when the platform
   // refuses.
-  bool Set(const uint8_t* pKey);
-  bool Ready() const { return m_pState != nullptr; }
-  void Clear();
+  bool Set(const uint8_t* pKey) { return m_handle.Open(pKey); }
+  bool Ready() const { return m_handle.Get() != nullptr; }
+  void Clear() { m_handle.Close(); }
 
   // Encrypts n bytes of pIn into pOut (n bytes) and writes the tag over the associated data and
   // the ciphertext into pTag. pAad may be null when nAad is 0, pIn and pOut when n is 0.
@@ -43,8 +50,7 @@ class GcmKey {
             const uint8_t* pTag, uint8_t* pOut);
 
  private:
-  struct State;  // the platform's key object
-  std::unique_ptr<State> m_pState;
+  KeyedHandle<PlatformGcm> m_handle;
 };
 
 }  // namespace mosfact

@@ -4,10 +4,10 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <memory>
 #include <new>
 
 #include "framework/Crypto.h"
-#include "framework/KeyedHandles.h"
 #include "framework/SecretBytes.h"
 
 namespace mosfact {
@@ -114,58 +114,43 @@ struct KeyObject {
   }
 };
 
-// CNG's AES-GCM key objects, for KeyedHandle.
-struct CngGcm {
-  typedef KeyObject* Handle;
-  static Handle Make() {
-    const Providers& platform = ThePlatform();
-    if (!platform.hAes) return nullptr;
-    std::unique_ptr<KeyObject> pKey(new (std::nothrow) KeyObject);
-    if (pKey) pKey->object.Resize(platform.nKeyObject);
-    return pKey.release();
-  }
-  // A key object cannot be keyed again: the old one goes and a new one takes its buffer.
-  static bool SetKey(Handle p, const uint8_t* pKey) {
-    p->DestroyKey();
-    BCRYPT_KEY_HANDLE hKey = nullptr;
-    if (!Ok(BCryptGenerateSymmetricKey(ThePlatform().hAes, &hKey, p->object.Data(),
-                                       static_cast<ULONG>(p->object.Size()), In(pKey),
-                                       AES256_KEY_BYTES, 0)))
-      return false;
-    p->hKey = hKey;
-    return true;
-  }
-  static void Destroy(Handle p) { delete p; }
-};
+KeyObject* ObjectOf(PlatformGcm::Handle h) { return static_cast<KeyObject*>(h); }
 
 }  // namespace
 
-struct GcmKey::State {
-  KeyedHandle<CngGcm> handle;
-};
+// A PlatformGcm handle here is a KeyObject.
+PlatformGcm::Handle PlatformGcm::Make() {
+  const Providers& platform = ThePlatform();
+  if (!platform.hAes) return nullptr;
+  std::unique_ptr<KeyObject> pKey(new (std::nothrow) KeyObject);
+  if (pKey) pKey->object.Resize(platform.nKeyObject);
+  return pKey.release();
+}
 
-GcmKey::GcmKey() = default;
-GcmKey::~GcmKey() = default;
-
-void GcmKey::Clear() { m_pState.reset(); }
-
-bool GcmKey::Set(const uint8_t* pKey) {
-  Clear();
-  std::unique_ptr<State> pState(new (std::nothrow) State);
-  if (!pState || !pState->handle.Open(pKey)) return false;
-  m_pState = std::move(pState);
+// A key object cannot be keyed again: the old one goes and a new one takes its buffer.
+bool PlatformGcm::SetKey(Handle h, const uint8_t* pKey) {
+  KeyObject* p = ObjectOf(h);
+  p->DestroyKey();
+  BCRYPT_KEY_HANDLE hKey = nullptr;
+  if (!Ok(BCryptGenerateSymmetricKey(ThePlatform().hAes, &hKey, p->object.Data(),
+                                     static_cast<ULONG>(p->object.Size()), In(pKey), AES256_KEY_BYTES, 0)))
+    return false;
+  p->hKey = hKey;
   return true;
 }
 
+void PlatformGcm::Destroy(Handle h) { delete ObjectOf(h); }
+
 bool GcmKey::Seal(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
                   size_t n, uint8_t* pOut, uint8_t* pTag) {
-  return m_pState && RunGcm(BCryptEncrypt, m_pState->handle.Get()->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
+  return m_handle.Get() &&
+         RunGcm(BCryptEncrypt, ObjectOf(m_handle.Get())->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
 }
 
 bool GcmKey::Open(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
                   size_t n, const uint8_t* pTag, uint8_t* pOut) {
-  const bool bOk =
-      m_pState && RunGcm(BCryptDecrypt, m_pState->handle.Get()->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
+  const bool bOk = m_handle.Get() &&
+                   RunGcm(BCryptDecrypt, ObjectOf(m_handle.Get())->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
   if (!bOk) Wipe(pOut, n);  // CNG may have written the plaintext before it found the tag wrong
   return bOk;
 }

@@ -1,6 +1,4 @@
 // The primitives on libgcrypt, with handles borrowed from GcryptHandles.
-#include <new>
-
 #include "framework/Crypto.h"
 #include "framework/GcryptHandles.h"
 #include "framework/SecretBytes.h"
@@ -15,24 +13,6 @@ bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMes
          gcry_mac_read(mac.Get(), pMac, &nOut) == 0 && nOut == HMAC_SHA256_BYTES;
 }
 
-// The key schedule lives inside the handle, which goes back to GcmHandle's idle handles.
-struct GcmKey::State {
-  GcmHandle handle;
-};
-
-GcmKey::GcmKey() = default;
-GcmKey::~GcmKey() = default;
-
-void GcmKey::Clear() { m_pState.reset(); }
-
-bool GcmKey::Set(const uint8_t* pKey) {
-  Clear();
-  std::unique_ptr<State> pState(new (std::nothrow) State);
-  if (!pState || !pState->handle.Open(pKey)) return false;
-  m_pState = std::move(pState);
-  return true;
-}
-
 namespace {
 
 // A fresh message under the handle's key: its nonce and associated data.
@@ -45,16 +25,15 @@ bool Start(gcry_cipher_hd_t h, const uint8_t* pNonce, const uint8_t* pAad, size_
 
 bool GcmKey::Seal(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
                   size_t n, uint8_t* pOut, uint8_t* pTag) {
-  if (!m_pState) return false;
-  gcry_cipher_hd_t h = m_pState->handle.Get();
-  return Start(h, pNonce, pAad, nAad) && gcry_cipher_final(h) == 0 &&
+  gcry_cipher_hd_t h = static_cast<gcry_cipher_hd_t>(m_handle.Get());
+  return h && Start(h, pNonce, pAad, nAad) && gcry_cipher_final(h) == 0 &&
          (n == 0 || gcry_cipher_encrypt(h, pOut, n, pIn, n) == 0) &&
          gcry_cipher_gettag(h, pTag, GCM_TAG_BYTES) == 0;
 }
 
 bool GcmKey::Open(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
                   size_t n, const uint8_t* pTag, uint8_t* pOut) {
-  gcry_cipher_hd_t h = m_pState ? m_pState->handle.Get() : nullptr;
+  gcry_cipher_hd_t h = static_cast<gcry_cipher_hd_t>(m_handle.Get());
   const bool bOk = h && Start(h, pNonce, pAad, nAad) && gcry_cipher_final(h) == 0 &&
                    (n == 0 || gcry_cipher_decrypt(h, pOut, n, pIn, n) == 0) &&
                    gcry_cipher_checktag(h, pTag, GCM_TAG_BYTES) == 0;

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "framework/Crypto.h"
+
 namespace mosfact {
 namespace {
 
@@ -69,17 +71,18 @@ bool GcryptReady() {
   return bReady;
 }
 
-GcryptGcm::Handle GcryptGcm::Make() {
+// A PlatformGcm handle here is a gcry_cipher_hd_t.
+PlatformGcm::Handle PlatformGcm::Make() {
   gcry_cipher_hd_t h = nullptr;
   if (!GcryptReady() || gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0) return nullptr;
   return h;
 }
 
-bool GcryptGcm::SetKey(Handle h, const uint8_t* pKey) {
-  return gcry_cipher_setkey(h, pKey, AES256_KEY_BYTES) == 0;
+bool PlatformGcm::SetKey(Handle h, const uint8_t* pKey) {
+  return gcry_cipher_setkey(static_cast<gcry_cipher_hd_t>(h), pKey, AES256_KEY_BYTES) == 0;
 }
 
-void GcryptGcm::Destroy(Handle h) { WipeAndClose(h); }
+void PlatformGcm::Destroy(Handle h) { WipeAndClose(static_cast<gcry_cipher_hd_t>(h)); }
 
 HmacHandle::HmacHandle() {
   if (!GcryptReady()) return;

@@ -6,24 +6,14 @@
 // goes; a few idle handles of each kind are kept, any beyond that are wiped and closed.
 //
 // An HMAC handle goes back with its key overwritten (an all-zero key replaces it). AES-GCM
-// handles go back keyed (KeyedHandles.h).
+// handles go back keyed (PlatformGcm, KeyedHandles.h).
 #pragma once
 
 #include <gcrypt.h>
 #include <stdint.h>
 
-#include "framework/KeyedHandles.h"
 
 namespace mosfact {
-
-// libgcrypt's AES-256-GCM handles, for KeyedHandle.
-struct GcryptGcm {
-  typedef gcry_cipher_hd_t Handle;
-  static Handle Make();
-  static bool SetKey(Handle h, const uint8_t* pKey);
-  static void Destroy(Handle h);
-};
-typedef KeyedHandle<GcryptGcm> GcmHandle;
 
 // An HMAC-SHA256 handle, borrowed for the life of this object; Get() is null when libgcrypt
 // cannot give one.

@@ -13,7 +13,7 @@
 
 #include <mutex>
 
-#include "framework/Crypto.h"
+#include "framework/CryptoSizes.h"
 #include "framework/SecretBytes.h"
 
 namespace mosfact {
