@@ -86,8 +86,6 @@ RegistryFile ResolveRegistry(const char* lpszStart, EChainFailure eFailure) {
   FindIniFile(strStart.c_str(), szIni, sizeof szIni, LOCATOR_FIRST, &StampBeforeReading,
               &chain.files);
   chain.end.strPath = szIni;
-  chain.end.lpszNotAFile = nullptr;
-  chain.end.stamp = MOSRI_FILE_STAMP{0, 0, 0, 0, 0};
   if (szIni[0]) {
     // The end file was stamped when the chain read it, unless a relative Redirect named it.
     if (chain.files.empty() || chain.files.back().strPath != chain.end.strPath) {

@@ -11,9 +11,9 @@ namespace mosfact {
 
 // The registry file a chain ends at, with what was found of it.
 struct RegistryFile {
-  std::string strPath;             // empty when the chain ends in no usable path
-  const char* lpszNotAFile;        // MosriNotAFile of the path: null for a file or nothing
-  MOSRI_FILE_STAMP stamp;          // of the path, taken before it was read
+  std::string strPath;                 // empty when the chain ends in no usable path
+  const char* lpszNotAFile = nullptr;  // MosriNotAFile of the path: null for a file or nothing
+  MOSRI_FILE_STAMP stamp{};            // of the path, taken before it was read
 };
 
 // Whether a chain that ends in no usable path (a Redirect chain too long) is followed again,

@@ -66,7 +66,7 @@ class LogFacility {
   bool m_bDefaultPath = false;  // m_strIniPath was resolved from the default start path
   bool m_bLoaded = false;
   unsigned long m_nGeneration = 0;  // SettingsGeneration() when the settings were read
-  MOSRI_FILE_STAMP m_stamp{0, 0, 0, 0, 0};  // of m_strIniPath then
+  MOSRI_FILE_STAMP m_stamp{};  // of m_strIniPath then
   Levels m_default{MOSRI_LOG_ERROR, 0};
   std::map<int, Levels> m_perComponent;
 

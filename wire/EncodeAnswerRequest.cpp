@@ -5,7 +5,7 @@
 #include "wire/RequestFrame.h"
 
 // Offsets of a field in an answer item, and of an item in the record.
-#define ITEM_FIELD(member) offsetof(AnswerItem, member), sizeof(static_cast<const AnswerItem*>(nullptr)->member)
+#define ITEM_FIELD(member) offsetof(AnswerItem, member), sizeof(AnswerItem::member)
 
 namespace {
 
@@ -30,7 +30,7 @@ bool WriteAnswers(PacketWriter& w, AnswerText& text, const RecordReader& item) {
     if (!entry.Number(offsetof(VerifyQuestion, ushQuestionId), ushQuestionId)) return false;
     w.U16(ushQuestionId);
     const int nLength = WriteText(w, text, entry, offsetof(VerifyQuestion, szQuestion),
-                                  sizeof(static_cast<const VerifyQuestion*>(nullptr)->szQuestion));
+                                  sizeof(VerifyQuestion::szQuestion));
     if (nLength < 0) return false;
     TLogBinding(0).Trace("Question Len : %d", nLength);
   }
@@ -59,7 +59,7 @@ bool WriteCoordinateAnswer(PacketWriter& w, AnswerText& text, const RecordReader
   w.U8(chRows);
   w.U8(chColumns);
   const int nArea = chRows * chColumns;
-  const int nAnswer = text.Convert(pAnswer, int(sizeof(static_cast<const AnswerItem*>(nullptr)->Card.Coordinate.szAnswer)));
+  const int nAnswer = text.Convert(pAnswer, int(sizeof(AnswerItem::Card.Coordinate.szAnswer)));
   if (nAnswer < 0 || nAnswer > nArea) return false;
   w.Bytes(text.Utf8(), nAnswer);
   w.Zeros(nArea - nAnswer);

@@ -190,7 +190,7 @@ extern "C" int _access(const char* lpszPath, int nMode) {
 namespace {
 
 MOSRI_FILE_STAMP StatStamp(const char* lpszPosixPath) {
-  MOSRI_FILE_STAMP stamp = {0, 0, 0, 0, 0};
+  MOSRI_FILE_STAMP stamp{};
   struct stat st;
   if (stat(lpszPosixPath, &st) == 0) {
     stamp.nWriteTime = (unsigned long long)st.st_mtim.tv_sec * 1000000000ull + (unsigned long long)st.st_mtim.tv_nsec;
@@ -227,7 +227,7 @@ std::vector<KeptStamp>& KeptStamps() {
 }  // namespace
 
 extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
-  if (lpszPath == NULL) return MOSRI_FILE_STAMP{0, 0, 0, 0, 0};
+  if (lpszPath == NULL) return MOSRI_FILE_STAMP{};
   std::lock_guard<std::mutex> lock(g_stampMutex);
   mosri_posix::FileWatch& watch = StampWatch();
   unsigned long long nEpoch = watch.Epoch();
@@ -245,7 +245,7 @@ extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
       watch.Forget();
       nEpoch = watch.Epoch();  // nothing watched: reads nothing
     }
-    kept.push_back(KeptStamp{lpszPath, {0, 0, 0, 0, 0}, 0, false});
+    kept.push_back(KeptStamp{lpszPath, MOSRI_FILE_STAMP{}, 0, false});
     pKept = &kept.back();
   }
   // The watches first: a change while the stamp is taken is then an event.

@@ -168,7 +168,7 @@ TEST(FilesTest, StampTellsAFileFromItsNextVersion) {
   mosri_test::TempDir dir;
   const std::string strPath = dir.File("x.ini");
   const MOSRI_FILE_STAMP missing = MosriFileStamp(strPath.c_str());
-  EXPECT_TRUE(MosriSameFileStamp(missing, MOSRI_FILE_STAMP{0, 0, 0, 0, 0}));
+  EXPECT_TRUE(MosriSameFileStamp(missing, MOSRI_FILE_STAMP{}));
   EXPECT_TRUE(MosriSameFileStamp(MosriFileStamp(nullptr), missing));
 
   dir.WriteText("x.ini", "[Log]\nDebugLevels=2\n");
