@@ -16,7 +16,7 @@
 #include "wire/BoundedReader.h"
 #include "wire/QuestionItemReader.h"
 #include "wire/ReplyText.h"
-#include "wire/ScratchBytes.h"
+#include "wire/ScratchBlock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <time.h>
 
 #include "runtime/MosriPtr.h"
-#include "wire/ScratchBytes.h"
+#include "wire/ScratchBlock.h"
 
 namespace {
 

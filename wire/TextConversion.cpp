@@ -3,15 +3,14 @@
 #include <string.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "platform/Win32.h"
+#include "wire/ScratchBlock.h"
 
 namespace {
 
-// The wide form of the record fields fits this on the stack; a longer capacity gets a heap
-// block. Neither is zero-filled: the conversions say how much they wrote.
-const int kStackUnits = 512;
+// The wide form of the record fields fits on the stack; a longer capacity gets a heap block.
+using WideUnits = ScratchBlock<WCHAR, 512>;
 
 // The ANSI code pages whose bytes below 0x80 are the ASCII characters, as they are in UTF-8.
 bool IsAsciiCompatible(UINT nCodePage) {
@@ -50,13 +49,9 @@ int Convert(UINT nFrom, UINT nTo, char* lpszDst, int nCapacity, const char* pSrc
   // nSrcLength < nCapacity: an ASCII text always fits with its terminator.
   const int nAscii = CopyAscii(lpszDst, pSrc, nSrcLength);
   if (nAscii >= 0) return nAscii;
-  WCHAR stackUnits[kStackUnits];
-  std::unique_ptr<WCHAR[]> heapUnits;
-  WCHAR* pWide = stackUnits;
-  if (nCapacity > kStackUnits) {
-    heapUnits.reset(new WCHAR[nCapacity]);
-    pWide = heapUnits.get();
-  }
+  // Not zero-filled: the conversion says how much it wrote.
+  WideUnits wide(nCapacity, WideUnits::kUnfilled);
+  WCHAR* pWide = wide.Data();
   int nWide = MultiByteToWideChar(nFrom, 0, pSrc, nSrcLength, pWide, nCapacity);
   if (nWide <= 0) return -1;
   // The text ends at its first terminator, as a terminated string does.
