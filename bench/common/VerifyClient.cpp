@@ -7,33 +7,22 @@
 
 namespace bench {
 
-VerifyClient::~VerifyClient() {
-  if (!m_pAuth) return;
-  m_pAuth->Unadvise(static_cast<IAuthAccountEvents*>(this));
-  if (!m_pFactory->ReleaseInstance(m_pAuth)) m_pAuth->Release(0);
-}
-
 bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root) {
   return Open(pFactory, root, root.ServerListPath(), SampleAccount());
 }
 
 bool VerifyClient::Open(ComponentFactory* pFactory, const BenchRoot& root, const std::string& strServerList,
                         const authsrv::Account& account) {
-  m_pFactory = pFactory;
-  IComponent* pComponent = pFactory->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, root.RegistryPath().c_str());
-  if (!pComponent) return false;
-  m_pAuth = static_cast<IAuthAccount*>(pComponent);
-  m_pAuth->Advise(static_cast<IAuthAccountEvents*>(this), 0);
-  if (!m_pAuth->SetFreePath(strServerList.c_str())) return false;
-  m_pAuth->SetBusinessCode(1);
-  if (!m_pAuth->Initialize(nullptr)) return false;
-  return m_pAuth->SetLoginInfo(account.dwUin, account.LoginKey.data(), int(account.LoginKey.size()),
-                               account.GameSignature.data(), int(account.GameSignature.size())) != 0;
+  LoginData login;
+  login.dwUin = account.dwUin;
+  login.LoginKey.assign(account.LoginKey.begin(), account.LoginKey.end());
+  login.GameSignature.assign(account.GameSignature.begin(), account.GameSignature.end());
+  return m_auth.Open(pFactory, this, root.RegistryPath(), strServerList, login);
 }
 
 bool VerifyClient::Start() {
   m_outcome = kRunning;
-  return m_pAuth->GetAuthSignature(1, 2, 0, 0, 0, 0) != 0;
+  return m_auth->GetAuthSignature(1, 2, 0, 0, 0, 0) != 0;
 }
 
 void VerifyClient::OnAuthSignature(const unsigned char*, DWORD) {
@@ -49,8 +38,8 @@ void VerifyClient::OnAuthError(const AuthError* pError) {
 
 void VerifyClient::OnVerifyQuestion(const QuestionBlock* pQuestions) {
   auto answers = std::make_unique<QuestionBlock>();
-  if (!FillSampleAnswers(*pQuestions, *answers) || !m_pAuth->VerifyAnswer(answers.get())) {
-    m_pAuth->Stop();
+  if (!FillSampleAnswers(*pQuestions, *answers) || !m_auth->VerifyAnswer(answers.get())) {
+    m_auth->Stop();
     m_outcome = kFailed;
   }
 }

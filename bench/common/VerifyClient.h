@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/common/AuthComponent.h"
 #include "bench/common/BenchRoot.h"
 #include "bench/common/SampleAccount.h"
 #include "mosri/AuthAccount.h"
@@ -17,7 +18,6 @@ class VerifyClient final : public IAuthAccountEvents {
   enum Outcome { kRunning, kVerified, kFailed };
 
   VerifyClient() = default;
-  ~VerifyClient();  // releases the component
   VerifyClient(const VerifyClient&) = delete;
   VerifyClient& operator=(const VerifyClient&) = delete;
 
@@ -43,8 +43,7 @@ class VerifyClient final : public IAuthAccountEvents {
   void OnVerifyQuestion(const QuestionBlock* pQuestions) override;
 
  private:
-  ComponentFactory* m_pFactory = nullptr;
-  IAuthAccount* m_pAuth = nullptr;
+  AuthComponent m_auth;  // released when the client goes
   Outcome m_outcome = kRunning;
   unsigned m_dwLastError = 0;
   double m_dVerdictUs = 0;

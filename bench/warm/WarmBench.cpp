@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/AuthComponent.h"
 #include "bench/common/Stats.h"
 #include "mosri/AuthAccount.h"
 #include "platform/Win32.h"
@@ -72,33 +73,18 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 class WarmClient final : public IAuthAccountEvents {
  public:
   WarmClient(ComponentFactory* pFactory, AnswerSource& answers) : m_pFactory(pFactory), m_answers(answers) {}
-  ~WarmClient() {
-    if (!m_pAuth) return;
-    m_pAuth->Unadvise(static_cast<IAuthAccountEvents*>(this));
-    if (!m_pFactory->ReleaseInstance(m_pAuth)) m_pAuth->Release(0);
-  }
   WarmClient(const WarmClient&) = delete;
   WarmClient& operator=(const WarmClient&) = delete;
 
   bool Open(const Options& o, const LoginData& login) {
-    IComponent* pComponent = m_pFactory->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, o.strRegistry.c_str());
-    if (!pComponent) return false;
-    m_pAuth = static_cast<IAuthAccount*>(pComponent);
-    m_pAuth->Advise(static_cast<IAuthAccountEvents*>(this), 0);
-    if (!m_pAuth->SetFreePath(o.strServerList.c_str())) return false;
-    m_pAuth->SetBusinessCode(1);
-    if (!m_pAuth->Initialize(nullptr)) return false;
-    return m_pAuth->SetLoginInfo(login.dwUin, reinterpret_cast<const unsigned char*>(login.LoginKey.data()),
-                                 int(login.LoginKey.size()),
-                                 reinterpret_cast<const unsigned char*>(login.GameSignature.data()),
-                                 int(login.GameSignature.size())) != 0;
+    return m_auth.Open(m_pFactory, this, o.strRegistry, o.strServerList, login);
   }
 
   // One whole verification; false with the reason when it did not end in a signature.
   bool Verify(std::string& error) {
     m_bDone = m_bVerified = false;
     m_strError.clear();
-    if (!m_pAuth->VerifyAuthSignature(1, 2, 0, 0, 0, 0, nullptr, 0)) {
+    if (!m_auth->VerifyAuthSignature(1, 2, 0, 0, 0, 0, nullptr, 0)) {
       error = "the request was refused";
       return false;
     }
@@ -127,9 +113,9 @@ class WarmClient final : public IAuthAccountEvents {
   }
   void OnVerifyQuestion(const QuestionBlock* pQuestions) override {
     QuestionBlock block;
-    if (!FillAnswers(*pQuestions, m_answers, block, m_strError) || !m_pAuth->VerifyAnswer(&block)) {
+    if (!FillAnswers(*pQuestions, m_answers, block, m_strError) || !m_auth->VerifyAnswer(&block)) {
       if (m_strError.empty()) m_strError = "the answers were refused";
-      m_pAuth->Stop();
+      m_auth->Stop();
       m_bDone = true;
     }
   }
@@ -137,7 +123,7 @@ class WarmClient final : public IAuthAccountEvents {
  private:
   ComponentFactory* m_pFactory;
   AnswerSource& m_answers;
-  IAuthAccount* m_pAuth = nullptr;
+  bench::AuthComponent m_auth;  // released when the client goes
   bool m_bDone = false;
   bool m_bVerified = false;
   std::string m_strError;
