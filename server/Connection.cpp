@@ -21,13 +21,17 @@ size_t FrameLength(const std::vector<uint8_t>& packet) {
 Connection::Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote, uint64_t nId,
                        const ConnectionContext& context)
     : socket(std::move(socket)), peer(remote.address()), strPeer(FormatEndpoint(remote)), nId(nId),
-      context(context) {
+      context(context), nAcceptedAtMs(context.clock.SteadyMs()) {
   // Reads take what has arrived and never wait for more.
   std::error_code ec;
   this->socket.non_blocking(true, ec);
 }
 
-void Connection::Note(const std::string& text) { context.log.Line("#" + std::to_string(nId) + " " + text); }
+void Connection::Note(const std::string& text) {
+  const std::string line = "#" + std::to_string(nId) + " " + text;
+  if (bFresh) context.log.Line(line);
+  else context.limiter.Line(line);
+}
 
 void Connection::Start() {
   const Log::Batch event(context.log);
@@ -126,10 +130,20 @@ void Connection::Frame() {
 
 void Connection::Process() {
   Outcome outcome = context.exchange.Handle(packet);
+  bFresh = bFresh || outcome.bFresh;
   // Held in the event's batch: a plain reply leaves before they are written.
   for (const std::string& line : outcome.lstLog) Note(line);
-  if (outcome.bClose) Shut("closed by the server");
-  else Deliver(outcome);
+  if (outcome.bClose) return Shut("closed by the server");
+  Answered(outcome);
+  Deliver(outcome);
+}
+
+void Connection::Answered(const Outcome& outcome) {
+  using Standing = ConnectionTable::Standing;
+  // A copy of someone's request makes a connection no more than answered.
+  if (outcome.bFresh) standing = outcome.bOpenedSession ? Standing::InSession : Standing::Answered;
+  else if (standing == Standing::Keyless) standing = Standing::Answered;
+  if (bListed) context.table.SetStanding(slot, standing);
 }
 
 void Connection::Deliver(Outcome& outcome) {
@@ -191,6 +205,7 @@ void Connection::Write(Bytes bytes, bool bCloseAfter) {
     nSent = 0;
   }
   if (ec || nSent == bytes->size()) return Written(ec, bytes->size(), bCloseAfter);
+  Enter(Phase::Sending);  // the peer has a deadline to take the rest
   auto self = shared_from_this();
   asio::async_write(socket, asio::buffer(bytes->data() + nSent, bytes->size() - nSent),
                     [self, bytes, bCloseAfter](const std::error_code& ec, size_t) {

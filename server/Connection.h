@@ -6,7 +6,11 @@
 // close, a fault closes it, or the server expires it (a deadline, or room for another).
 //
 // Its phase and when that phase began are what the server's deadlines judge: reading (from a
-// frame's first byte), idle (waiting for the next frame) and busy (deciding and sending a reply).
+// frame's first byte), idle (waiting for the next frame), busy (deciding a reply, and sending
+// it while the socket takes it at once) and sending (a reply the socket did not take at once).
+// Its standing in the connection table follows its requests: keyless until one is answered, in
+// session while its last reply opened a session. Until it has made a request afresh (one only
+// the key's holder can make) its lines go through the repeat limiter: anyone can cause them.
 //
 // The log lines of one event (a read, a write done, an expiry) are written together when the
 // event's handler ends, after the reply has left; and before the socket closes or a spoiled
@@ -26,6 +30,7 @@
 #include "server/Delayer.h"
 #include "server/Exchange.h"
 #include "server/Log.h"
+#include "server/RepeatLimiter.h"
 
 namespace authsrv {
 
@@ -33,6 +38,7 @@ namespace authsrv {
 struct ConnectionContext {
   Exchange& exchange;
   Log& log;
+  RepeatLimiter& limiter;  // lines of connections without a fresh request
   Delayer& delayer;  // late and split replies
   Clock& clock;
   ConnectionTable& table;
@@ -43,7 +49,7 @@ struct ConnectionContext {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  enum class Phase { Idle, Reading, Busy };
+  enum class Phase { Idle, Reading, Busy, Sending };
 
   Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote, uint64_t nId,
              const ConnectionContext& context);
@@ -54,6 +60,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   Phase CurrentPhase() const { return phase; }
   uint64_t PhaseSinceMs() const { return nPhaseSinceMs; }
+  ConnectionTable::Standing CurrentStanding() const { return standing; }
+  uint64_t AcceptedAtMs() const { return nAcceptedAtMs; }
   // Bytes held for the frame being read (and for those that came with it).
   size_t BufferedBytes() const { return packet.capacity() + following.capacity(); }
 
@@ -61,6 +69,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
   void Enter(Phase next);
+  // Its standing after a request was answered.
+  void Answered(const Outcome& outcome);
   void AwaitBytes();
   void ReadAvailable();
   // Acts on what the frame holds: waits for more, closes, or handles the whole frame.
@@ -85,6 +95,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::vector<uint8_t> following;  // bytes that came after the frame being handled
   Phase phase = Phase::Busy;
   uint64_t nPhaseSinceMs = 0;
+  uint64_t nAcceptedAtMs = 0;
+  ConnectionTable::Standing standing = ConnectionTable::Standing::Keyless;
+  bool bFresh = false;  // a request of it was decided afresh
   bool bListed = false;
   ConnectionTable::Handle slot;
   bool bShut = false;

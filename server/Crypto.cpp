@@ -68,17 +68,29 @@ std::string KeyText(const std::array<uint8_t, 16>& loginKey) {
 }
 
 CipherKey DeriveKey(const std::string& keyText, const char* label) {
-  CipherKey key{};
-  if (!InitCrypto()) return key;
+  return HmacSha256(reinterpret_cast<const uint8_t*>(keyText.data()), keyText.size(), label);
+}
+
+Mac HmacSha256(const uint8_t* pKey, size_t nKey, const std::string& message) {
+  Mac mac{};
+  if (!InitCrypto()) return mac;
   gcry_mac_hd_t h = HmacHandle();
-  if (!h) return key;
-  size_t n = key.size();
-  const std::string message = label;
-  if (gcry_mac_reset(h) != 0 || gcry_mac_setkey(h, keyText.data(), keyText.size()) != 0 ||
-      gcry_mac_write(h, message.data(), message.size()) != 0 ||
-      gcry_mac_read(h, key.data(), &n) != 0)
-    key.fill(0);
-  return key;
+  if (!h) return mac;
+  size_t n = mac.size();
+  if (gcry_mac_reset(h) != 0 || gcry_mac_setkey(h, pKey, nKey) != 0 ||
+      gcry_mac_write(h, message.data(), message.size()) != 0 || gcry_mac_read(h, mac.data(), &n) != 0)
+    mac.fill(0);
+  return mac;
+}
+
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  uint8_t diff = 0;
+  for (size_t i = 0; i < n; ++i) diff |= a[i] ^ b[i];
+  return diff == 0;
+}
+
+void RandomBytes(uint8_t* pOut, size_t n) {
+  if (InitCrypto()) gcry_randomize(pOut, n, GCRY_STRONG_RANDOM);
 }
 
 std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext,

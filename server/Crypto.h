@@ -26,6 +26,17 @@ std::string KeyText(const std::array<uint8_t, 16>& loginKey);
 
 CipherKey DeriveKey(const std::string& keyText, const char* label);
 
+using Mac = std::array<uint8_t, 32>;
+
+// HMAC-SHA256 of the message under the key.
+Mac HmacSha256(const uint8_t* pKey, size_t nKey, const std::string& message);
+
+// Compares in time that does not depend on where the bytes differ.
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n);
+
+// Bytes for keys (libgcrypt's strong random generator).
+void RandomBytes(uint8_t* pOut, size_t n);
+
 // Encrypts under a fresh nonce (libgcrypt's nonce generator); the tag also covers nAad bytes
 // of associated data.
 std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext,

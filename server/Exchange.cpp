@@ -10,7 +10,9 @@
 namespace authsrv {
 namespace {
 
-enum { kSessionCandidates = 32 };
+// Each is sealed for a shared store; with the ID memory's defaults at most one ID in 36 is taken,
+// so that all eight are is a chance of about 1 in 10^12.
+enum { kSessionCandidates = 8 };
 
 std::string Count(size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
@@ -86,6 +88,10 @@ Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
     out.lstLog.push_back("store unavailable (" + error + "), closing");
     return out;
   }
+  using S = Decision::State;
+  if (decision.state == S::TooMany || decision.state == S::Forged) return out;  // closes, as logged
+  out.bFresh = decision.state != S::Seen && decision.state != S::Replayed;
+  out.bOpenedSession = decision.state == S::Opened;
   Send(a, frame, decision.reply, out);
   return out;
 }
@@ -119,11 +125,19 @@ std::string Exchange::RefusedBeforehand(const Account& a, const RequestFrame& fr
 }
 
 // The states a store's decision shares between both requests.
-bool Exchange::Common(const Decision& d, const std::string& reply, Outcome& out) {
+bool Exchange::Common(const Decision& d, const Account& a, const std::string& reply, Outcome& out) {
   switch (d.state) {
     case Decision::State::Seen:
       // The same request again (the same nonce): the same reply, sealed again, and no effect.
       out.lstLog.push_back(reply + " again for a resent request");
+      return true;
+    case Decision::State::TooMany:
+      out.lstLog.push_back("request of " + Uin(a) + " answered " + std::to_string(kMaxAnswers) +
+                           " times already, closing");
+      return true;
+    case Decision::State::Forged:
+      out.lstLog.push_back("the kept reply of " + Uin(a) +
+                           " in the store fails its check (written or changed outside the servers), closing");
       return true;
     case Decision::State::Replayed:
       out.lstLog.push_back(reply + ": " + Refused(d.reply.ulResult, "replayed request (timestamp more than the replay "
@@ -155,7 +169,7 @@ bool Exchange::OnVerify(const Account& a, const RequestFrame& frame, const Reque
   const std::string reply = "reply 309 " + Uin(a);
   const std::string refused = reply + ": " + Refused(d.reply.ulResult, "");
   using S = Decision::State;
-  if (Common(d, reply, out)) return true;
+  if (Common(d, a, reply, out)) return true;
   if (d.state == S::Refused) out.lstLog.push_back(refused + why);
   else if (d.state == S::Throttled) out.lstLog.push_back(refused + "too many requests 308 of this UIN");
   else if (d.state == S::NoFreeId) out.lstLog.push_back(refused + "no free session ID for this UIN");
@@ -175,7 +189,9 @@ bool Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const Reque
   q.bMayUse = why.empty();
   q.ushId = body.Head.ushSourceId;
   std::string wrong;  // stays empty when every answer is right
-  q.bRight = CheckAnswers(a.Items, std::get<AnswerBody>(body.Fields), wrong);
+  const AnswerBody& answers = std::get<AnswerBody>(body.Fields);
+  q.bRight = CheckAnswers(a.Items, answers, wrong);
+  q.Answers = answers.Encoded;
   q.refused = ReplyTo(body, dwNow, Verdict::Refused, a.ulRefuseResult);
   q.locked = ReplyTo(body, dwNow, Verdict::Locked, codes.ulLocked);
   q.verified = ReplyTo(body, dwNow, Verdict::Verified, kResultVerified);
@@ -184,10 +200,12 @@ bool Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const Reque
   const std::string reply = "reply 311 " + Uin(a);
   const std::string refused = reply + ": " + Refused(d.reply.ulResult, "");
   using S = Decision::State;
-  if (Common(d, reply, out)) return true;
+  if (Common(d, a, reply, out)) return true;
   if (d.state == S::Refused) out.lstLog.push_back(refused + why);
   else if (d.state == S::Locked) out.lstLog.push_back(refused + "the failure budget is spent (too many wrong answers)");
   else if (d.state == S::NotOpen) out.lstLog.push_back(refused + noSession);
+  else if (d.state == S::Repeated)
+    out.lstLog.push_back(reply + " again: its session was decided for the same answers (a resend)");
   else if (d.state == S::Wrong)
     out.lstLog.push_back(refused + wrong + " (" + Count(d.nFailures, "wrong answer") + " in the failure period)");
   else out.lstLog.push_back(reply + ": verified, signature key of " + Count(a.SppKey.size(), "byte"));

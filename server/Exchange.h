@@ -26,6 +26,8 @@ enum : uint16_t { kServerId = 1 };  // the destination ID of a reply 309 that op
 
 struct Outcome {
   bool bClose = false;              // no reply: close the connection
+  bool bFresh = false;              // decided afresh: a request only the key's holder can make, not a copy
+  bool bOpenedSession = false;      // its reply opened a session
   std::vector<uint8_t> Reply;       // the reply packet, when not closing
   uint16_t ushCommand = 0;          // the request's command, once deciphered
   Fault fault;                      // what to do to the reply on its way
@@ -58,8 +60,9 @@ class Exchange {
   static ReplyRecord ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Verdict verdict, uint32_t ulResult);
   // Why the request is refused before the store is asked (a fault, the game signature), or "".
   static std::string RefusedBeforehand(const Account& a, const RequestFrame& frame, const Outcome& out);
-  // Logs a decision both requests can get (a resend, a replay); false for the others.
-  static bool Common(const Decision& d, const std::string& reply, Outcome& out);
+  // Logs a decision both requests can get (a resend, a copy too many, a forged record, a
+  // replay); false for the others.
+  static bool Common(const Decision& d, const Account& a, const std::string& reply, Outcome& out);
   void Send(const Account& a, const RequestFrame& frame, const ReplyRecord& reply, Outcome& out);
 
   const AccountTable& accounts;

@@ -1,5 +1,7 @@
 #include "server/MemoryStore.h"
 
+#include "server/StoreRecord.h"
+
 namespace authsrv {
 namespace {
 
@@ -10,11 +12,12 @@ enum { kSweepPerCall = 4 };
 void MemoryStore::UinState::Prune(uint64_t nNow) {
   seen.Prune(nNow);
   open.Prune(nNow);
+  decided.Prune(nNow);
   issued.Prune(nNow);
 }
 
 bool MemoryStore::UinState::Empty(uint64_t nNow) const {
-  return seen.Empty() && open.Empty() && issued.Empty() && nNow >= nNewestUntil &&
+  return seen.Empty() && open.Empty() && decided.Empty() && issued.Empty() && nNow >= nNewestUntil &&
          failures.Live(nNow) == 0 && verifies.Live(nNow) == 0;
 }
 
@@ -36,15 +39,21 @@ MemoryStore::UinState& MemoryStore::State(uint32_t dwUin, uint64_t nNow) {
 }
 
 bool MemoryStore::Admit(UinState& s, const Admission& request, uint64_t nNow, Decision& out) {
-  if (const ReplyRecord* seen = s.seen.Find(request.nonce)) {
+  out.nFailures = 0;
+  if (Kept* seen = s.seen.Find(request.nonce)) {
+    if (seen->nAnswers >= kMaxAnswers) {
+      out.state = Decision::State::TooMany;
+      return true;
+    }
+    ++seen->nAnswers;
     out.state = Decision::State::Seen;
-    out.reply = *seen;
-    out.nFailures = 0;
+    out.reply = seen->reply;
     return true;
   }
   const bool bHaveNewest = nNow < s.nNewestUntil;
   if (bHaveNewest && s.dwNewest > request.dwTimestamp && s.dwNewest - request.dwTimestamp > limits.nReplayWindowS) {
-    Keep(s, request, nNow, Decision::State::Replayed, request.replayed, out);
+    out.state = Decision::State::Replayed;
+    out.reply = request.replayed;
     return true;
   }
   if (!bHaveNewest || request.dwTimestamp > s.dwNewest) s.dwNewest = request.dwTimestamp;
@@ -52,12 +61,8 @@ bool MemoryStore::Admit(UinState& s, const Admission& request, uint64_t nNow, De
   return false;
 }
 
-void MemoryStore::Keep(UinState& s, const Admission& request, uint64_t nNow, Decision::State state,
-                       const ReplyRecord& reply, Decision& out) {
-  s.seen.Put(request.nonce, reply, nNow + Ms(limits.nNonceMemoryS));
-  out.state = state;
-  out.reply = reply;
-  out.nFailures = 0;
+void MemoryStore::Keep(UinState& s, const Admission& request, uint64_t nNow, const ReplyRecord& reply) {
+  s.seen.Put(request.nonce, Kept{reply}, nNow + Ms(limits.nNonceMemoryS));
 }
 
 bool MemoryStore::Decide(const Request308& request, Decision& out, std::string&) {
@@ -65,27 +70,26 @@ bool MemoryStore::Decide(const Request308& request, Decision& out, std::string&)
   UinState& s = State(request.dwUin, nNow);
   if (Admit(s, request, nNow, out)) return true;
   using S = Decision::State;
-  if (!request.bMayOpen) {
-    Keep(s, request, nNow, S::Refused, request.refused, out);
+  const auto refuse = [&](S state, const ReplyRecord& reply) {
+    out.state = state;
+    out.reply = reply;
     return true;
-  }
-  if (s.verifies.Live(nNow) >= limits.nVerifyLimit) {
-    Keep(s, request, nNow, S::Throttled, request.throttled, out);
-    return true;
-  }
+  };
+  if (!request.bMayOpen) return refuse(S::Refused, request.refused);
+  if (s.verifies.Live(nNow) >= limits.nVerifyLimit) return refuse(S::Throttled, request.throttled);
   s.verifies.Count(nNow, Ms(limits.nVerifyPeriodS));
   for (uint16_t id : request.candidates) {
     if (s.issued.Find(id)) continue;
     while (s.open.Size() >= limits.nSessionsPerAccount) s.open.Erase(*s.open.Oldest());
     s.open.Put(id, true, nNow + Ms(limits.nSessionLifeS));
     s.issued.Put(id, true, nNow + Ms(limits.nSessionIdMemoryS));
-    ReplyRecord opened = request.opened;
-    opened.ushSourceId = id;
-    Keep(s, request, nNow, S::Opened, opened, out);
+    out.state = S::Opened;
+    out.reply = request.opened;
+    out.reply.ushSourceId = id;
+    Keep(s, request, nNow, out.reply);
     return true;
   }
-  Keep(s, request, nNow, S::NoFreeId, request.throttled, out);
-  return true;
+  return refuse(S::NoFreeId, request.throttled);
 }
 
 bool MemoryStore::Decide(const Request310& request, Decision& out, std::string&) {
@@ -93,23 +97,38 @@ bool MemoryStore::Decide(const Request310& request, Decision& out, std::string&)
   UinState& s = State(request.dwUin, nNow);
   if (Admit(s, request, nNow, out)) return true;
   using S = Decision::State;
-  if (!request.bMayUse) {
-    Keep(s, request, nNow, S::Refused, request.refused, out);
+  out.state = S::Refused;
+  out.reply = request.refused;
+  if (!request.bMayUse) return true;
+  const Mac answers = AnswersDigest(key, request.dwUin, request.ushId, request.Answers);
+  const bool bWasOpen = s.open.Erase(request.ushId);
+  const Decided* decided = bWasOpen ? nullptr : s.decided.Find(request.ushId);
+  if (decided && decided->answers == answers) {
+    out.state = S::Repeated;
+    out.reply = decided->reply;
     return true;
   }
-  const bool bWasOpen = s.open.Erase(request.ushId);
-  if (s.failures.Live(nNow) >= limits.nFailureLimit) {
-    Keep(s, request, nNow, S::Locked, request.locked, out);
-  } else if (!bWasOpen) {
-    Keep(s, request, nNow, S::NotOpen, request.refused, out);
-  } else if (request.bRight) {
+  out.nFailures = s.failures.Live(nNow);
+  if (out.nFailures >= limits.nFailureLimit) {
+    out.state = S::Locked;
+    out.reply = request.locked;
+    return true;
+  }
+  if (!bWasOpen) {
+    out.state = S::NotOpen;
+    return true;
+  }
+  if (request.bRight) {
     s.failures = Window{};
-    Keep(s, request, nNow, S::Right, request.verified, out);
+    out.state = S::Right;
+    out.reply = request.verified;
   } else {
     s.failures.Count(nNow, Ms(limits.nFailurePeriodS));
-    Keep(s, request, nNow, S::Wrong, request.refused, out);
+    out.state = S::Wrong;
   }
   out.nFailures = s.failures.Live(nNow);
+  Keep(s, request, nNow, out.reply);
+  s.decided.Put(request.ushId, Decided{out.reply, answers}, nNow + Ms(limits.nSessionLifeS));
   return true;
 }
 

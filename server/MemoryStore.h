@@ -1,8 +1,8 @@
 // The store inside one server process (--store memory). Its state is per UIN and only as large
-// as what the UINs did within the limits' periods: each operation drops what has lapsed for its
-// UIN and sweeps a few other UINs, so the state of UINs that went quiet goes away too. Holds a
-// reference to the clock, which outlives it. Not thread-safe: used from the server's one I/O
-// thread, which makes every operation atomic.
+// as what the UINs did within the limits' periods: refusals leave nothing, each operation drops
+// what has lapsed for its UIN and sweeps a few other UINs, so the state of UINs that went quiet
+// goes away too. Holds a reference to the clock, which outlives it. Not thread-safe: used from
+// the server's one I/O thread, which makes every operation atomic.
 #pragma once
 
 #include <stddef.h>
@@ -14,6 +14,7 @@
 #include "server/ExpiringMap.h"
 #include "server/Limits.h"
 #include "server/Store.h"
+#include "server/StoreKey.h"
 
 namespace authsrv {
 
@@ -41,11 +42,21 @@ class MemoryStore : public Store {
       ++n;
     }
   };
+  struct Kept {
+    ReplyRecord reply;
+    uint32_t nAnswers = 1;
+  };
+  // How a used-up session was decided, and with which answers (their digest).
+  struct Decided {
+    ReplyRecord reply;
+    Mac answers{};
+  };
   struct UinState {
-    ExpiringMap<Nonce, ReplyRecord> seen;
+    ExpiringMap<Nonce, Kept> seen;
     uint32_t dwNewest = 0;
     uint64_t nNewestUntil = 0;
     ExpiringMap<uint16_t, bool> open;
+    ExpiringMap<uint16_t, Decided> decided;
     ExpiringMap<uint16_t, bool> issued;
     Window failures;
     Window verifies;
@@ -56,16 +67,17 @@ class MemoryStore : public Store {
 
   // The UIN's state with its lapsed records dropped; a few other UINs are swept on the way.
   UinState& State(uint32_t dwUin, uint64_t nNow);
-  // Seen or Replayed (true, with out filled), or fresh: the UIN's newest timestamp raised.
+  // Seen, TooMany or Replayed (true, with out filled), or fresh: the UIN's newest timestamp raised.
   bool Admit(UinState& s, const Admission& request, uint64_t nNow, Decision& out);
   // Keeps the reply with the nonce.
-  void Keep(UinState& s, const Admission& request, uint64_t nNow, Decision::State state, const ReplyRecord& reply,
-            Decision& out);
+  void Keep(UinState& s, const Admission& request, uint64_t nNow, const ReplyRecord& reply);
   void SweepSome(uint64_t nNow);
   uint64_t Ms(uint32_t nSeconds) const { return uint64_t(nSeconds) * 1000; }
 
   AccountLimits limits;
   Clock& clock;
+  // Answers are kept as digests under a key of the process's own: nothing of them is held.
+  const StoreKey key = StoreKey::Random();
   std::map<uint32_t, UinState> mapUins;
   uint32_t dwSweepFrom = 0;
 };

@@ -1,6 +1,9 @@
 #include "server/Options.h"
 
-#include "server/RedisStore.h"
+#include <stdlib.h>
+
+#include <fstream>
+
 #include "server/TextUtil.h"
 
 namespace authsrv {
@@ -15,7 +18,12 @@ const char kServerUsage[] =
     "  --accounts FILE     accounts file (see docs/server.md; samples/accounts.ini)\n"
     "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8601); port 0 takes a free port\n"
     "  --store STORE       where sessions, seen requests and budgets live: memory (default, in\n"
-    "                      this process) or redis://HOST:PORT, shared by every instance on it\n"
+    "                      this process) or redis://[USER@]HOST:PORT, shared by every instance\n"
+    "                      on it (Redis 6 or later, maxmemory-policy noeviction)\n"
+    "  --store-key FILE    the key every instance on one Redis shares (required with Redis)\n"
+    "  --make-store-key FILE  write a new store key into FILE and stop\n"
+    "  --store-password-file FILE  the Redis user's password, on the file's first line; or in\n"
+    "                      the environment as AUTHSRV_STORE_PASSWORD\n"
     "  --store-timeout MS  how long a store operation may take (500)\n"
     "\n"
     "Replays and guessing (per UIN; times in seconds):\n"
@@ -53,6 +61,8 @@ const char kServerUsage[] =
     "  --help              this text\n"
     "\n"
     "Stops on SIGINT or SIGTERM. Exit codes: 0 stopped, 1 cannot start, 64 bad usage.\n";
+
+const char kStorePasswordVariable[] = "AUTHSRV_STORE_PASSWORD";
 
 namespace {
 
@@ -122,8 +132,13 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
     }
     for (const NumberOption& n : numbers)
       if (arg == n.pszName) number = &n;
-    const bool bTakesValue =
-        number || arg == "--listen" || arg == "--accounts" || arg == "--fault" || arg == "--store";
+    std::string* pText = arg == "--listen"                ? &o.strListen
+                         : arg == "--accounts"            ? &o.strAccounts
+                         : arg == "--store-key"           ? &o.strStoreKey
+                         : arg == "--store-password-file" ? &o.strStorePasswordFile
+                         : arg == "--make-store-key"      ? &o.strMakeStoreKey
+                                                          : nullptr;
+    const bool bTakesValue = number || pText || arg == "--fault" || arg == "--store";
     if (bTakesValue && eq == std::string::npos) {
       if (i + 1 >= argc) { error = "missing value after " + arg; return false; }
       value = argv[++i];
@@ -136,18 +151,14 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
         return false;
       }
       *number->pValue = static_cast<uint32_t>(v);
-    } else if (arg == "--listen") {
-      o.strListen = value;
-    } else if (arg == "--accounts") {
-      o.strAccounts = value;
+    } else if (pText) {
+      *pText = value;
     } else if (arg == "--store") {
-      std::string host;
-      uint16_t port = 0;
-      if (value != "memory" && !ParseRedisUrl(value, host, port, error)) {
+      o.bRedis = value != "memory";
+      if (o.bRedis && !ParseRedisUrl(value, o.redis, error)) {
         error = "--store: memory or " + error;
         return false;
       }
-      o.strStore = value;
     } else if (arg == "--fault") {
       FaultRule rule;
       if (!ParseFaultRule(value, rule, error)) return false;
@@ -160,8 +171,36 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
       return false;
     }
   }
+  if (!o.strMakeStoreKey.empty()) return true;
   if (o.strAccounts.empty()) { error = "--accounts FILE is required"; return false; }
+  if (o.bRedis && o.strStoreKey.empty()) {
+    error = "--store-key FILE is required with a Redis store (authserverd --make-store-key FILE makes one)";
+    return false;
+  }
   return CheckLimits(o.limits, error);
 }
+
+bool ReadStorePassword(ServerOptions& o, std::string& error) {
+  const char* pszVariable = getenv(kStorePasswordVariable);
+  if (!o.strStorePasswordFile.empty()) {
+    if (o.redis.bPasswordInUrl) {
+      error = "the Redis password is given twice: in --store and with --store-password-file";
+      return false;
+    }
+    std::ifstream in(o.strStorePasswordFile);
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+      error = "cannot read the Redis password from " + o.strStorePasswordFile;
+      return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    o.redis.strPassword = line;
+  } else if (!o.redis.bPasswordInUrl && pszVariable && *pszVariable) {
+    o.redis.strPassword = pszVariable;
+  }
+  return true;
+}
+
+std::string DescribeStore(const ServerOptions& o) { return o.bRedis ? o.redis.Describe() : "memory"; }
 
 }  // namespace authsrv

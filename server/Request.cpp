@@ -152,7 +152,9 @@ bool ParseRequestBody(const std::vector<uint8_t>& plain, RequestBody& body, std:
     body.Fields = std::move(v);
   } else {
     AnswerBody a;
+    ByteReader items = r;
     if (!ParseAnswerFields(r, a, error)) return false;
+    items.ReadBytes(items.Left() - r.Left(), a.Encoded);
     body.Fields = std::move(a);
   }
   if (!r.AtEnd()) {

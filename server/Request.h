@@ -65,6 +65,7 @@ struct AnsweredItem {
 
 struct AnswerBody {  // request 310
   std::vector<AnsweredItem> Items;
+  std::vector<uint8_t> Encoded;  // the items as sent, from their count on
 };
 
 struct RequestBody {

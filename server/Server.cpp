@@ -54,8 +54,8 @@ std::string FormatEndpoint(const asio::ip::tcp::endpoint& endpoint) {
 
 Server::Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& delayer,
                Delayer& housekeeping, Clock& clock, const ConnectionLimits& limits)
-    : acceptor(io), log(log), housekeeping(housekeeping), clock(clock), limits(limits),
-      readBuffer(kReadBytes), context{exchange, log, delayer, clock, table, readBuffer} {}
+    : acceptor(io), log(log), housekeeping(housekeeping), clock(clock), limits(limits), limiter(log, clock),
+      readBuffer(kReadBytes), context{exchange, log, limiter, delayer, clock, table, readBuffer} {}
 
 bool Server::Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error) {
   std::error_code ec;
@@ -84,6 +84,12 @@ asio::ip::tcp::endpoint Server::LocalEndpoint() const {
 size_t Server::BufferedBytes() const {
   size_t n = 0;
   for (const Connection* c : table.All()) n += c->BufferedBytes();
+  return n;
+}
+
+size_t Server::CountIn(Connection::Phase phase) const {
+  size_t n = 0;
+  for (const Connection* c : table.All()) n += c->CurrentPhase() == phase;
   return n;
 }
 
@@ -135,36 +141,46 @@ void Server::Admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& 
   const auto peer = remote.address();
   const auto refuse = [&](const std::string& why) {
     socket.close(ec);
-    log.Line("#" + std::to_string(nId) + " from " + FormatEndpoint(remote) + " refused: " + why);
+    limiter.Line("#" + std::to_string(nId) + " from " + FormatEndpoint(remote) + " refused: " + why +
+                 ", each with a session or a request under way");
   };
-  const std::string perPeer = std::to_string(table.CountOf(peer)) + " connections from " + peer.to_string();
-  if (table.CountOf(peer) >= limits.nPeerLimit && !MakeRoom(table.OldestIdleOf(peer), perPeer))
-    return refuse(perPeer + ", none idle");
+  const std::string perPeer = std::to_string(table.CountOf(peer)) + " connections from " +
+                              ConnectionTable::DescribeGroup(ConnectionTable::GroupOf(peer));
+  if (table.CountOf(peer) >= limits.nPeerLimit && !MakeRoom(table.ToGiveWayOf(peer), perPeer))
+    return refuse(perPeer);
   const std::string inAll = std::to_string(table.Count()) + " connections in all";
-  if (table.Count() >= limits.nConnectionLimit && !MakeRoom(table.OldestIdle(), inAll))
-    return refuse(inAll + ", none idle");
+  if (table.Count() >= limits.nConnectionLimit && !MakeRoom(table.ToGiveWay(), inAll)) return refuse(inAll);
   std::make_shared<Connection>(std::move(socket), remote, nId, context)->Start();
 }
 
-bool Server::MakeRoom(Connection* pOldestIdle, const std::string& why) {
-  if (!pOldestIdle) return false;
-  pOldestIdle->Expire("closed, the oldest idle, to make room for a new connection (" + why + ")");
+bool Server::MakeRoom(Connection* pGivesWay, const std::string& why) {
+  if (!pGivesWay) return false;
+  const bool bKeyless = pGivesWay->CurrentStanding() == ConnectionTable::Standing::Keyless;
+  pGivesWay->Expire(std::string("closed, the oldest ") + (bKeyless ? "without a valid request" : "idle") +
+                    ", to make room for a new connection (" + why + ")");
   return true;
 }
 
 void Server::CheckDeadlines() {
+  // Bounded by the connections open: each is looked at once a second.
   const uint64_t nNow = clock.SteadyMs();
+  const uint64_t nFrameMs = uint64_t(limits.nFrameDeadlineS) * 1000, nIdleMs = uint64_t(limits.nIdleLimitS) * 1000;
+  const std::string frameDeadline = std::to_string(limits.nFrameDeadlineS) + " s";
   for (Connection* c : table.All()) {
     const auto keep = c->shared_from_this();
     const uint64_t nFor = nNow - c->PhaseSinceMs();
-    if (c->CurrentPhase() == Connection::Phase::Reading) {
-      if (nFor > uint64_t(limits.nFrameDeadlineS) * 1000)
-        c->Expire("no whole frame within " + std::to_string(limits.nFrameDeadlineS) + " s of its first byte, closing");
-    } else if (nFor > uint64_t(limits.nIdleLimitS) * 1000) {
-      c->Expire(std::string(c->CurrentPhase() == Connection::Phase::Idle ? "idle" : "reply not sent") +
-                " for more than " + std::to_string(limits.nIdleLimitS) + " s, closing");
-    }
+    using Phase = Connection::Phase;
+    if (c->CurrentStanding() == ConnectionTable::Standing::Keyless && nNow - c->AcceptedAtMs() > nFrameMs)
+      c->Expire("no valid request within " + frameDeadline + " of its accept, closing");
+    else if (c->CurrentPhase() == Phase::Reading && nFor > nFrameMs)
+      c->Expire("no whole frame within " + frameDeadline + " of its first byte, closing");
+    else if (c->CurrentPhase() == Phase::Sending && nFor > nFrameMs)
+      c->Expire("reply not taken by the client within " + frameDeadline + ", closing");
+    else if ((c->CurrentPhase() == Phase::Idle || c->CurrentPhase() == Phase::Busy) && nFor > nIdleMs)
+      c->Expire(std::string(c->CurrentPhase() == Phase::Idle ? "idle" : "reply not sent") + " for more than " +
+                std::to_string(limits.nIdleLimitS) + " s, closing");
   }
+  limiter.Flush();
   housekeeping.After(kCheckEvery, [this] { CheckDeadlines(); });
 }
 

@@ -2,13 +2,16 @@
 // runs each one's exchanges. Every handler runs on the one thread that runs the I/O context, so
 // the exchange needs no lock; many clients are served at once because no handler blocks.
 //
-// Deadlines are checked once a second against the clock: a frame must be whole within the
-// frame deadline of its first byte, and a connection with no traffic for the idle limit (between
-// frames, or while its reply does not leave) is closed. When a peer address or the whole server
-// is at its cap, the oldest idle connection (of that address, or of all) makes room; when none is
-// idle, the new connection is closed at once. A failing accept (out of descriptors) is tried
-// again after a pause that doubles from 10 ms up to 1 s. The server holds references to the
-// exchange, the log, the delayers and the clock, which outlive it.
+// Deadlines are checked once a second against the clock: a connection must deliver a valid
+// request within the frame deadline of its accept, a frame must be whole within the frame
+// deadline of its first byte, a reply the socket did not take at once must be taken within the
+// frame deadline (a peer that does not read), and a connection with no traffic for the idle
+// limit (between frames, or while its reply is decided) is closed. When a peer or the whole
+// server is at its cap, a connection gives way as the connection table orders it (none that
+// holds an open session); when none may, the new connection is closed at once. A failing
+// accept (out of descriptors) is tried again after a pause that doubles from 10 ms up to 1 s.
+// The server holds references to the exchange, the log, the delayers and the clock, which
+// outlive it.
 #pragma once
 
 #include <stdint.h>
@@ -26,6 +29,7 @@
 #include "server/Exchange.h"
 #include "server/Limits.h"
 #include "server/Log.h"
+#include "server/RepeatLimiter.h"
 
 namespace authsrv {
 
@@ -46,6 +50,8 @@ class Server {
   asio::ip::tcp::endpoint LocalEndpoint() const;
   // Bytes the open connections hold for frames being read.
   size_t BufferedBytes() const;
+  // Open connections in that phase.
+  size_t CountIn(Connection::Phase phase) const;
 
  private:
   // Waits for connections to accept, then takes them.
@@ -55,8 +61,8 @@ class Server {
   void Accepted(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote);
   void AcceptFailed(const std::error_code& ec);
   void Admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote);
-  // Expires the oldest idle connection, when there is one, for a new connection.
-  bool MakeRoom(Connection* pOldestIdle, const std::string& why);
+  // Closes the connection that gives way for a new one, when there is one.
+  bool MakeRoom(Connection* pGivesWay, const std::string& why);
   void CheckDeadlines();
 
   asio::ip::tcp::acceptor acceptor;
@@ -64,6 +70,7 @@ class Server {
   Delayer& housekeeping;
   Clock& clock;
   ConnectionLimits limits;
+  RepeatLimiter limiter;
   ConnectionTable table;
   std::vector<uint8_t> readBuffer;  // every connection's reads land here first
   ConnectionContext context;

@@ -32,6 +32,17 @@ bool ParseHex(const std::string& s, std::vector<uint8_t>& out) {
   return high < 0;
 }
 
+std::string HexDigits(const uint8_t* p, size_t n) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    s += kDigits[p[i] >> 4];
+    s += kDigits[p[i] & 15];
+  }
+  return s;
+}
+
 bool ParseDecimal(const std::string& s, uint64_t max, uint64_t& value) {
   if (s.empty() || s.size() > 19) return false;
   uint64_t v = 0;

@@ -1,6 +1,7 @@
 // authserverd: the reference authentication server.
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "server/Options.h"
 #include "server/RedisStore.h"
 #include "server/Server.h"
+#include "server/StoreKey.h"
 
 using namespace authsrv;
 
@@ -30,6 +32,20 @@ int main(int argc, char** argv) {
   }
   if (options.bHelp) {
     fputs(kServerUsage, stdout);
+    return 0;
+  }
+  if (options.redis.bPasswordInUrl) {
+    for (int i = 1; i < argc; ++i) HideUrlPassword(strncmp(argv[i], "--store=", 8) == 0 ? argv[i] + 8 : argv[i]);
+    fprintf(stderr,
+            "authserverd: warning: a password on the command line can be read by other users of this machine "
+            "while it starts; give it with --store-password-file FILE or in %s\n",
+            kStorePasswordVariable);
+  }
+  if (!options.strMakeStoreKey.empty()) {
+    if (!StoreKey::MakeFile(options.strMakeStoreKey, error)) {
+      fprintf(stderr, "authserverd: %s\n", error.c_str());
+      return 1;
+    }
     return 0;
   }
   asio::ip::tcp::endpoint endpoint;
@@ -58,16 +74,18 @@ int main(int argc, char** argv) {
   asio::io_context io;
   Log log = Log::ToStdout();
   SystemClock clock;
+  StoreKey storeKey;
   std::unique_ptr<Store> store;
-  if (options.strStore == "memory") {
+  if (!options.bRedis) {
     store = std::make_unique<MemoryStore>(options.limits, clock);
   } else {
-    std::string host;
-    uint16_t port = 0;
-    ParseRedisUrl(options.strStore, host, port, error);
-    auto redis = std::make_unique<RedisStore>(host, port, options.limits, clock, options.nStoreTimeoutMs);
+    if (!StoreKey::Load(options.strStoreKey, storeKey, error) || !ReadStorePassword(options, error)) {
+      fprintf(stderr, "authserverd: %s\n", error.c_str());
+      return 1;
+    }
+    auto redis = std::make_unique<RedisStore>(options.redis, storeKey, options.limits, clock, options.nStoreTimeoutMs);
     if (!redis->Connect(error)) {
-      fprintf(stderr, "authserverd: cannot reach the store: %s\n", error.c_str());
+      fprintf(stderr, "authserverd: cannot use the store: %s\n", error.c_str());
       return 1;
     }
     store = std::move(redis);
@@ -89,7 +107,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   log.Raw("listening " + FormatEndpoint(server.LocalEndpoint()));
-  log.Line(std::to_string(accounts.size()) + " accounts from " + options.strAccounts + ", store " + options.strStore);
+  log.Line(std::to_string(accounts.size()) + " accounts from " + options.strAccounts + ", store " + DescribeStore(options));
   log.Line("descriptor limit " + (nDescriptors == UINT64_MAX ? std::string("unlimited") : std::to_string(nDescriptors)) +
            ": at most " + std::to_string(connections.nConnectionLimit) + " connections, " +
            std::to_string(connections.nPeerLimit) + " from one address");

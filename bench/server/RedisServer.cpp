@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "bench/common/BenchMain.h"
+#include "bench/common/SampleAccount.h"
+#include "server/StoreKey.h"
 
 namespace bench {
 namespace {
@@ -33,8 +35,22 @@ int FreePort() {
 
 }  // namespace
 
-RedisServer::RedisServer(const std::string& strLog) : m_nPort(FreePort()) {
+RedisServer::RedisServer(const std::string& strLog) : m_nPort(FreePort()), m_strFiles(strLog) {
   const std::string port = std::to_string(m_nPort);
+  const std::string password = "bench-" + port;
+  std::ifstream sample(SamplePath("redis-users.acl"));
+  std::stringstream users;
+  users << sample.rdbuf();
+  std::string acl = users.str();
+  const size_t at = acl.find(">CHANGE-ME");
+  if (at == std::string::npos) Fail("samples/redis-users.acl sets no password to change");
+  acl.replace(at, 10, ">" + password);
+  std::ofstream(m_strFiles + ".acl") << acl << "user default off\n";
+  std::ofstream(m_strFiles + ".password") << password << "\n";
+  std::string error;
+  unlink((m_strFiles + ".key").c_str());
+  if (!authsrv::StoreKey::MakeFile(m_strFiles + ".key", error)) Fail(error);
+  const std::string aclFile = m_strFiles + ".acl";
   m_pid = fork();
   if (m_pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the benchmark
@@ -44,7 +60,7 @@ RedisServer::RedisServer(const std::string& strLog) : m_nPort(FreePort()) {
       dup2(fd, 2);
     }
     execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--save", "",
-           "--appendonly", "no", "--dir", "/tmp", static_cast<char*>(nullptr));
+           "--appendonly", "no", "--dir", "/tmp", "--aclfile", aclFile.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   const timespec pause = {0, 10 * 1000 * 1000};
@@ -56,6 +72,11 @@ RedisServer::RedisServer(const std::string& strLog) : m_nPort(FreePort()) {
     nanosleep(&pause, nullptr);  // start-up wait of the fixture, not a measured time
   }
   Fail("redis-server did not start (log: " + strLog + "; scripts/setup installs it)");
+}
+
+std::vector<std::string> RedisServer::ServerArgs() const {
+  return {"--store", "redis://authsrv@127.0.0.1:" + std::to_string(m_nPort), "--store-key", m_strFiles + ".key",
+          "--store-password-file", m_strFiles + ".password"};
 }
 
 RedisServer::~RedisServer() {

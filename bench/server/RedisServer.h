@@ -1,10 +1,12 @@
-// A redis-server of the benchmark's own on a free loopback port, writing no files; stopped by
-// the destructor.
+// A redis-server of the benchmark's own on a free loopback port, set up as the servers should
+// find it: they log in as the user of samples/redis-users.acl and share a store key. It writes
+// no files but those (beside its log); stopped by the destructor.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -16,12 +18,14 @@ class RedisServer {
   RedisServer(const RedisServer&) = delete;
   RedisServer& operator=(const RedisServer&) = delete;
 
-  std::string Url() const { return "redis://127.0.0.1:" + std::to_string(m_nPort); }
+  // What an authserverd on it is given: --store, --store-key and --store-password-file.
+  std::vector<std::string> ServerArgs() const;
   pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;
   int m_nPort = 0;
+  std::string m_strFiles;  // the ACL, the password and the key: this and a suffix
 };
 
 }  // namespace bench

@@ -129,7 +129,10 @@ void RunSetup(const Setup& setup, int nPlayers, int nRounds, int nWorkers, Bench
   std::vector<std::unique_ptr<ServerProcess>> servers;
   for (int k = 0; k < setup.nInstances; ++k) {
     std::vector<std::string> args = {"--accounts", players, "--peer-limit", "1000000"};
-    if (redis) args.insert(args.end(), {"--store", redis->Url()});
+    if (redis) {
+      const std::vector<std::string> store = redis->ServerArgs();
+      args.insert(args.end(), store.begin(), store.end());
+    }
     servers.push_back(std::make_unique<ServerProcess>(dir + "-server" + std::to_string(k) + ".log", args));
     root.AddServerList(k, servers.back()->Port());
   }

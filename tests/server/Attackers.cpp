@@ -8,38 +8,55 @@
 
 namespace srvtest {
 
-HalfFrames::HalfFrames(unsigned short nPort, size_t nConnections, const char* pszFrom, const Bytes& head) {
-  EXPECT_LE(nConnections, size_t(kMaxConnections));
-  nConnections = std::min(nConnections, size_t(kMaxConnections));
-  const asio::ip::tcp::endpoint from(asio::ip::make_address(pszFrom), 0);
-  const asio::ip::tcp::endpoint server(asio::ip::make_address("127.0.0.1"), nPort);
-  for (size_t i = 0; i < nConnections; ++i) {
-    auto socket = std::make_unique<asio::ip::tcp::socket>(io);
-    socket->open(asio::ip::tcp::v4());
-    socket->bind(from);
-    socket->connect(server);
-    std::error_code ec;
-    asio::write(*socket, asio::buffer(head), ec);  // a refused one may be closed already
-    lstSockets.push_back(std::move(socket));
-  }
+asio::ip::tcp::socket& Crowd::Open(unsigned short nPort, const char* pszFrom, int nReceiveBuffer) {
+  auto socket = std::make_unique<asio::ip::tcp::socket>(io);
+  socket->open(asio::ip::tcp::v4());
+  // Before the connect, so that the window offered is small from the start.
+  if (nReceiveBuffer > 0) socket->set_option(asio::socket_base::receive_buffer_size(nReceiveBuffer));
+  socket->bind(asio::ip::tcp::endpoint(asio::ip::make_address(pszFrom), 0));
+  socket->connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), nPort));
+  lstSockets.push_back(std::move(socket));
+  return *lstSockets.back();
 }
 
-size_t HalfFrames::ClosedByServer() {
+size_t Crowd::ClosedByServer() {
   size_t nClosed = 0;
   for (auto& socket : lstSockets) {
     socket->non_blocking(true);
-    uint8_t b = 0;
+    uint8_t b[4096];
     std::error_code ec;
-    socket->read_some(asio::buffer(&b, 1), ec);
-    nClosed += ec && ec != asio::error::would_block && ec != asio::error::try_again;
+    // Replies a connection was sent come before the end of its stream.
+    while (!ec) socket->read_some(asio::buffer(b), ec);
+    nClosed += ec != asio::error::would_block && ec != asio::error::try_again;
   }
   return nClosed;
 }
 
-void HalfFrames::Stop() {
+void Crowd::Stop() {
   std::error_code ec;
   for (auto& socket : lstSockets) socket->close(ec);
   lstSockets.clear();
+}
+
+HalfFrames::HalfFrames(unsigned short nPort, size_t nConnections, const char* pszFrom, const Bytes& head) {
+  EXPECT_LE(nConnections, size_t(kMaxConnections));
+  for (size_t i = 0; i < std::min(nConnections, size_t(kMaxConnections)); ++i) {
+    asio::ip::tcp::socket& socket = Open(nPort, pszFrom);
+    std::error_code ec;
+    if (!head.empty()) asio::write(socket, asio::buffer(head), ec);  // a refused one may be closed already
+  }
+}
+
+NonReaders::NonReaders(unsigned short nPort, size_t nConnections, const char* pszFrom, const std::vector<Bytes>& frames) {
+  EXPECT_LE(nConnections, size_t(kMaxConnections));
+  for (size_t i = 0; i < std::min(nConnections, size_t(kMaxConnections)); ++i) {
+    asio::ip::tcp::socket& socket = Open(nPort, pszFrom, 1);
+    socket.non_blocking(true);
+    for (const Bytes& frame : frames) {
+      std::error_code ec;
+      if (socket.write_some(asio::buffer(frame), ec) != frame.size()) break;  // full, or closed
+    }
+  }
 }
 
 bool SlowSender::Send(size_t n) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ExchangeFixture.h"
+#include "server/Store.h"
 
 using namespace authsrv;
 using namespace srvtest;
@@ -104,7 +105,7 @@ TEST_F(Guessing, NoOtherAccountCanPushOutAPlayersSession) {
   const Reply info = Ask(l10001);
   const Login other = SampleLogin10002();
   const Bytes captured = Packet(other, Body308(other.dwUin));
-  for (int i = 0; i < 5000; ++i) ASSERT_FALSE(Handle(captured).bClose);
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(Handle(captured).bClose, i >= kMaxAnswers) << i;
   for (uint32_t i = 1; i < AccountLimits().nVerifyLimit; ++i) Ask(other);
   EXPECT_EQ(Answer(l10001, info, RightAnswers10001()).ulResult, 0u);
 }

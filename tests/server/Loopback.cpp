@@ -124,6 +124,20 @@ bool LoopbackServer::WaitBuffered(size_t n) {
   return true;
 }
 
+bool LoopbackServer::WaitPhase(authsrv::Connection::Phase phase, size_t n) {
+  const auto giveUp = std::chrono::steady_clock::now() + kHangGuard;
+  for (;;) {
+    std::promise<size_t> count;
+    asio::post(io, [&] { count.set_value(server.CountIn(phase)); });
+    if (count.get_future().get() >= n) return true;
+    if (std::chrono::steady_clock::now() > giveUp) {
+      ADD_FAILURE() << "never " << n << " connections in phase " << int(phase);
+      return false;
+    }
+    std::this_thread::yield();
+  }
+}
+
 void LoopbackServer::Settle() { (void)BufferedBytes(); }
 
 std::string LoopbackServer::LogText() {

@@ -78,6 +78,8 @@ class LoopbackServer {
   size_t BufferedBytes();
   // Waits until they hold at least n (the server has read that much of frames).
   bool WaitBuffered(size_t n);
+  // Waits until at least n connections are in the phase.
+  bool WaitPhase(authsrv::Connection::Phase phase, size_t n);
   // Waits until the I/O thread has run what was queued for it before this call.
   void Settle();
   std::string LogText();

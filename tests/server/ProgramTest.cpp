@@ -4,15 +4,20 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "Loopback.h"
+#include "RedisProcess.h"
+#include "server/Options.h"
+#include "server/StoreKey.h"
 
 using namespace srvtest;
 
@@ -77,6 +82,12 @@ TEST(Program, CommandLineFaults) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string bad = std::string(dir) + "/bad.ini";
   std::ofstream(bad) << "[10001]\nlogin_key = 00\n";
+  const std::string key = std::string(dir) + "/store.key";
+  {
+    Child make({"--make-store-key", key});
+    std::string out, err;
+    ASSERT_EQ(make.Wait(out, err), 0) << err;
+  }
   const Case cases[] = {
       {{"--help"}, 0, "Usage: authserverd --accounts FILE"},
       {{}, 64, "--accounts FILE is required"},
@@ -97,8 +108,19 @@ TEST(Program, CommandLineFaults) {
       {{"--accounts", kAccounts, "--nonce-memory", "299"}, 64, "--nonce-memory must be at least --replay-window"},
       {{"--accounts", kAccounts, "--session-life=7200"}, 64, "--session-id-memory must be at least --session-life"},
       {{"--accounts", kAccounts, "--peer-limit", "0"}, 64, "--peer-limit must be a number from 1 to 1000000, not 0"},
-      {{"--accounts", kAccounts, "--store", "redis"}, 64, "--store: memory or expected redis://HOST:PORT, not redis"},
-      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1"}, 1, "cannot reach the store: Redis at 127.0.0.1:1: Connection refused"},
+      {{"--accounts", kAccounts, "--store", "redis"}, 64, "--store: memory or expected redis://[USER[:PASSWORD]@]HOST:PORT"},
+      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1"}, 64, "--store-key FILE is required with a Redis store"},
+      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", key}, 1,
+       "cannot use the store: Redis at 127.0.0.1:1: Connection refused"},
+      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", bad}, 1, "bad.ini is not 64 hex digits"},
+      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", std::string(dir) + "/none"}, 1,
+       "cannot read the store key"},
+      {{"--accounts", kAccounts, "--store=redis://u:pw@127.0.0.1:1", "--store-key", key, "--store-password-file", key},
+       1, "the Redis password is given twice"},
+      {{"--accounts", kAccounts, "--store=redis://u@127.0.0.1:1", "--store-key", key, "--store-password-file",
+        std::string(dir) + "/none"},
+       1, "cannot read the Redis password from"},
+      {{"--make-store-key", key}, 1, "cannot make the store key"},
       {{"--accounts", bad}, 1, "bad.ini:2: login_key has 1 bytes"},
       {{"--accounts", std::string(dir) + "/none.ini"}, 1, "cannot read the accounts file"},
       {{"--accounts", kAccounts, "--listen", "192.0.2.1:0"}, 1, "cannot listen on 192.0.2.1:0"},
@@ -110,7 +132,80 @@ TEST(Program, CommandLineFaults) {
     EXPECT_NE((c.nExit == 0 ? out : err).find(c.pszOut), std::string::npos) << c.pszOut << "\n" << out << err;
   }
   remove(bad.c_str());
+  remove(key.c_str());
   rmdir(dir);
+}
+
+TEST(Program, MakesAStoreKeyOnlyItsOwnerReads) {
+  char dir[] = "/tmp/authserverd-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string key = std::string(dir) + "/store.key";
+  Child make({"--make-store-key", key});
+  std::string out, err;
+  ASSERT_EQ(make.Wait(out, err), 0) << err;
+  struct stat st{};
+  ASSERT_EQ(stat(key.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream in(key);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text.size(), 64u);
+  EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos) << text;
+  authsrv::StoreKey loaded;
+  std::string error;
+  EXPECT_TRUE(authsrv::StoreKey::Load(key, loaded, error)) << error;
+  remove(key.c_str());
+  rmdir(dir);
+}
+
+// However the password is given, the server logs in with it, and neither its log nor, once it
+// has started, its command line shows it.
+TEST(Program, LogsInToRedisWithAPasswordNobodyElseSees) {
+  RedisProcess redis;
+  std::ifstream in(redis.PasswordFile());
+  std::string password;
+  std::getline(in, password);
+  const std::string withPassword = "redis://authsrv:" + password + "@127.0.0.1:" + std::to_string(redis.Port());
+  struct Case {
+    const char* pszName;
+    std::vector<std::string> args;
+    bool bEnvironment;
+  };
+  const Case cases[] = {
+      {"from a file", redis.ServerArgs(), false},
+      {"from the environment", {"--store", redis.Url(), "--store-key", redis.KeyFile()}, true},
+      {"in the URL", {"--store", withPassword, "--store-key", redis.KeyFile()}, false},
+      {"in the URL after =", {"--store=" + withPassword, "--store-key", redis.KeyFile()}, false},
+  };
+  for (const Case& c : cases) {
+    if (c.bEnvironment) setenv(authsrv::kStorePasswordVariable, password.c_str(), 1);
+    ServerChild server(c.args);
+    unsetenv(authsrv::kStorePasswordVariable);
+    EXPECT_TRUE(Verify(server.Port())) << c.pszName;
+    std::ifstream cmdline("/proc/" + std::to_string(server.Pid()) + "/cmdline");
+    std::stringstream shown;
+    shown << cmdline.rdbuf();
+    EXPECT_EQ(shown.str().find(password), std::string::npos) << c.pszName;
+    server.Signal(SIGTERM);
+    std::string out, err;
+    EXPECT_EQ(server.Wait(out, err), 0) << c.pszName << ": " << err;
+    EXPECT_NE(out.find("store redis://authsrv@127.0.0.1:"), std::string::npos) << out;
+    EXPECT_EQ((out + err).find(password), std::string::npos) << c.pszName;
+    EXPECT_EQ(err.find("can be read by other users") != std::string::npos, c.args[0].find(password) != std::string::npos ||
+                                                                             c.args[1].find(password) != std::string::npos)
+        << c.pszName << ": " << err;
+  }
+
+  // A wrong password stops the start, saying so.
+  Child wrong({"--accounts", kAccounts, "--store", "redis://authsrv:not-it@127.0.0.1:" + std::to_string(redis.Port()),
+               "--store-key", redis.KeyFile()});
+  std::string out, err;
+  EXPECT_EQ(wrong.Wait(out, err), 1);
+  EXPECT_NE(err.find("cannot use the store: Redis at 127.0.0.1:" + std::to_string(redis.Port()) +
+                     ": the login of user authsrv was refused"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("not-it"), std::string::npos) << err;
 }
 
 TEST(Program, RaisesItsDescriptorLimitToTheHardLimit) {

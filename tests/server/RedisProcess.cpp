@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <arpa/inet.h>
 #include <hiredis/hiredis.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace srvtest {
 namespace {
+
+const char kPassword[] = "pw-of-the-test";
+const char kAdmin[] = "test-admin";
+const char kAdminPassword[] = "admin-pw-of-the-test";
 
 unsigned short FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -35,20 +43,70 @@ void Flatten(const redisReply* r, std::vector<std::string>& out) {
   }
 }
 
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::trunc);
+  out << text;
+  EXPECT_TRUE(out.good()) << path;
+}
+
+// The sample ACL with the test's password, an administrator for the test, the default user off.
+std::string Users() {
+  std::ifstream in(SRVTEST_SAMPLES "/redis-users.acl");
+  std::stringstream sample;
+  sample << in.rdbuf();
+  std::string users = sample.str();
+  const size_t at = users.find(">CHANGE-ME");
+  EXPECT_NE(at, std::string::npos) << "samples/redis-users.acl sets no password to change";
+  if (at != std::string::npos) users.replace(at, 10, std::string(">") + kPassword);
+  return users + "user " + kAdmin + " on >" + kAdminPassword + " ~* &* +@all\nuser default off\n";
+}
+
 }  // namespace
 
-RedisProcess::RedisProcess() : ushPort(FreePort()) {
+RedisProcess::RedisProcess(std::vector<std::string> lstExtra)
+    : ushPort(FreePort()), lstExtra(std::move(lstExtra)), key(authsrv::StoreKey::Random()) {
   // A store that loses its connection writes to a closed socket; that must not end the test.
   signal(SIGPIPE, SIG_IGN);
+  char dir[] = "/tmp/authsrv-redis.XXXXXX";
+  EXPECT_NE(mkdtemp(dir), nullptr);
+  strDir = dir;
+  WriteFile(strDir + "/users.acl", Users());
+  WriteFile(PasswordFile(), std::string(kPassword) + "\n");
+  rmdir((strDir + "/store.key").c_str());
+  std::string error;
+  EXPECT_TRUE(authsrv::StoreKey::MakeFile(KeyFile(), error)) << error;
+  EXPECT_TRUE(authsrv::StoreKey::Load(KeyFile(), key, error)) << error;
   Start();
+}
+
+RedisProcess::~RedisProcess() {
+  Stop();
+  for (const char* name : {"/users.acl", "/password", "/store.key"}) unlink((strDir + name).c_str());
+  rmdir(strDir.c_str());
+}
+
+std::string RedisProcess::Url() const { return "redis://authsrv@127.0.0.1:" + std::to_string(ushPort); }
+
+std::vector<std::string> RedisProcess::ServerArgs() const {
+  return {"--store", Url(), "--store-key", KeyFile(), "--store-password-file", PasswordFile()};
+}
+
+authsrv::RedisTarget RedisProcess::Target() const {
+  authsrv::RedisTarget t;
+  std::string error;
+  EXPECT_TRUE(authsrv::ParseRedisUrl(Url(), t, error)) << error;
+  t.strPassword = kPassword;
+  return t;
 }
 
 void RedisProcess::Start() {
   const std::string server = SRVTEST_REDIS_SERVER;
   ASSERT_EQ(server.find("NOTFOUND"), std::string::npos) << "no redis-server (scripts/setup installs it)";
-  process = std::make_unique<ChildProcess>(std::vector<std::string>{
-      server, "--port", std::to_string(ushPort), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
-      "--dir", "/tmp", "--protected-mode", "no"});
+  std::vector<std::string> argv = {server,   "--port",       std::to_string(ushPort), "--bind", "127.0.0.1",
+                                   "--save", "",             "--appendonly",          "no",     "--dir",
+                                   strDir,   "--aclfile",    strDir + "/users.acl"};
+  argv.insert(argv.end(), lstExtra.begin(), lstExtra.end());
+  process = std::make_unique<ChildProcess>(argv);
   ASSERT_TRUE(process->WaitOutput("Ready to accept connections"));
 }
 
@@ -72,6 +130,9 @@ std::vector<std::string> RedisProcess::Command(const std::vector<std::string>& a
     if (c) redisFree(c);
     return out;
   }
+  auto* login = static_cast<redisReply*>(redisCommand(c, "AUTH %s %s", kAdmin, kAdminPassword));
+  EXPECT_TRUE(login && login->type != REDIS_REPLY_ERROR) << "the administrator cannot log in";
+  if (login) freeReplyObject(login);
   std::vector<const char*> argv;
   std::vector<size_t> lengths;
   for (const std::string& a : args) {
@@ -89,6 +150,14 @@ std::vector<std::string> RedisProcess::Command(const std::vector<std::string>& a
   return out;
 }
 
+size_t RedisProcess::UsedMemory() {
+  const std::vector<std::string> info = Command({"INFO", "memory"});
+  const std::string text = info.empty() ? std::string() : info[0];
+  const size_t at = text.find("used_memory:");
+  EXPECT_NE(at, std::string::npos) << text;
+  return at == std::string::npos ? 0 : std::stoull(text.substr(at + 12));
+}
+
 RedisProcess& SharedRedis() {
   static RedisProcess redis;
   return redis;
@@ -97,7 +166,7 @@ RedisProcess& SharedRedis() {
 std::unique_ptr<authsrv::RedisStore> ConnectedRedisStore(RedisProcess& redis, const authsrv::AccountLimits& limits,
                                                          authsrv::Clock& clock) {
   redis.Command({"FLUSHALL"});
-  auto store = std::make_unique<authsrv::RedisStore>("127.0.0.1", redis.Port(), limits, clock, 2000);
+  auto store = std::make_unique<authsrv::RedisStore>(redis.Target(), redis.Key(), limits, clock, 2000);
   std::string error;
   EXPECT_TRUE(store->Connect(error)) << error;
   return store;

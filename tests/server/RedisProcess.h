@@ -1,6 +1,9 @@
-// A redis-server of a test's own on a loopback port: it writes no files (no snapshots, no
-// append-only log) and is stopped by the destructor. It can be stopped and started again on the
-// same port, or paused, as a Redis that fails under a running server.
+// A redis-server of a test's own on a loopback port, as the servers should find it in use: the
+// server logs in as the user of samples/redis-users.acl (with a password of the test's own), the
+// default user is off, and the test's own commands log in as an administrator. It writes no
+// files (no snapshots, no append-only log) but the ACL, the store key and the password, in a
+// folder of its own, and is stopped by the destructor. It can be stopped and started again on
+// the same port, or paused, as a Redis that fails under a running server.
 #pragma once
 
 #include <memory>
@@ -11,26 +14,46 @@
 #include "server/Clock.h"
 #include "server/Limits.h"
 #include "server/RedisStore.h"
+#include "server/StoreKey.h"
 
 namespace srvtest {
 
 class RedisProcess {
  public:
-  RedisProcess();  // on a free port
+  // On a free port; extra arguments for redis-server (a setting under test) come last.
+  explicit RedisProcess(std::vector<std::string> lstExtra = {});
+  ~RedisProcess();
+  RedisProcess(const RedisProcess&) = delete;
+  RedisProcess& operator=(const RedisProcess&) = delete;
+
   unsigned short Port() const { return ushPort; }
-  std::string Url() const { return "redis://127.0.0.1:" + std::to_string(ushPort); }
+  // redis://authsrv@127.0.0.1:PORT, its password in PasswordFile().
+  std::string Url() const;
+  std::string PasswordFile() const { return strDir + "/password"; }
+  std::string KeyFile() const { return strDir + "/store.key"; }
+  // What an authserverd on this Redis is given: --store, --store-key, --store-password-file.
+  std::vector<std::string> ServerArgs() const;
+  // The target with its password, and the store key.
+  authsrv::RedisTarget Target() const;
+  const authsrv::StoreKey& Key() const { return key; }
 
   void Stop();
   void Start();  // again, on the same port
   void Pause();
   void Resume();
 
-  // One command on a connection of the test's own; each element of the reply as text (an
-  // integer in decimal, nil as ""). A failed expectation when Redis does not answer.
+  // One command as the administrator, on a connection of the test's own; each element of the
+  // reply as text (an integer in decimal, nil as ""). A failed expectation when Redis does not
+  // answer or answers with an error.
   std::vector<std::string> Command(const std::vector<std::string>& args);
+  // What Redis says it holds in memory (INFO's used_memory).
+  size_t UsedMemory();
 
  private:
   unsigned short ushPort = 0;
+  std::string strDir;
+  std::vector<std::string> lstExtra;
+  authsrv::StoreKey key;
   std::unique_ptr<ChildProcess> process;
 };
 

@@ -2,12 +2,16 @@
 // carries, several servers on one Redis at once, and a Redis that goes away and comes back.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "ManualClock.h"
 #include "RedisProcess.h"
 #include "StoreRequests.h"
+#include "server/TextUtil.h"
 
 using namespace authsrv;
 using namespace srvtest;
@@ -23,29 +27,52 @@ long long Pttl(RedisProcess& redis, const std::string& key) {
 
 }  // namespace
 
-TEST(RedisUrl, HostAndPort) {
+TEST(RedisUrl, HostPortAndLogin) {
   struct Case {
     const char* pszUrl;
     const char* pszHost;  // null: refused
     uint16_t ushPort;
+    const char* pszUser;
+    const char* pszPassword;
+    const char* pszShown;  // what the log may say of it
   };
   const Case cases[] = {
-      {"redis://127.0.0.1:6379", "127.0.0.1", 6379}, {"redis://cache.example.net:7000", "cache.example.net", 7000},
-      {"redis://[::1]:6380", "::1", 6380},          {"redis://127.0.0.1", nullptr, 0},
-      {"redis://:6379", nullptr, 0},                {"redis://h:0", nullptr, 0},
-      {"redis://h:65536", nullptr, 0},              {"http://h:6379", nullptr, 0},
-      {"memory", nullptr, 0},
+      {"redis://127.0.0.1:6379", "127.0.0.1", 6379, "", "", "redis://127.0.0.1:6379"},
+      {"redis://cache.example.net:7000", "cache.example.net", 7000, "", "", "redis://cache.example.net:7000"},
+      {"redis://[::1]:6380", "::1", 6380, "", "", "redis://[::1]:6380"},
+      {"redis://authsrv@10.0.0.5:6379", "10.0.0.5", 6379, "authsrv", "", "redis://authsrv@10.0.0.5:6379"},
+      {"redis://authsrv:s3cret@10.0.0.5:6379", "10.0.0.5", 6379, "authsrv", "s3cret", "redis://authsrv@10.0.0.5:6379"},
+      {"redis://:s3cret@[::1]:6379", "::1", 6379, "", "s3cret", "redis://[::1]:6379"},
+      {"redis://a%40b:p%3Aw%25@h:1", "h", 1, "a@b", "p:w%", "redis://a@b@h:1"},
+      {"redis://u:p@ss@h:2", "h", 2, "u", "p@ss", "redis://u@h:2"},
+      {"redis://127.0.0.1", nullptr, 0, "", "", ""},
+      {"redis://:6379", nullptr, 0, "", "", ""},
+      {"redis://h:0", nullptr, 0, "", "", ""},
+      {"redis://h:65536", nullptr, 0, "", "", ""},
+      {"redis://u:@h:1", nullptr, 0, "", "", ""},
+      {"redis://u:%4@h:1", nullptr, 0, "", "", ""},
+      {"http://h:6379", nullptr, 0, "", "", ""},
+      {"memory", nullptr, 0, "", "", ""},
   };
   for (const Case& c : cases) {
-    std::string host, error;
-    uint16_t port = 0;
-    EXPECT_EQ(ParseRedisUrl(c.pszUrl, host, port, error), c.pszHost != nullptr) << c.pszUrl;
-    if (c.pszHost) {
-      EXPECT_EQ(host, c.pszHost);
-      EXPECT_EQ(port, c.ushPort);
-    } else {
-      EXPECT_NE(error.find("expected redis://HOST:PORT"), std::string::npos) << error;
+    RedisTarget t;
+    std::string error;
+    EXPECT_EQ(ParseRedisUrl(c.pszUrl, t, error), c.pszHost != nullptr) << c.pszUrl;
+    if (!c.pszHost) {
+      EXPECT_NE(error.find("expected redis://[USER[:PASSWORD]@]HOST:PORT"), std::string::npos) << error;
+      continue;
     }
+    EXPECT_EQ(t.strHost, c.pszHost) << c.pszUrl;
+    EXPECT_EQ(t.ushPort, c.ushPort) << c.pszUrl;
+    EXPECT_EQ(t.strUser, c.pszUser) << c.pszUrl;
+    EXPECT_EQ(t.strPassword, c.pszPassword) << c.pszUrl;
+    EXPECT_EQ(t.bPasswordInUrl, *c.pszPassword != 0) << c.pszUrl;
+    EXPECT_EQ(t.Describe(), c.pszShown) << c.pszUrl;
+
+    std::string shown = c.pszUrl;
+    HideUrlPassword(&shown[0]);
+    EXPECT_EQ(shown.find(c.pszPassword) == std::string::npos, *c.pszPassword != 0) << shown;
+    EXPECT_EQ(shown.size(), strlen(c.pszUrl)) << "overwritten in place";
   }
 }
 
@@ -73,15 +100,16 @@ TEST(RedisStore, EveryKeyCarriesItsOwnExpiry) {
       {uin + "n:ab0000000000000000000000", l.nNonceMemoryS}, {uin + "ts", l.nNonceMemoryS},
       {uin + "open", l.nSessionLifeS},                       {uin + "ids", l.nSessionIdMemoryS},
       {uin + "fail", l.nFailurePeriodS},                     {uin + "verify", l.nVerifyPeriodS},
+      {uin + "d:42", l.nSessionLifeS},
   };
   for (const Case& c : cases) {
     const long long ms = Pttl(redis, c.key);
     EXPECT_GT(ms, (c.nSeconds - 60) * 1000LL) << c.key;
     EXPECT_LE(ms, c.nSeconds * 1000LL) << c.key;
   }
-  // The nonces of the three requests, and the five keys of the account: nothing else, and
-  // nothing without an expiry.
-  EXPECT_EQ(redis.Command({"DBSIZE"}), std::vector<std::string>{"8"});
+  // The nonces of the three requests, the five keys of the account and the decision of its
+  // session: nothing else, and nothing without an expiry.
+  EXPECT_EQ(redis.Command({"DBSIZE"}), std::vector<std::string>{"9"});
 }
 
 // Several servers on one Redis: what one decides, the others see, and a session is used up
@@ -93,7 +121,7 @@ TEST(RedisStore, ServersOnOneRedisShareEveryRecord) {
   many.nVerifyLimit = 1000;
   many.nSessionsPerAccount = 1000;
   auto first = ConnectedRedisStore(redis, many, clock);
-  RedisStore second("127.0.0.1", redis.Port(), AccountLimits(), clock, 2000);
+  RedisStore second(redis.Target(), redis.Key(), AccountLimits(), clock, 2000);
   std::string error;
   ASSERT_TRUE(second.Connect(error)) << error;
   Decider one(*first), two(second);
@@ -108,7 +136,7 @@ TEST(RedisStore, ServersOnOneRedisShareEveryRecord) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      RedisStore mine("127.0.0.1", redis.Port(), AccountLimits(), clock, 2000);
+      RedisStore mine(redis.Target(), redis.Key(), AccountLimits(), clock, 2000);
       std::string e;
       if (!mine.Connect(e)) {
         ++nFailed;
@@ -128,11 +156,13 @@ TEST(RedisStore, ServersOnOneRedisShareEveryRecord) {
 TEST(RedisStore, ARedisThatGoesAwayIsFoundAgain) {
   ManualClock clock;
   RedisProcess redis;
-  RedisStore store("127.0.0.1", redis.Port(), AccountLimits(), clock, 300);
+  RedisStore store(redis.Target(), redis.Key(), AccountLimits(), clock, 300);
   std::string error;
   ASSERT_TRUE(store.Connect(error)) << error;
   Decision d;
-  auto decide = [&](uint32_t nNonce) { return store.Decide(Ask(7, nNonce, 1000, {1}, false), d, error); };
+  auto decide = [&](uint32_t nNonce, bool bOpen = false) {
+    return store.Decide(Ask(7, nNonce, 1000, {uint16_t(nNonce)}, bOpen), d, error);
+  };
   ASSERT_TRUE(decide(1)) << error;
 
   redis.Stop();
@@ -155,7 +185,7 @@ TEST(RedisStore, ARedisThatGoesAwayIsFoundAgain) {
 
   // A Redis that does not answer costs one time-out, then no attempt until a second has passed.
   redis.Pause();
-  EXPECT_FALSE(decide(5));
+  EXPECT_FALSE(decide(5, true));
   EXPECT_FALSE(decide(6));
   EXPECT_NE(error.find("did not answer a moment ago"), std::string::npos) << error;
   redis.Resume();
@@ -164,6 +194,89 @@ TEST(RedisStore, ARedisThatGoesAwayIsFoundAgain) {
   ASSERT_TRUE(decide(6)) << error;
   EXPECT_EQ(d.state, S::Refused);
   // The request that timed out did reach Redis: a resend of it gets the reply it was given.
-  ASSERT_TRUE(decide(5)) << error;
+  ASSERT_TRUE(decide(5, true)) << error;
   EXPECT_EQ(d.state, S::Seen);
+  EXPECT_EQ(d.reply.ushSourceId, 5);
+}
+
+TEST(RedisStore, LogsInAndRefusesARedisThatMayEvict) {
+  ManualClock clock;
+  RedisProcess& redis = SharedRedis();
+  struct Case {
+    const char* pszName;
+    std::string strUser, strPassword;
+    const char* pszError;
+  };
+  const RedisTarget good = redis.Target();
+  const Case cases[] = {
+      {"wrong password", good.strUser, "not-the-password", "the login of user authsrv was refused (Redis: WRONGPASS"},
+      {"unknown user", "nobody", good.strPassword, "the login of user nobody was refused (Redis: WRONGPASS"},
+      {"no login", "", "", "NOAUTH"},
+  };
+  for (const Case& c : cases) {
+    RedisTarget t = good;
+    t.strUser = c.strUser;
+    t.strPassword = c.strPassword;
+    RedisStore store(t, redis.Key(), AccountLimits(), clock, 2000);
+    std::string error;
+    EXPECT_FALSE(store.Connect(error)) << c.pszName;
+    EXPECT_NE(error.find(c.pszError), std::string::npos) << c.pszName << ": " << error;
+    EXPECT_EQ(error.find(good.strPassword), std::string::npos) << "the password shown: " << error;
+  }
+
+  for (const char* policy : {"allkeys-lru", "volatile-ttl"}) {
+    RedisProcess evicting({"--maxmemory-policy", policy});
+    RedisStore store(evicting.Target(), evicting.Key(), AccountLimits(), clock, 2000);
+    std::string error;
+    EXPECT_FALSE(store.Connect(error)) << policy;
+    EXPECT_NE(error.find(std::string("maxmemory-policy is ") + policy), std::string::npos) << error;
+  }
+}
+
+// Whoever can write to Redis but holds no store key: every record he writes, changes or moves
+// is never answered from, and the request is closed.
+TEST(RedisStore, ARecordWrittenWithoutTheKeyIsNeverAnsweredFrom) {
+  ManualClock clock;
+  RedisProcess& redis = SharedRedis();
+  AccountLimits l;
+  auto store = ConnectedRedisStore(redis, l, clock);
+  Decider d(*store);
+  const std::string uin = "authsrv:{7}:";
+  const auto nonceKey = [&](uint32_t n) { return uin + "n:" + HexDigits(NonceNo(n).data(), kNonceBytes); };
+  ASSERT_EQ(d.Decide(Ask(7, 1, 1000, {11})).state, S::Opened);
+  ASSERT_EQ(d.Decide(Answer(7, 2, 1000, 11, true)).state, S::Right);
+  const std::string opened = redis.Command({"GET", nonceKey(1)})[0];
+  const std::string verified = redis.Command({"GET", nonceKey(2)})[0];
+  ASSERT_EQ(d.Decide(Ask(8, 3, 1000, {12})).state, S::Opened);
+  const std::string otherUin = redis.Command({"GET", "authsrv:{8}:n:" + HexDigits(NonceNo(3).data(), kNonceBytes)})[0];
+  std::string changed = verified;
+  changed[6] = changed[6] == '1' ? '2' : '1';  // "1 311 V ...": another verdict
+
+  struct Case {
+    const char* pszName;
+    uint32_t nNonce;
+    std::string strPlanted;
+    std::function<Decision()> request;
+  };
+  const Case cases[] = {
+      {"a verdict made up for a refused 310", 10, "1 311 1 0 11 1 1600000000 " + std::string(64, 'a'),
+       [&] { return d.Decide(Answer(7, 10, 1000, 11, false)); }},
+      {"a verified 310's record moved to another 310", 11, verified,
+       [&] { return d.Decide(Answer(7, 11, 1000, 11, false)); }},
+      {"a 310's record changed", 2, changed, [&] { return d.Decide(Answer(7, 2, 1000, 11, true)); }},
+      {"a 308's record moved to another 308", 12, opened, [&] { return d.Decide(Ask(7, 12, 1000, {13})); }},
+      {"another UIN's record", 13, otherUin, [&] { return d.Decide(Ask(7, 13, 1000, {14})); }},
+      {"a verified record planted for a 308", 14, verified, [&] { return d.Decide(Ask(7, 14, 1000, {15})); }},
+  };
+  for (const Case& c : cases) {
+    redis.Command({"SET", nonceKey(c.nNonce), c.strPlanted, "PX", "600000"});
+    EXPECT_EQ(c.request().state, S::Forged) << c.pszName;
+  }
+
+  // A used-up session's decision moved to another session: its answers do not match there.
+  ASSERT_EQ(d.Open(7, {20}), 20);
+  redis.Command({"SET", uin + "d:20", redis.Command({"GET", uin + "d:11"})[0], "PX", "600000"});
+  EXPECT_EQ(d.Use(7, 20, false).state, S::Wrong) << "session 20 was open: its own answer decides";
+  redis.Command({"SET", uin + "d:21", redis.Command({"GET", uin + "d:11"})[0], "PX", "600000"});
+  EXPECT_EQ(d.Use(7, 21, true).state, S::NotOpen) << "a decision moved to a session never opened";
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ExchangeFixture.h"
+#include "server/Store.h"
 
 using namespace authsrv;
 using namespace srvtest;
@@ -40,12 +41,13 @@ TEST_F(Replay, AResent308GetsItsSessionAgainAndOpensNoOther) {
   const authsrv::Outcome first = Handle(ask);
   const Reply info = Expect(first, l10001);
   clock.AdvanceSeconds(100);
-  // More resends than the verify limit allows requests: none of them counts.
-  for (uint32_t i = 0; i <= AccountLimits().nVerifyLimit; ++i)
-    EXPECT_EQ(ResendAndCompare(ask, first, l10001).ushSourceId, info.ushSourceId);
+  for (uint32_t n = 1; n < kMaxAnswers; ++n) EXPECT_EQ(ResendAndCompare(ask, first, l10001).ushSourceId, info.ushSourceId);
   EXPECT_NE(log.find("reply 309 UIN 10001 again for a resent request"), std::string::npos) << log;
+  // A copy more is not answered: whoever sends it holds no key and gets nothing more from it.
+  EXPECT_TRUE(Handle(ask).bClose);
+  EXPECT_NE(log.find("request of UIN 10001 answered 3 times already, closing"), std::string::npos) << log;
   EXPECT_EQ(Answer(l10001, info, RightAnswers10001()).ulResult, 0u);
-  EXPECT_EQ(Ask(l10001).ulResult, 1u) << "a new request 308 is still within the limit";
+  EXPECT_EQ(Ask(l10001).ulResult, 1u) << "a new request 308 still opens a session";
 }
 
 TEST_F(Replay, AResent310GetsTheSameVerdictAndCountsOnce) {
@@ -62,10 +64,39 @@ TEST_F(Replay, AResent310GetsTheSameVerdictAndCountsOnce) {
     const Bytes packet = Packet(l10001, Answer310(l10001, info, answers));
     const authsrv::Outcome first = Handle(packet);
     EXPECT_EQ(Expect(first, l10001).ulResult, c.ulResult) << c.pszName;
-    // Far more resends than the failure limit: a wrong answer still counts once.
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(ResendAndCompare(packet, first, l10001).ulResult, c.ulResult) << c.pszName;
+    for (uint32_t n = 1; n < kMaxAnswers; ++n)
+      EXPECT_EQ(ResendAndCompare(packet, first, l10001).ulResult, c.ulResult) << c.pszName;
+    EXPECT_TRUE(Handle(packet).bClose) << c.pszName << ": answered three times in all";
   }
-  EXPECT_EQ(Answer(l10001, Ask(l10001), RightAnswers10001()).ulResult, 0u) << "one failure, not eleven";
+  EXPECT_EQ(Answer(l10001, Ask(l10001), RightAnswers10001()).ulResult, 0u) << "one failure, not three";
+}
+
+// What the module does when its single-attempt limit runs out after the server decided the
+// 310: it encodes the same answers again (a new nonce and timestamp), perhaps for another
+// instance. It gets the session's decision, with no second effect.
+TEST_F(Replay, AnAnswerEncodedAgainGetsItsSessionsDecision) {
+  std::vector<Bytes> wrongAnswers = RightAnswers10001();
+  wrongAnswers.pop_back();
+  const Reply wrongInfo = Ask(l10001);
+  const Reply wrong = Answer(l10001, wrongInfo, wrongAnswers);
+  EXPECT_EQ(wrong.ulResult, 2u);
+  for (int i = 0; i < 6; ++i) {
+    const Reply again = Answer(l10001, wrongInfo, wrongAnswers);
+    EXPECT_EQ(again.Plain, wrong.Plain) << "the same reply, its timestamp too";
+  }
+  EXPECT_NE(log.find("reply 311 UIN 10001 again: its session was decided for the same answers (a resend)"),
+            std::string::npos)
+      << log;
+
+  // The six repeats counted nothing: with three more wrong answers the budget (five) still holds.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Answer(l10001, Ask(l10001), wrongAnswers).ulResult, 2u) << i;
+  const Reply info = Ask(l10001);
+  const Reply verdict = Answer(l10001, info, RightAnswers10001());
+  ASSERT_EQ(verdict.ulResult, 0u) << "not locked";
+  const Reply again = Answer(l10001, info, RightAnswers10001());
+  EXPECT_EQ(again.Plain, verdict.Plain);
+  EXPECT_FALSE(again.SppKey.empty()) << "the signature key again";
+  EXPECT_EQ(Answer(l10001, info, wrongAnswers).ulResult, 2u) << "other answers for the used-up session";
 }
 
 TEST_F(Replay, TimestampsMoreThanTheWindowBelowTheNewestAreRefused) {

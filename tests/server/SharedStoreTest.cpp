@@ -22,7 +22,7 @@ class SharedStore : public ::testing::Test {
     StartServers(SharedRedis());
   }
   void StartServers(RedisProcess& redis) {
-    for (int k = 0; k < 3; ++k) servers.push_back(std::make_unique<ServerChild>(std::vector<std::string>{"--store", redis.Url()}));
+    for (int k = 0; k < 3; ++k) servers.push_back(std::make_unique<ServerChild>(redis.ServerArgs()));
   }
   ServerChild& Server(int k) { return *servers[size_t(k)]; }
   // The reply of one instance to one request, on a connection of its own.
@@ -74,9 +74,16 @@ TEST_F(SharedStore, AVerificationBegunOnOneInstanceEndsOnAnother) {
 TEST_F(SharedStore, AResentRequestGetsTheSameReplyFromEveryInstance) {
   const Reply info = SameFromEvery(Ask308(l));
   EXPECT_EQ(info.ulResult, 1u);
-  EXPECT_EQ(SameFromEvery(Answer310(l, info)).ulResult, 0u);
-  // Not a second use of the session anywhere: any other request 310 for it is refused.
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(Exchange(k, Answer310(l, info)).ulResult, 2u) << "instance " << k;
+  const Reply verdict = SameFromEvery(Answer310(l, info));
+  EXPECT_EQ(verdict.ulResult, 0u);
+  // Encoded again by the client (a new nonce), for any instance: the session's decision again.
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(Exchange(k, Answer310(l, info)).Plain, verdict.Plain) << "instance " << k;
+  EXPECT_TRUE(Server(1).WaitOutput("again: its session was decided for the same answers"));
+  // Not a second use of the session anywhere: other answers for it are refused.
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(Exchange(k, Packet(l, Body310(10001, info.ushSourceId, info.ushDestinationId, WrongAnswers()))).ulResult,
+              2u)
+        << "instance " << k;
   EXPECT_TRUE(Server(2).WaitOutput("no verification under way for this session"));
 }
 
@@ -86,9 +93,11 @@ TEST_F(SharedStore, ReplaysLaterAreRefusedByEveryInstance) {
   const Bytes answer = Answer310(l, info);
   EXPECT_EQ(Exchange(1, answer).ulResult, 0u);
 
-  // Later: the nonces have lapsed (the test drops them, as their expiry would).
+  // Later: the nonces and the session's decision have lapsed (the test drops them, as their
+  // expiry would).
   RedisProcess& redis = SharedRedis();
-  for (const std::string& key : redis.Command({"KEYS", "authsrv:{10001}:n:*"})) redis.Command({"DEL", key});
+  for (const char* pattern : {"authsrv:{10001}:n:*", "authsrv:{10001}:d:*"})
+    for (const std::string& key : redis.Command({"KEYS", pattern})) redis.Command({"DEL", key});
   for (int k = 0; k < 3; ++k) EXPECT_EQ(Exchange(k, answer).ulResult, 2u) << "the session is used up, instance " << k;
 
   // Once the player has made a later request, the captured 308 is refused by its timestamp.

@@ -43,12 +43,14 @@ authsrv::Request308 Ask(uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp, s
 }
 
 authsrv::Request310 Answer(uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp, uint16_t ushId, bool bRight,
-                           bool bMayUse) {
+                           bool bMayUse, const std::string& strAnswers) {
   authsrv::Request310 q;
   Admit(q, dwUin, nNonce, dwTimestamp, 311);
   q.bMayUse = bMayUse;
   q.ushId = ushId;
   q.bRight = bRight;
+  const std::string answers = strAnswers.empty() ? (bRight ? "right" : "wrong") : strAnswers;
+  q.Answers.assign(answers.begin(), answers.end());
   q.refused = Reply(311, authsrv::Verdict::Refused, kRefused);
   q.locked = Reply(311, authsrv::Verdict::Locked, kLocked);
   q.verified = Reply(311, authsrv::Verdict::Verified, kVerified);

@@ -19,8 +19,9 @@ authsrv::Nonce NonceNo(uint32_t n);
 
 authsrv::Request308 Ask(uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp, std::vector<uint16_t> candidates,
                         bool bMayOpen = true);
+// The answers as sent are "right" or "wrong" unless given.
 authsrv::Request310 Answer(uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp, uint16_t ushId, bool bRight,
-                           bool bMayUse = true);
+                           bool bMayUse = true, const std::string& strAnswers = std::string());
 
 // The decisions of one store, each request with a nonce of its own unless a test gives one.
 class Decider {
@@ -33,7 +34,9 @@ class Decider {
     const authsrv::Decision d = Decide(Ask(dwUin, ++nNonce, 1000, std::move(candidates)));
     return d.state == authsrv::Decision::State::Opened ? d.reply.ushSourceId : 0;
   }
-  authsrv::Decision Use(uint32_t dwUin, uint16_t ushId, bool bRight) { return Decide(Answer(dwUin, ++nNonce, 1000, ushId, bRight)); }
+  authsrv::Decision Use(uint32_t dwUin, uint16_t ushId, bool bRight, const std::string& strAnswers = std::string()) {
+    return Decide(Answer(dwUin, ++nNonce, 1000, ushId, bRight, true, strAnswers));
+  }
   uint32_t nNonce = 1000;
 
  private:

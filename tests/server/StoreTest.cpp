@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 
+#include "AllocatedBytes.h"
 #include "ManualClock.h"
 #include "RedisProcess.h"
 #include "StoreRequests.h"
@@ -32,10 +33,11 @@ AccountLimits SmallLimits() {
 
 using S = Decision::State;
 
-// Each store kind the server offers, made fresh for each test.
+// Each store kind the server offers, made fresh for each test, with the bytes its state takes.
 struct StoreKind {
   const char* pszName;
   std::function<std::unique_ptr<Store>(const AccountLimits&, Clock&)> make;
+  std::function<size_t()> used;
 };
 std::ostream& operator<<(std::ostream& out, const StoreKind& k) { return out << k.pszName; }
 
@@ -55,7 +57,7 @@ class StoreContract : public ::testing::TestWithParam<StoreKind> {
 
 }  // namespace
 
-TEST_P(StoreContract, ARequestIsDecidedOnceAndGetsItsReplyAgain) {
+TEST_P(StoreContract, ARequestThatChangedSomethingGetsItsReplyAgainThreeTimesInAll) {
   const Decision opened = D().Decide(Ask(7, 1, 1000, {40}));
   ASSERT_EQ(opened.state, S::Opened);
   EXPECT_EQ(opened.reply.ulResult, kOpened);
@@ -68,26 +70,113 @@ TEST_P(StoreContract, ARequestIsDecidedOnceAndGetsItsReplyAgain) {
   EXPECT_EQ(D().Open(7, {41}), 41) << "41 was not taken by the resend";
   EXPECT_EQ(D().Decide(Ask(8, 1, 1000, {40})).state, S::Opened) << "nonces are kept per UIN";
 
-  // Every kind of reply is kept as it was.
+  const Decision right = D().Decide(Answer(7, 2, 1000, 40, true));
+  const Decision wrong = D().Decide(Answer(7, 3, 1000, 41, false));
+  ASSERT_EQ(right.state, S::Right);
+  ASSERT_EQ(wrong.state, S::Wrong);
   struct Case {
+    const char* pszName;
+    std::function<Decision()> resend;
     Decision first;
-    uint32_t ulResult;
+    uint32_t nAnswered;
   };
   const Case cases[] = {
-      {D().Decide(Ask(7, 2, 1000, {50}, false)), kRefused},
-      {D().Decide(Ask(7, 3, 1, {51})), kReplayed},
-      {D().Decide(Answer(7, 4, 1000, 40, true)), kVerified},
-      {D().Decide(Answer(7, 5, 1000, 40, true)), kRefused},  // used up
+      {"opened", [&] { return D().Decide(Ask(7, 1, 1000, {42})); }, opened, 2},
+      {"verified", [&] { return D().Decide(Answer(7, 2, 1000, 40, true)); }, right, 1},
+      {"wrong", [&] { return D().Decide(Answer(7, 3, 1000, 41, false)); }, wrong, 1},
   };
-  uint32_t n = 2;
   for (const Case& c : cases) {
-    EXPECT_EQ(c.first.reply.ulResult, c.ulResult) << n;
-    const Decision d = n < 4 ? D().Decide(Ask(7, n, 1000, {52})) : D().Decide(Answer(7, n, 1000, 41, true));
-    EXPECT_EQ(d.state, S::Seen) << n;
-    EXPECT_EQ(d.reply, c.first.reply) << n;
-    ++n;
+    for (uint32_t n = c.nAnswered; n < kMaxAnswers; ++n) {
+      const Decision d = c.resend();
+      EXPECT_EQ(d.state, S::Seen) << c.pszName << " " << n;
+      EXPECT_EQ(d.reply, c.first.reply) << c.pszName << " " << n;
+    }
+    EXPECT_EQ(c.resend().state, S::TooMany) << c.pszName;
+    EXPECT_EQ(c.resend().state, S::TooMany) << c.pszName << ", for good";
   }
-  EXPECT_EQ(D().Use(7, 41, true).state, S::Right) << "the resends did not use session 41";
+  ASSERT_EQ(D().Open(7, {43}), 43);
+  EXPECT_EQ(D().Use(7, 43, false).nFailures, 2u) << "the resent wrong answer counted once";
+}
+
+TEST_P(StoreContract, RefusalsAreDecidedAgainAndKeepNothing) {
+  AccountLimits limits = SmallLimits();
+  limits.nVerifyLimit = 10;
+  Remake(limits);
+  // A spent budget, a full verify count and every ID of a candidate list given, for the cases.
+  for (uint16_t id = 1; id <= 3; ++id) {
+    ASSERT_EQ(D().Open(7, {id}), id);
+    ASSERT_EQ(D().Use(7, id, false).state, S::Wrong);
+  }
+  ASSERT_EQ(D().Open(7, {4}), 4);
+  for (uint16_t id = 1; id <= limits.nVerifyLimit; ++id) ASSERT_EQ(D().Open(8, {id}), id);
+  struct Case {
+    const char* pszName;
+    std::function<Decision()> request;
+    S want;
+  };
+  const Case cases[] = {
+      {"308 refused beforehand", [&] { return D().Decide(Ask(9, 100, 1000, {1}, false)); }, S::Refused},
+      {"310 refused beforehand", [&] { return D().Decide(Answer(9, 101, 1000, 1, true, false)); }, S::Refused},
+      {"replayed 308", [&] { return D().Decide(Ask(7, 102, 5, {11})); }, S::Replayed},
+      {"replayed 310", [&] { return D().Decide(Answer(7, 103, 5, 4, true)); }, S::Replayed},
+      {"throttled", [&] { return D().Decide(Ask(8, 104, 1000, {11})); }, S::Throttled},
+      {"no free ID", [&] { return D().Decide(Ask(7, 105, 1000, {1, 2, 3})); }, S::NoFreeId},
+      {"locked", [&] { return D().Decide(Answer(7, 106, 1000, 4, true)); }, S::Locked},
+      {"no such session", [&] { return D().Decide(Answer(9, 107, 1000, 4, true)); }, S::NotOpen},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.request().state, c.want) << c.pszName;
+    EXPECT_EQ(c.request().state, c.want) << c.pszName << ", resent: decided again";
+  }
+}
+
+TEST_P(StoreContract, AResentAnswerGetsTheDecisionOfItsSession) {
+  // The client encodes its request 310 again for another attempt (a new nonce), maybe for
+  // another instance, after the first was decided.
+  AccountLimits limits = SmallLimits();
+  limits.nVerifyLimit = 10;
+  limits.nSessionsPerAccount = 10;
+  Remake(limits);
+  for (uint16_t id = 1; id <= 5; ++id) ASSERT_EQ(D().Open(7, {id}), id);
+  const Decision wrong = D().Use(7, 1, false, "A");
+  ASSERT_EQ(wrong.nFailures, 1u);
+  const Decision again = D().Use(7, 1, false, "A");
+  EXPECT_EQ(again.state, S::Repeated);
+  EXPECT_EQ(again.reply, wrong.reply);
+  EXPECT_EQ(D().Use(7, 1, true, "B").state, S::NotOpen) << "other answers for a used-up session";
+  EXPECT_EQ(D().Use(8, 1, false, "A").state, S::NotOpen) << "another UIN's session of the same number";
+
+  const Decision right = D().Use(7, 2, true, "R");
+  ASSERT_EQ(right.state, S::Right);
+  const Decision rightAgain = D().Use(7, 2, true, "R");
+  EXPECT_EQ(rightAgain.state, S::Repeated);
+  EXPECT_EQ(rightAgain.reply, right.reply);
+  EXPECT_EQ(rightAgain.reply.ulResult, kVerified);
+
+  // The decision that spent the budget is given again as it was, with no failure counted.
+  for (uint16_t id = 3; id <= 5; ++id) ASSERT_EQ(D().Use(7, id, false, "W").state, S::Wrong) << id;
+  const Decision spent = D().Use(7, 5, false, "W");
+  EXPECT_EQ(spent.state, S::Repeated);
+  EXPECT_EQ(spent.reply.ulResult, kRefused);
+  ASSERT_EQ(D().Open(7, {6}), 6);
+  const Decision locked = D().Use(7, 6, true, "R");
+  EXPECT_EQ(locked.state, S::Locked);
+  EXPECT_EQ(locked.nFailures, 3u) << "the repeated decisions counted nothing";
+}
+
+TEST_P(StoreContract, OneAccountsFloodOfRefusedRequestsLeavesTheStoreAsItWas) {
+  // A player with his own login key sends fresh requests 308 past his limit without end.
+  for (uint16_t id = 1; id <= SmallLimits().nVerifyLimit; ++id) ASSERT_EQ(D().Open(7, {id}), id);
+  const size_t nBefore = GetParam().used();
+  for (int i = 0; i < 40000; ++i) {
+    const Decision d = D().Decide(Ask(7, uint32_t(100000 + i), 1000, {uint16_t(100 + i % 1000)}));
+    if (d.state != S::Throttled) {
+      ADD_FAILURE() << "request " << i << " was not throttled";
+      break;
+    }
+  }
+  const size_t nAfter = GetParam().used();
+  EXPECT_LT(nAfter, nBefore + (1u << 20)) << "from " << nBefore << " to " << nAfter << " bytes";
 }
 
 TEST_P(StoreContract, TimestampsOlderThanTheWindowBelowTheNewestAreReplays) {
@@ -122,7 +211,7 @@ TEST_P(StoreContract, SessionsOpenUnderTheFirstIdNotGivenBefore) {
   EXPECT_EQ(D().Open(8, {5}), 5) << "IDs are per UIN";
 
   EXPECT_EQ(D().Use(7, 5, true).state, S::Right);
-  const Decision usedUp = D().Use(7, 5, true);
+  const Decision usedUp = D().Use(7, 5, true, "other answers");
   EXPECT_EQ(usedUp.state, S::NotOpen);
   EXPECT_EQ(usedUp.reply.ulResult, kRefused);
   EXPECT_EQ(D().Use(7, 9, true).state, S::NotOpen) << "never given";
@@ -175,11 +264,13 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,
                          ::testing::Values(StoreKind{"memory",
                                                      [](const AccountLimits& l, Clock& c) {
                                                        return std::make_unique<MemoryStore>(l, c);
-                                                     }},
+                                                     },
+                                                     AllocatedBytes},
                                            StoreKind{"redis",
                                                      [](const AccountLimits& l, Clock& c) -> std::unique_ptr<Store> {
                                                        return ConnectedRedisStore(SharedRedis(), l, c);
-                                                     }}),
+                                                     },
+                                                     [] { return SharedRedis().UsedMemory(); }}),
                          [](const ::testing::TestParamInfo<StoreKind>& info) { return info.param.pszName; });
 
 // Each record lapses after its own time; once every period has run out nothing is left.
