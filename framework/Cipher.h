@@ -3,9 +3,12 @@
 //
 // 1046 files the nonce of every request it seals in the process's NonceTable under its key
 // text; 1054 opens a reply only with one of the nonces filed under its key text as associated
-// data, newest first, and uses that nonce up. So a reply opens for the request it answers,
-// once: a replay, a reply meant for another request, a second reply to a resent request all
-// open to nothing.
+// data, newest first, and uses that nonce up with every older one of the key text. So a reply
+// opens for the request it answers, once, while no newer request of its key text has been
+// answered: a replay, a reply meant for another request, a second reply to a resent request, a
+// reply kept back from a verification given up all open to nothing. The ciphers cannot tell
+// that last one from the reply to an older of two verifications of one key text at once: the
+// reply that opens first leaves the older request unanswered.
 //
 // A cipher keeps three things between calls, all wiped when they change and when the component
 // goes: the context keyed for the last key text with that text's key id, and (1054) the reply

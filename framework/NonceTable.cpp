@@ -55,7 +55,10 @@ bool NonceTable::UseFirst(const uint8_t* pKeyId, const TOpens& opens) {
   try {
     for (int k = group.nCount - 1; k >= 0; --k) {
       if (!opens(group.entries[k]->nonce)) continue;
-      Drop(group.entries[k]);
+      // Once a request is answered the older ones of its key text are past: a reply kept back
+      // for one of them (from a verification given up) must not open later. The last drop may
+      // erase the group: nothing of it is read after.
+      for (int nDrop = k + 1; nDrop > 0; --nDrop) Drop(group.entries[0]);
       return true;
     }
   } catch (const std::bad_alloc&) {

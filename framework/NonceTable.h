@@ -1,8 +1,8 @@
 // The nonces of the requests the request cipher has sealed, filed by key text, so that the
 // reply cipher opens a reply only with the nonce of a request it answers as its associated
-// data, and only once. One table serves the process (Framework::nonces): every cipher on every
-// thread shares it, so a reply opens at any reply cipher of its key text, whichever request
-// cipher sealed its request.
+// data, only once, and only while no newer request of the key text has been answered. One
+// table serves the process (Framework::nonces): every cipher on every thread shares it, so a
+// reply opens at any reply cipher of its key text, whichever request cipher sealed its request.
 //
 // Key texts are never stored: entries are filed under a key id, an HMAC-SHA256 of the key text
 // the ciphers make (Cipher.cpp), compared in constant time. Bounds: the PER_KEY newest nonces of a key id, none older than
@@ -52,8 +52,8 @@ class NonceTable {
   // Files the nonce (GCM_NONCE_BYTES) of a request just sealed; false when out of memory.
   bool Record(const uint8_t* pKeyId, const uint8_t* pNonce);
   // Offers the nonces filed under the key id to opens, newest first, until it takes one; that
-  // one is used up. False when none opens. Runs opens under the table's lock, so two ciphers
-  // given the same reply cannot both open it.
+  // one is used up, and every older one of the key id with it. False when none opens. Runs
+  // opens under the table's lock, so two ciphers given the same reply cannot both open it.
   bool UseFirst(const uint8_t* pKeyId, const TOpens& opens);
   // The nonces held, expired ones included until the next call.
   size_t Size() const;

@@ -1,8 +1,9 @@
 // The ciphers 1046 and 1054: AES-256-GCM with keys HMAC-SHA256(key text, "request"/"reply"),
 // checked against known answers and against blocks the test makes and opens itself with the
 // framework's primitives (held to the published vectors by CryptoVectorTest). A reply opens
-// only when sealed with the nonce of a request 1046 sealed under the same key text, and once.
-// The table of those nonces is the process's: each test uses key texts of its own.
+// only when sealed with the nonce of a request 1046 sealed under the same key text, once, and
+// while no newer request of that key text has had its reply open. The table of those nonces is
+// the process's: each test uses key texts of its own.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -259,6 +260,37 @@ TEST_F(CipherTest, AReplyOpensOnlyForAPendingRequestAndOnlyOnce) {
       << "the request under way still opens its own reply";
 }
 
+TEST_F(CipherTest, AVerdictKeptFromOneVerificationDoesNotOpenForTheNext) {
+  // A man in the middle with no key keeps reply 311 of a verification and drops the
+  // connection; the next verification of the same key text, with wrong answers, is handed it.
+  const char* lpszKeyText = "kept verdict";
+  const Bytes questions(40, 0x09), accepted(30, 0x00), refused(30, 0x01);
+  const Bytes first308 = Request(lpszKeyText);
+  ASSERT_EQ(Open(ReplyTo(first308, lpszKeyText, questions, 1), lpszKeyText), questions);
+  const Bytes kept311 = ReplyTo(Request(lpszKeyText), lpszKeyText, accepted, 2);
+
+  const Bytes next308 = Request(lpszKeyText);
+  ASSERT_EQ(Open(ReplyTo(next308, lpszKeyText, questions, 3), lpszKeyText), questions);
+  const Bytes next310 = Request(lpszKeyText);
+  EXPECT_TRUE(Open(kept311, lpszKeyText).empty()) << "the kept verdict";
+  EXPECT_EQ(Open(ReplyTo(next310, lpszKeyText, refused, 4), lpszKeyText), refused)
+      << "the server's verdict on the answers sent";
+}
+
+TEST_F(CipherTest, OnceAReplyOpensTheOlderRequestsOfItsKeyTextGetNoReply) {
+  const char* lpszKeyText = "older requests";
+  const char* lpszOtherKeyText = "older requests, another key text";
+  const Bytes plain(18, 0x52);
+  const Bytes other = Request(lpszOtherKeyText);
+  const Bytes older = Request(lpszKeyText);
+  const Bytes answered = Request(lpszKeyText);
+  const Bytes newer = Request(lpszKeyText);
+  ASSERT_EQ(Open(ReplyTo(answered, lpszKeyText, plain, 1), lpszKeyText), plain);
+  EXPECT_TRUE(Open(ReplyTo(older, lpszKeyText, plain, 2), lpszKeyText).empty());
+  EXPECT_EQ(Open(ReplyTo(newer, lpszKeyText, plain, 3), lpszKeyText), plain) << "still waiting for its reply";
+  EXPECT_EQ(Open(ReplyTo(other, lpszOtherKeyText, plain, 4), lpszOtherKeyText), plain);
+}
+
 TEST_F(CipherTest, OnlyTheEightNewestRequestsOfAKeyTextCanBeAnswered) {
   const char* lpszKeyText = "nine requests";
   const Bytes plain(12, 0x21);
@@ -270,7 +302,9 @@ TEST_F(CipherTest, OnlyTheEightNewestRequestsOfAKeyTextCanBeAnswered) {
 
 TEST(CipherPairs, TwoComponentsWithTheSameKeyTextVerifyAtOnce) {
   // Each has its own request cipher and reply cipher; both requests are out before either
-  // reply is back, and the replies come back in either order.
+  // reply is back. Replies in the order of their requests both open; the second one first
+  // leaves the first request unanswered, as the ciphers cannot tell its reply from one kept
+  // back from a verification given up.
   ASSERT_NE(fwtest::Factory(), nullptr);
   const char* lpszKeyText = "Hex:0F0E0D0C0B0A09080706050403020100";
   for (bool bSecondFirst : {false, true}) {
@@ -290,7 +324,8 @@ TEST(CipherPairs, TwoComponentsWithTheSameKeyTextVerifyAtOnce) {
     }
     for (int n = 0; n < 2; ++n) {
       const int k = bSecondFirst ? 1 - n : n;
-      EXPECT_EQ(OpenWith(ciphers[2 + k], replies[k], lpszKeyText), plains[k]) << k;
+      const Bytes expected = bSecondFirst && k == 0 ? Bytes() : plains[k];
+      EXPECT_EQ(OpenWith(ciphers[2 + k], replies[k], lpszKeyText), expected) << k;
     }
     for (int k = 0; k < 2; ++k)
       EXPECT_TRUE(OpenWith(ciphers[3 - k], replies[k], lpszKeyText).empty()) << "nor again at the other";
@@ -298,31 +333,40 @@ TEST(CipherPairs, TwoComponentsWithTheSameKeyTextVerifyAtOnce) {
   }
 }
 
+// What a round of fresh ciphers came to.
+enum class Round { AGREED, UNANSWERED, WRONG };
+
 // Seals with a fresh 1046 and opens a reference reply to that request with a fresh 1054, both
-// for lpszKeyText, and checks both against the test's own blocks; then the same reply again,
-// which must not open. False on any difference.
-bool FreshCiphersAgreeWithTheReference(const std::string& strKeyText, const Bytes& plain) {
+// for strKeyText, and checks both against the test's own blocks; then the same reply again,
+// which must not open. UNANSWERED when the reply opened to nothing at both calls and wrote
+// nothing (a newer request of the key text was answered in between), WRONG on any other
+// difference.
+Round FreshCiphersRound(const std::string& strKeyText, const Bytes& plain) {
   ICipher* pSeal = fwtest::Create<ICipher>(MOSRI_ID_REQUEST_CIPHER);
   ICipher* pOpen = fwtest::Create<ICipher>(MOSRI_ID_REPLY_CIPHER);
-  bool bOk = pSeal && pOpen;
-  if (bOk) {
+  Round round = Round::WRONG;
+  if (pSeal && pOpen) {
     const char* lpszKeyText = strKeyText.c_str();
     const int nPlain = static_cast<int>(plain.size());
     Bytes sealed(plain.size() + 28);
-    bOk = pSeal->Transform(plain.data(), nPlain, sealed.data(), static_cast<int>(sealed.size()),
-                           lpszKeyText) == static_cast<int>(sealed.size());
     bool bVerified = false;
-    bOk = bOk && OpenBlock(DerivedKey(strKeyText, "request"), sealed, &bVerified) == plain && bVerified;
+    const bool bSealed = pSeal->Transform(plain.data(), nPlain, sealed.data(), static_cast<int>(sealed.size()),
+                                          lpszKeyText) == static_cast<int>(sealed.size()) &&
+                         OpenBlock(DerivedKey(strKeyText, "request"), sealed, &bVerified) == plain && bVerified;
     const Bytes reply = ReplyTo(sealed, strKeyText, plain, 3);
-    Bytes out(plain.size());
-    bOk = bOk && pOpen->GetOutputSize(reply.data(), static_cast<int>(reply.size()), lpszKeyText) == nPlain &&
-          pOpen->Transform(reply.data(), static_cast<int>(reply.size()), out.data(), nPlain, lpszKeyText) == nPlain &&
-          out == plain &&
-          pOpen->GetOutputSize(reply.data(), static_cast<int>(reply.size()), lpszKeyText) == 0;
+    const int nReply = static_cast<int>(reply.size());
+    Bytes out(plain.size(), 0xEE);
+    const int nSize = bSealed ? pOpen->GetOutputSize(reply.data(), nReply, lpszKeyText) : -1;
+    const int nDone = bSealed ? pOpen->Transform(reply.data(), nReply, out.data(), nPlain, lpszKeyText) : -1;
+    if (nSize == 0 && nDone == 0 && out == Bytes(plain.size(), 0xEE))
+      round = Round::UNANSWERED;
+    else if (nSize == nPlain && nDone == nPlain && out == plain &&
+             pOpen->GetOutputSize(reply.data(), nReply, lpszKeyText) == 0)
+      round = Round::AGREED;
   }
   if (pSeal) fwtest::Factory()->ReleaseInstance(pSeal);
   if (pOpen) fwtest::Factory()->ReleaseInstance(pOpen);
-  return bOk;
+  return round;
 }
 
 TEST_F(CipherTest, ManyCiphersAtOnceEachKeepTheirOwnKey) {
@@ -353,7 +397,7 @@ TEST_F(CipherTest, ManyCiphersAtOnceEachKeepTheirOwnKey) {
     for (int k = nRound; k < CIPHERS; k += 2) {
       fwtest::Factory()->ReleaseInstance(seals[k]);
       fwtest::Factory()->ReleaseInstance(opens[k]);
-      ASSERT_TRUE(FreshCiphersAgreeWithTheReference("between " + std::to_string(k), plain));
+      ASSERT_EQ(FreshCiphersRound("between " + std::to_string(k), plain), Round::AGREED);
       seals[k] = fwtest::Create<ICipher>(MOSRI_ID_REQUEST_CIPHER);
       opens[k] = fwtest::Create<ICipher>(MOSRI_ID_REPLY_CIPHER);
       ASSERT_NE(seals[k], nullptr);
@@ -366,33 +410,43 @@ TEST_F(CipherTest, ManyCiphersAtOnceEachKeepTheirOwnKey) {
   }
 }
 
-// FreshCiphersAgreeWithTheReference on 4 threads at once, 100 rounds each, with the key text
-// keyTextOf(thread, round); the rounds that failed.
-int FailuresOnThreads(std::string (*keyTextOf)(int nThread, int nRound)) {
-  enum { THREADS = 4, ROUNDS = 100 };
-  std::atomic<int> nFailures{0};
+enum { THREADS = 4, ROUNDS = 100 };
+struct Rounds {
+  int nUnanswered;
+  int nWrong;
+};
+
+// FreshCiphersRound on THREADS threads at once, ROUNDS rounds each, with the key text
+// keyTextOf(thread, round).
+Rounds RoundsOnThreads(std::string (*keyTextOf)(int nThread, int nRound)) {
+  std::atomic<int> nUnanswered{0}, nWrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t) {
-    threads.emplace_back([t, keyTextOf, &nFailures] {
+    threads.emplace_back([t, keyTextOf, &nUnanswered, &nWrong] {
       for (int k = 0; k < ROUNDS; ++k) {
         const Bytes plain(static_cast<size_t>(1 + k % 50), static_cast<unsigned char>(t));
-        if (!FreshCiphersAgreeWithTheReference(keyTextOf(t, k), plain)) ++nFailures;
+        const Round round = FreshCiphersRound(keyTextOf(t, k), plain);
+        if (round == Round::UNANSWERED) ++nUnanswered;
+        if (round == Round::WRONG) ++nWrong;
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  return nFailures.load();
+  return Rounds{nUnanswered.load(), nWrong.load()};
 }
 
 TEST(CipherThreads, CiphersOnSeveralThreadsAtOnce) {
   // Ciphers share the platform's providers (Windows) or spare handles (Linux) between threads,
-  // and the table of request nonces: each reply opens once, at its own verification, also
-  // while those of other threads with the same key text come and go.
+  // and the table of request nonces: each reply opens at most once, and only for its own
+  // request. On one key text for all, a round goes unanswered when another thread's newer
+  // request had its reply open between this round's request and its reply.
   ASSERT_NE(fwtest::Factory(), nullptr);
-  EXPECT_EQ(FailuresOnThreads([](int t, int k) { return "thread " + std::to_string(t) + " round " + std::to_string(k); }), 0)
-      << "a key text each";
-  EXPECT_EQ(FailuresOnThreads([](int, int) { return std::string("one key text on all threads"); }), 0)
-      << "one key text for all";
+  const Rounds own = RoundsOnThreads([](int t, int k) { return "thread " + std::to_string(t) + " round " + std::to_string(k); });
+  EXPECT_EQ(own.nWrong, 0) << "a key text each";
+  EXPECT_EQ(own.nUnanswered, 0) << "a key text each";
+  const Rounds shared = RoundsOnThreads([](int, int) { return std::string("one key text on all threads"); });
+  EXPECT_EQ(shared.nWrong, 0) << "one key text for all";
+  EXPECT_LT(shared.nUnanswered, THREADS * ROUNDS) << "the first reply to open had no newer one before it";
 }
 
 TEST_F(CipherTest, UnusableArgumentsGiveZero) {

@@ -1,6 +1,6 @@
 // The table of request nonces behind the reply cipher, on a clock the test sets: the order it
-// offers nonces in, its bounds (per key text, by age, in all) and that nothing it lets go of
-// stays readable in its memory.
+// offers nonces in, what using one up drops, its bounds (per key text, by age, in all) and that
+// nothing it lets go of stays readable in its memory.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -64,11 +64,36 @@ TEST_F(NonceTableTest, OffersTheNoncesOfAKeyTextNewestFirstAndEachOnce) {
   EXPECT_EQ(Offered(table, KeyId(2)), std::vector<Bytes>{Nonce(4)});
   EXPECT_TRUE(Offered(table, KeyId(3)).empty()) << "a key text that sealed nothing";
 
-  EXPECT_TRUE(Use(table, KeyId(1), Nonce(2)));
-  EXPECT_FALSE(Use(table, KeyId(1), Nonce(2))) << "used up";
-  EXPECT_FALSE(Use(table, KeyId(2), Nonce(1))) << "filed under another key text";
-  EXPECT_EQ(Offered(table, KeyId(1)), (std::vector<Bytes>{Nonce(3), Nonce(1)}));
+  EXPECT_TRUE(Use(table, KeyId(1), Nonce(1)));
+  EXPECT_FALSE(Use(table, KeyId(1), Nonce(1))) << "used up";
+  EXPECT_FALSE(Use(table, KeyId(2), Nonce(2))) << "filed under another key text";
+  EXPECT_EQ(Offered(table, KeyId(1)), (std::vector<Bytes>{Nonce(3), Nonce(2)}));
   EXPECT_EQ(table.Size(), 3u);
+}
+
+TEST_F(NonceTableTest, ANonceUsedUpTakesTheOlderOnesOfItsKeyTextWithIt) {
+  // A reply kept back for an older request must not open once a newer one was answered.
+  struct Case {
+    const char* lpszName;
+    int nUsed;  // of the nonces 1 (oldest) to 4
+    std::vector<Bytes> left;
+  } cases[] = {
+      {"the oldest", 1, {Nonce(4), Nonce(3), Nonce(2)}},
+      {"one in the middle", 3, {Nonce(4)}},
+      {"the newest", 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    NonceTable used(&ControlledClock);
+    ASSERT_TRUE(used.Record(KeyId(2).data(), Nonce(0).data()));  // older than all of key 1
+    for (int k = 1; k <= 4; ++k) ASSERT_TRUE(used.Record(KeyId(1).data(), Nonce(k).data()));
+    ASSERT_TRUE(used.Record(KeyId(3).data(), Nonce(5).data()));
+    ASSERT_TRUE(Use(used, KeyId(1), Nonce(c.nUsed)));
+    EXPECT_EQ(Offered(used, KeyId(1)), c.left);
+    EXPECT_EQ(Offered(used, KeyId(2)), std::vector<Bytes>{Nonce(0)}) << "other key texts keep theirs";
+    EXPECT_EQ(Offered(used, KeyId(3)), std::vector<Bytes>{Nonce(5)});
+    EXPECT_EQ(used.Size(), c.left.size() + 2) << "dropped, not only hidden";
+  }
 }
 
 TEST_F(NonceTableTest, KeepsTheEightNewestOfEachKeyText) {
@@ -135,6 +160,12 @@ TEST(NonceTableMemory, WhatTheTableDropsIsNotLeftInItsMemory) {
     bool bKeyIdStays;  // the key text still has nonces filed
   } cases[] = {
       {"used up", [](NonceTable& t, const Bytes& i, const Bytes& n) { EXPECT_TRUE(Use(t, i, n)); }, false},
+      {"older than one used up",
+       [](NonceTable& t, const Bytes& i, const Bytes&) {
+         ASSERT_TRUE(t.Record(i.data(), Nonce(2).data()));
+         EXPECT_TRUE(Use(t, i, Nonce(2)));
+       },
+       false},
       {"expired",
        [](NonceTable& t, const Bytes&, const Bytes&) {
          g_dwNow += NonceTable::MAX_AGE_MS;
