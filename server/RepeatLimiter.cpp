@@ -20,7 +20,9 @@ std::string RepeatLimiter::KindOf(const std::string& text) {
 
 bool RepeatLimiter::EndWindow(Kind& k, uint64_t nNow) {
   k.nWindowEndMs = nNow + kWindowMs;
-  k.nWritten = 0;
+  // A kind that overflowed its second gets no burst in the next: while it floods, one line a
+  // second stands for it.
+  k.nWritten = k.nHeld == 0 ? 0 : kBurst;
   if (k.nHeld == 0) return false;
   log.Line(k.nHeld == 1 ? k.strLast : k.strLast + " ... " + WithThousands(k.nHeld - 1) + " more like it");
   k.nHeld = 0;

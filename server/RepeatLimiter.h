@@ -2,9 +2,10 @@
 // made no request with a key yet, and refusals at the door) from growing the log without bound.
 // Lines are of one kind when they agree up to their first digit or bracket, after the
 // connection number: "#12 connected from 127.0.0.2:40000" and "#13 connected from 10.0.0.9:1"
-// are one kind. Of each kind the first kBurst lines of a second are written as they come; the
-// rest are counted, and once a second one line stands for them: the last of them, followed by
-// "... N more like it". At most kMaxKinds kinds are told apart; the rest count as one. Holds
+// are one kind. Of a kind that was quiet the first kBurst lines of a second are written as they
+// come; the rest are counted, and once a second one line stands for them: the last of them,
+// followed by "... N more like it". While the kind keeps coming, that line is all it writes. At
+// most kMaxKinds kinds are told apart; the rest count as one. Holds
 // references to the log and the clock, which outlive it. Not thread-safe: used from the
 // server's one I/O thread.
 #pragma once

@@ -3,6 +3,8 @@
 // accepts that back off when descriptors run out. The attacks are fixtures (Attackers.h); the
 // server's clock is set by hand.
 #include <dirent.h>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -312,4 +314,42 @@ TEST(Starvation, AcceptFailuresBackOffAndRecover) {
   const std::string log = server.LogText();
   EXPECT_EQ(log.find("accept failed"), log.rfind("accept failed")) << "one line for the run of failures";
   for (int fd : clients) close(fd);
+}
+
+// Traffic that needs no key (connections that send nothing valid, copies of a captured
+// request) writes a bounded number of lines however much of it comes; a player's requests are
+// all written.
+TEST(Starvation, KeylessTrafficCannotGrowTheLog) {
+  LoopbackServer server;
+  const Login l = SampleLogin10001();
+  Login wrongKey = l;
+  wrongKey.LoginKey[0] ^= 1;
+  const Bytes captured = Ask308(l);
+  RawClient owner(server.Port());
+  owner.Send(captured);
+  EXPECT_EQ(MustRead(owner.ReadPacket(), captured, l).ulResult, 1u);
+  server.Settle();
+  const std::string before = server.LogText();
+  const size_t nBefore = size_t(std::count(before.begin(), before.end(), '\n'));
+  const Bytes kinds[] = {captured, Ask308(wrongKey), Bytes{0x00, 0x05, 1, 2, 3}, Bytes{0x00, 0x01}};
+  for (int i = 0; i < 400; ++i) {
+    RawClient c(server.Port());
+    c.Send(kinds[i % 4]);
+    c.StopSending();
+    c.ReadToEnd();
+  }
+  server.Settle();
+  const std::string flood = server.LogText();
+  const size_t nFlood = size_t(std::count(flood.begin(), flood.end(), '\n')) - nBefore;
+  EXPECT_LT(nFlood, 150u) << "for 400 connections: " << flood.substr(before.size());
+  server.Clock().AdvanceSeconds(1);
+  server.CheckDeadlines();
+  ASSERT_TRUE(server.WaitLog(" more like it"));
+
+  EXPECT_TRUE(Verify(server.Port()));
+  server.Settle();
+  const std::string after = server.LogText().substr(flood.size());
+  for (const char* line : {"request 308 UIN 10001", "reply 309 UIN 10001: 5 items", "request 310 UIN 10001",
+                           "reply 311 UIN 10001: verified"})
+    EXPECT_NE(after.find(line), std::string::npos) << line << "\n" << after;
 }
