@@ -28,6 +28,14 @@ Connection::Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoi
 }
 
 void Connection::Note(const std::string& text) {
+  if (!bNotedPeer) {
+    bNotedPeer = true;
+    Emit("connected from " + strPeer);
+  }
+  Emit(text);
+}
+
+void Connection::Emit(const std::string& text) {
   const std::string line = "#" + std::to_string(nId) + " " + text;
   if (bFresh) context.log.Line(line);
   else context.limiter.Line(line);
@@ -37,7 +45,6 @@ void Connection::Start() {
   const Log::Batch event(context.log);
   slot = context.table.Add(this, peer);
   bListed = true;
-  Note("connected from " + strPeer);
   ReadNext();
 }
 

@@ -11,6 +11,8 @@
 // Its standing in the connection table follows its requests: keyless until one is answered, in
 // session while its last reply opened a session. Until it has made a request afresh (one only
 // the key's holder can make) its lines go through the repeat limiter: anyone can cause them.
+// Its first line, where it connected from, waits for its second (its first request, or its
+// close), so that it is written as the connection turns out to be, in the same write.
 //
 // The log lines of one event (a read, a write done, an expiry) are written together when the
 // event's handler ends, after the reply has left; and before the socket closes or a spoiled
@@ -85,6 +87,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // bByClient: the client has closed its side, so only the descriptor is left to close.
   void Shut(const std::string& why, bool bByClient = false);
   void Note(const std::string& text);
+  void Emit(const std::string& text);  // one line, past the repeat limiter unless fresh
 
   asio::ip::tcp::socket socket;
   asio::ip::address peer;
@@ -98,6 +101,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   uint64_t nAcceptedAtMs = 0;
   ConnectionTable::Standing standing = ConnectionTable::Standing::Keyless;
   bool bFresh = false;  // a request of it was decided afresh
+  bool bNotedPeer = false;
   bool bListed = false;
   ConnectionTable::Handle slot;
   bool bShut = false;

@@ -1,15 +1,17 @@
 // A map whose entries lapse at a time given when each is put. Lapsed entries go in the order
 // they were put, so within one map the times must not go back (one lifetime per map, read off a
 // steady clock). An entry erased or put again leaves its old place in that order behind; the
-// place is dropped when it comes to the front. Owns its keys and values.
+// place is dropped when it comes to the front. The order is a vector read from a moving front
+// (not a deque, which takes over half a kilobyte even empty: a store holds several maps per
+// UIN). Owns its keys and values.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include <deque>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace authsrv {
 
@@ -18,11 +20,11 @@ class ExpiringMap {
  public:
   // Drops the entries whose time has come.
   void Prune(uint64_t nNow) {
-    while (!lstOrder.empty()) {
-      const Place& front = lstOrder.front();
+    while (nFront < lstOrder.size()) {
+      const Place& front = lstOrder[nFront];
       if (IsLive(front) && front.nUntil > nNow) break;
       if (IsLive(front)) mapEntries.erase(front.key);
-      lstOrder.pop_front();
+      PopFront();
     }
   }
 
@@ -36,13 +38,13 @@ class ExpiringMap {
   }
   bool Erase(const K& key) {
     const bool bErased = mapEntries.erase(key) != 0;
-    if (mapEntries.empty()) lstOrder.clear();
+    if (mapEntries.empty()) Clear();
     return bErased;
   }
   // The key put longest ago of those still here, or null.
   const K* Oldest() {
-    while (!lstOrder.empty() && !IsLive(lstOrder.front())) lstOrder.pop_front();
-    return lstOrder.empty() ? nullptr : &lstOrder.front().key;
+    while (nFront < lstOrder.size() && !IsLive(lstOrder[nFront])) PopFront();
+    return nFront < lstOrder.size() ? &lstOrder[nFront].key : nullptr;
   }
   size_t Size() const { return mapEntries.size(); }
   bool Empty() const { return mapEntries.empty(); }
@@ -56,13 +58,26 @@ class ExpiringMap {
     uint64_t nUntil;
     K key;
   };
+  void Clear() {
+    lstOrder = std::vector<Place>();  // gives its room back
+    nFront = 0;
+  }
+  // Drops the front place; the vector is compacted once half of it lies before the front.
+  void PopFront() {
+    if (++nFront == lstOrder.size()) return Clear();
+    if (nFront * 2 >= lstOrder.size()) {
+      lstOrder.erase(lstOrder.begin(), lstOrder.begin() + long(nFront));
+      nFront = 0;
+    }
+  }
   bool IsLive(const Place& p) const {
     auto it = mapEntries.find(p.key);
     return it != mapEntries.end() && it->second.nUntil == p.nUntil;
   }
 
   std::map<K, Entry> mapEntries;
-  std::deque<Place> lstOrder;  // oldest first
+  std::vector<Place> lstOrder;  // oldest first, from nFront on
+  size_t nFront = 0;
 };
 
 }  // namespace authsrv

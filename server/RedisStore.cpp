@@ -165,6 +165,7 @@ bool RedisStore::LogIn(std::string& error) {
   auth.push_back(target.strPassword);
   ReplyPtr reply;
   if (Command(auth, false, reply, error)) return true;
+  if (!pContext) return false;  // the connection failed, not the login
   error = "the login " + (target.strUser.empty() ? std::string("with the password") : "of user " + target.strUser) +
           " was refused (" + error + ")";
   return false;

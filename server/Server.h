@@ -50,7 +50,8 @@ class Server {
   asio::ip::tcp::endpoint LocalEndpoint() const;
   // Bytes the open connections hold for frames being read.
   size_t BufferedBytes() const;
-  // Open connections in that phase.
+  // Open connections, and those in a phase.
+  size_t Connections() const { return table.Count(); }
   size_t CountIn(Connection::Phase phase) const;
 
  private:

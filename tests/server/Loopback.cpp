@@ -112,30 +112,31 @@ size_t LoopbackServer::BufferedBytes() {
   return bytes.get_future().get();
 }
 
-bool LoopbackServer::WaitBuffered(size_t n) {
+bool LoopbackServer::WaitFor(const std::function<bool()>& done, const std::string& what) {
   const auto giveUp = std::chrono::steady_clock::now() + kHangGuard;
-  while (BufferedBytes() < n) {
+  for (;;) {
+    std::promise<bool> answer;
+    asio::post(io, [&] { answer.set_value(done()); });
+    if (answer.get_future().get()) return true;
     if (std::chrono::steady_clock::now() > giveUp) {
-      ADD_FAILURE() << "the server never held " << n << " bytes of frames";
+      ADD_FAILURE() << "never " << what;
       return false;
     }
     std::this_thread::yield();
   }
-  return true;
+}
+
+bool LoopbackServer::WaitConnections(size_t n) {
+  return WaitFor([&] { return server.Connections() >= n; }, std::to_string(n) + " connections");
 }
 
 bool LoopbackServer::WaitPhase(authsrv::Connection::Phase phase, size_t n) {
-  const auto giveUp = std::chrono::steady_clock::now() + kHangGuard;
-  for (;;) {
-    std::promise<size_t> count;
-    asio::post(io, [&] { count.set_value(server.CountIn(phase)); });
-    if (count.get_future().get() >= n) return true;
-    if (std::chrono::steady_clock::now() > giveUp) {
-      ADD_FAILURE() << "never " << n << " connections in phase " << int(phase);
-      return false;
-    }
-    std::this_thread::yield();
-  }
+  return WaitFor([&] { return server.CountIn(phase) >= n; },
+                 std::to_string(n) + " connections in phase " + std::to_string(int(phase)));
+}
+
+bool LoopbackServer::WaitBuffered(size_t n) {
+  return WaitFor([&] { return server.BufferedBytes() >= n; }, "the server holding " + std::to_string(n) + " bytes of frames");
 }
 
 void LoopbackServer::Settle() { (void)BufferedBytes(); }

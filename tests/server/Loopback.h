@@ -78,7 +78,8 @@ class LoopbackServer {
   size_t BufferedBytes();
   // Waits until they hold at least n (the server has read that much of frames).
   bool WaitBuffered(size_t n);
-  // Waits until at least n connections are in the phase.
+  // Waits until at least n connections are open, or in the phase.
+  bool WaitConnections(size_t n);
   bool WaitPhase(authsrv::Connection::Phase phase, size_t n);
   // Waits until the I/O thread has run what was queued for it before this call.
   void Settle();
@@ -89,6 +90,9 @@ class LoopbackServer {
   bool WaitLogCount(const std::string& text, size_t n);
 
  private:
+  // Asks on the I/O thread until done says so (false, and a failed test, after a guard).
+  bool WaitFor(const std::function<bool()>& done, const std::string& what);
+
   authsrv::AccountTable accounts;
   authsrv::FaultPlan faults;
   asio::io_context io;

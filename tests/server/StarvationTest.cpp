@@ -170,7 +170,7 @@ TEST(Starvation, AtTheCapConnectionsGiveWayButNeverAPlayerWithAnOpenSession) {
   reading.Send(Bytes{0x01, 0x00});
   ASSERT_TRUE(server.WaitBuffered(2));
   RawClient silent(server.Port());
-  ASSERT_TRUE(server.WaitLog("#4 connected"));
+  ASSERT_TRUE(server.WaitConnections(4));
 
   // Those without a valid request first, oldest first, whether inside a frame or not.
   RawClient first(server.Port());
@@ -310,7 +310,7 @@ TEST(Starvation, AcceptFailuresBackOffAndRecover) {
   setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_TRUE(bFailed);
   ASSERT_TRUE(server.WaitLog("accept works again after 3 failures"));
-  ASSERT_TRUE(server.WaitLogCount("connected from 127.0.0.1", kClients));
+  ASSERT_TRUE(server.WaitConnections(kClients));
   const std::string log = server.LogText();
   EXPECT_EQ(log.find("accept failed"), log.rfind("accept failed")) << "one line for the run of failures";
   for (int fd : clients) close(fd);
