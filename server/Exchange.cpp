@@ -10,9 +10,10 @@
 namespace authsrv {
 namespace {
 
-// Each is sealed for a shared store; with the ID memory's defaults at most one ID in 36 is taken,
-// so that all eight are is a chance of about 1 in 10^12.
-enum { kSessionCandidates = 8 };
+// A shared store seals the reply of each. Even at the verify limit (with the defaults 1,800 IDs
+// given a UIN within the ID memory, one in 36) all four are taken once in 1.7 million requests
+// 308, which is refused as throttled.
+enum { kSessionCandidates = 4 };
 
 std::string Count(size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");

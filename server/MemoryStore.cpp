@@ -100,7 +100,7 @@ bool MemoryStore::Decide(const Request310& request, Decision& out, std::string&)
   out.state = S::Refused;
   out.reply = request.refused;
   if (!request.bMayUse) return true;
-  const Mac answers = AnswersDigest(key, request.dwUin, request.ushId, request.Answers);
+  const Mac answers = AnswersDigest(signer, request.dwUin, request.ushId, request.Answers);
   const bool bWasOpen = s.open.Erase(request.ushId);
   const Decided* decided = bWasOpen ? nullptr : s.decided.Find(request.ushId);
   if (decided && decided->answers == answers) {

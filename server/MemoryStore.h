@@ -77,7 +77,7 @@ class MemoryStore : public Store {
   AccountLimits limits;
   Clock& clock;
   // Answers are kept as digests under a key of the process's own: nothing of them is held.
-  const StoreKey key = StoreKey::Random();
+  Signer signer{StoreKey::Random()};
   std::map<uint32_t, UinState> mapUins;
   uint32_t dwSweepFrom = 0;
 };

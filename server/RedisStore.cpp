@@ -145,7 +145,7 @@ void RedisStore::ReplyCloser::operator()(redisReply* r) const { freeReplyObject(
 
 RedisStore::RedisStore(RedisTarget target, const StoreKey& key, const AccountLimits& limits, Clock& clock,
                        uint32_t nTimeoutMs)
-    : target(std::move(target)), key(key), limits(limits), clock(clock), nTimeoutMs(nTimeoutMs),
+    : target(std::move(target)), signer(key), limits(limits), clock(clock), nTimeoutMs(nTimeoutMs),
       verify{AdmissionScript() + kVerify, {}}, answer{AdmissionScript() + kAnswer, {}} {}
 
 RedisStore::~RedisStore() {
@@ -246,7 +246,7 @@ bool RedisStore::Command(const std::vector<std::string>& args, bool bRetry, Repl
 
 bool RedisStore::FromStore(const Admission& request, const std::string& strBinding, const std::string& sealed,
                            Decision::State state, Decision& out) {
-  out.state = OpenRecord(key, request.dwUin, strBinding, sealed, out.reply) ? state : Decision::State::Forged;
+  out.state = OpenRecord(signer, request.dwUin, strBinding, sealed, out.reply) ? state : Decision::State::Forged;
   return true;
 }
 
@@ -292,7 +292,7 @@ bool RedisStore::Decide(const Request308& request, Decision& out, std::string& e
     ReplyRecord opened = request.opened;
     opened.ushSourceId = id;
     args.push_back(std::to_string(id));
-    args.push_back(SealRecord(key, request.dwUin, binding, opened));
+    args.push_back(SealRecord(signer, request.dwUin, binding, opened));
   }
   ReplyPtr reply;
   bool bDone = false;
@@ -315,7 +315,7 @@ bool RedisStore::Decide(const Request308& request, Decision& out, std::string& e
 }
 
 bool RedisStore::Decide(const Request310& request, Decision& out, std::string& error) {
-  const Mac answers = AnswersDigest(key, request.dwUin, request.ushId, request.Answers);
+  const Mac answers = AnswersDigest(signer, request.dwUin, request.ushId, request.Answers);
   const std::string binding = BindingOfAnswers(answers);
   const std::string id = std::to_string(request.ushId);
   ReplyPtr reply;
@@ -323,7 +323,7 @@ bool RedisStore::Decide(const Request310& request, Decision& out, std::string& e
   if (!Run(answer, request, {Key(request.dwUin, "open"), Key(request.dwUin, "fail"), Key(request.dwUin, "d:" + id)},
            {request.bMayUse ? "1" : "0", id, request.bRight ? "1" : "0", std::to_string(limits.nFailureLimit),
             Ms(limits.nFailurePeriodS), HexDigits(answers.data(), answers.size()), Ms(limits.nSessionLifeS),
-            SealRecord(key, request.dwUin, binding, request.bRight ? request.verified : request.refused)},
+            SealRecord(signer, request.dwUin, binding, request.bRight ? request.verified : request.refused)},
            reply, out, bDone, error))
     return false;
   if (bDone) return true;

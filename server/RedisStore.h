@@ -9,9 +9,8 @@
 // each time. A request that finds it broken (Redis restarted) reconnects at once; a Redis that
 // does not answer within the time-out is not tried again for a second, so that it costs at most
 // one request its time-out each second. A Redis that may evict keys under memory pressure is
-// refused: failure budgets and request counts must hold until they lapse. Holds references to
-// the clock and the key, which outlive it. Not thread-safe: used from the server's one I/O
-// thread.
+// refused: failure budgets and request counts must hold until they lapse. Holds a reference to
+// the clock, which outlives it. Not thread-safe: used from the server's one I/O thread.
 #pragma once
 
 #include <stdint.h>
@@ -74,7 +73,7 @@ class RedisStore : public Store {
   std::string Where() const { return "Redis at " + target.HostPort(); }
 
   RedisTarget target;
-  const StoreKey& key;
+  Signer signer;
   AccountLimits limits;
   Clock& clock;
   uint32_t nTimeoutMs;

@@ -5,6 +5,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <gcrypt.h>
+
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -27,9 +29,14 @@ bool StoreKey::Load(const std::string& strPath, StoreKey& key, std::string& erro
   }
   std::stringstream all;
   all << in.rdbuf();
+  const std::string text = all.str();
   std::vector<uint8_t> bytes;
-  if (!ParseHex(Trim(all.str()), bytes) || bytes.size() != kBytes) {
-    error = "the store key " + strPath + " is not 64 hex digits (authserverd --make-store-key FILE makes one)";
+  // The forms keys are made in: hex digits (as --make-store-key writes them, or openssl rand
+  // -hex 32), base64 (openssl rand -base64 32), or the bytes themselves (head -c 32 /dev/urandom).
+  if (!ParseHex(Trim(text), bytes) && !ParseBase64(Trim(text), bytes)) bytes.assign(text.begin(), text.end());
+  if (bytes.size() != kBytes) {
+    error = "the store key " + strPath +
+            " is not 32 bytes (as 64 hex digits, in base64 or as they are); authserverd --make-store-key FILE makes one";
     return false;
   }
   std::copy(bytes.begin(), bytes.end(), key.bytes.begin());
@@ -52,6 +59,31 @@ bool StoreKey::MakeFile(const std::string& strPath, std::string& error) {
     return false;
   }
   return true;
+}
+
+Signer::Signer(const StoreKey& key) {
+  if (!InitCrypto() || gcry_mac_open(&pHandle, GCRY_MAC_HMAC_SHA256, 0, nullptr) != 0) {
+    pHandle = nullptr;
+    return;
+  }
+  if (gcry_mac_setkey(pHandle, key.bytes.data(), key.bytes.size()) != 0) {
+    gcry_mac_close(pHandle);
+    pHandle = nullptr;
+  }
+}
+
+Signer::~Signer() {
+  if (pHandle) gcry_mac_close(pHandle);
+}
+
+Mac Signer::Sign(std::initializer_list<std::string_view> parts) {
+  Mac mac{};
+  size_t n = mac.size();
+  // A reset keeps the key: only the message is new.
+  bool bDone = pHandle && gcry_mac_reset(pHandle) == 0;
+  for (std::string_view part : parts) bDone = bDone && gcry_mac_write(pHandle, part.data(), part.size()) == 0;
+  if (!bDone || gcry_mac_read(pHandle, mac.data(), &n) != 0) mac.fill(0);
+  return mac;
 }
 
 }  // namespace authsrv

@@ -6,9 +6,13 @@
 #include <stdint.h>
 
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "server/Crypto.h"
+
+struct gcry_mac_handle;
 
 namespace authsrv {
 
@@ -23,10 +27,25 @@ class StoreKey {
   // Writes a new random key into a new file that only its owner may read; never overwrites.
   static bool MakeFile(const std::string& strPath, std::string& error);
 
-  Mac Sign(const std::string& message) const { return HmacSha256(bytes.data(), bytes.size(), message); }
+ private:
+  friend class Signer;
+  std::array<uint8_t, kBytes> bytes{};
+};
+
+// HMAC-SHA256 under one store key, keyed once: it holds a libgcrypt handle of its own, so a
+// signer serves one thread (a store's).
+class Signer {
+ public:
+  explicit Signer(const StoreKey& key);
+  ~Signer();
+  Signer(const Signer&) = delete;
+  Signer& operator=(const Signer&) = delete;
+
+  // The MAC of the parts one after another, as of their concatenation.
+  Mac Sign(std::initializer_list<std::string_view> parts);
 
  private:
-  std::array<uint8_t, kBytes> bytes{};
+  gcry_mac_handle* pHandle = nullptr;
 };
 
 }  // namespace authsrv

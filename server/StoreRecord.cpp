@@ -30,33 +30,33 @@ bool ParseText(const std::string& text, ReplyRecord& r) {
   return true;
 }
 
-std::string MacHex(const StoreKey& key, uint32_t dwUin, const std::string& strBinding, const std::string& text) {
-  const Mac mac = key.Sign("authsrv record|" + std::to_string(dwUin) + "|" + strBinding + "|" + text);
+std::string MacHex(Signer& signer, uint32_t dwUin, const std::string& strBinding, const std::string& text) {
+  const Mac mac = signer.Sign({"authsrv record|", std::to_string(dwUin), "|", strBinding, "|", text});
   return HexDigits(mac.data(), mac.size());
 }
 
 }  // namespace
 
-Mac AnswersDigest(const StoreKey& key, uint32_t dwUin, uint16_t ushId, const std::vector<uint8_t>& answers) {
-  return key.Sign("authsrv answers|" + std::to_string(dwUin) + "|" + std::to_string(ushId) + "|" +
-                  std::string(answers.begin(), answers.end()));
+Mac AnswersDigest(Signer& signer, uint32_t dwUin, uint16_t ushId, const std::vector<uint8_t>& answers) {
+  return signer.Sign({"authsrv answers|", std::to_string(dwUin), "|", std::to_string(ushId), "|",
+                      std::string_view(reinterpret_cast<const char*>(answers.data()), answers.size())});
 }
 
 std::string BindingOfNonce(const uint8_t* pNonce, size_t nNonce) { return "n:" + HexDigits(pNonce, nNonce); }
 
 std::string BindingOfAnswers(const Mac& answers) { return "a:" + HexDigits(answers.data(), answers.size()); }
 
-std::string SealRecord(const StoreKey& key, uint32_t dwUin, const std::string& strBinding, const ReplyRecord& r) {
+std::string SealRecord(Signer& signer, uint32_t dwUin, const std::string& strBinding, const ReplyRecord& r) {
   const std::string text = Text(r);
-  return text + " " + MacHex(key, dwUin, strBinding, text);
+  return text + " " + MacHex(signer, dwUin, strBinding, text);
 }
 
-bool OpenRecord(const StoreKey& key, uint32_t dwUin, const std::string& strBinding, const std::string& sealed,
+bool OpenRecord(Signer& signer, uint32_t dwUin, const std::string& strBinding, const std::string& sealed,
                 ReplyRecord& r) {
   const size_t space = sealed.rfind(' ');
   if (space == std::string::npos) return false;
   const std::string text = sealed.substr(0, space);
-  const std::string mac = MacHex(key, dwUin, strBinding, text);
+  const std::string mac = MacHex(signer, dwUin, strBinding, text);
   const std::string got = sealed.substr(space + 1);
   return got.size() == mac.size() &&
          SameBytes(reinterpret_cast<const uint8_t*>(got.data()), reinterpret_cast<const uint8_t*>(mac.data()),

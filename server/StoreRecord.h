@@ -17,16 +17,16 @@ namespace authsrv {
 
 // The answers of a 310 for a session of the UIN, as a digest under the key: equal answers give
 // equal digests, and nothing of the answers can be read from it.
-Mac AnswersDigest(const StoreKey& key, uint32_t dwUin, uint16_t ushId, const std::vector<uint8_t>& answers);
+Mac AnswersDigest(Signer& signer, uint32_t dwUin, uint16_t ushId, const std::vector<uint8_t>& answers);
 
 // What a reply is bound to (see above).
 std::string BindingOfNonce(const uint8_t* pNonce, size_t nNonce);
 std::string BindingOfAnswers(const Mac& answers);
 
 // "TEXT MAC": the record's six numbers and the MAC over UIN, binding and text, in hex.
-std::string SealRecord(const StoreKey& key, uint32_t dwUin, const std::string& strBinding, const ReplyRecord& r);
+std::string SealRecord(Signer& signer, uint32_t dwUin, const std::string& strBinding, const ReplyRecord& r);
 // The record of a sealed line whose MAC holds for this UIN and binding; false otherwise.
-bool OpenRecord(const StoreKey& key, uint32_t dwUin, const std::string& strBinding, const std::string& sealed,
+bool OpenRecord(Signer& signer, uint32_t dwUin, const std::string& strBinding, const std::string& sealed,
                 ReplyRecord& r);
 
 }  // namespace authsrv

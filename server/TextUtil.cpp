@@ -32,6 +32,31 @@ bool ParseHex(const std::string& s, std::vector<uint8_t>& out) {
   return high < 0;
 }
 
+bool ParseBase64(const std::string& s, std::vector<uint8_t>& out) {
+  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  out.clear();
+  if (s.empty() || s.size() % 4 != 0) return false;
+  const size_t nPad = s.compare(s.size() - 2, 2, "==") == 0 ? 2 : s.back() == '=' ? 1 : 0;
+  uint32_t bits = 0;
+  for (size_t i = 0; i < s.size() - nPad; ++i) {
+    const size_t v = kDigits.find(s[i]);
+    if (v == std::string::npos) return false;
+    bits = bits << 6 | uint32_t(v);
+    if (i % 4 == 3) {
+      out.push_back(uint8_t(bits >> 16));
+      out.push_back(uint8_t(bits >> 8));
+      out.push_back(uint8_t(bits));
+    }
+  }
+  if (nPad == 1) {
+    out.push_back(uint8_t(bits >> 10));
+    out.push_back(uint8_t(bits >> 2));
+  } else if (nPad == 2) {
+    out.push_back(uint8_t(bits >> 4));
+  }
+  return true;
+}
+
 std::string HexDigits(const uint8_t* p, size_t n) {
   static const char kDigits[] = "0123456789abcdef";
   std::string s;

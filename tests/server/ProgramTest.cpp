@@ -112,7 +112,7 @@ TEST(Program, CommandLineFaults) {
       {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1"}, 64, "--store-key FILE is required with a Redis store"},
       {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", key}, 1,
        "cannot use the store: Redis at 127.0.0.1:1: Connection refused"},
-      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", bad}, 1, "bad.ini is not 64 hex digits"},
+      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", bad}, 1, "bad.ini is not 32 bytes"},
       {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", std::string(dir) + "/none"}, 1,
        "cannot read the store key"},
       {{"--accounts", kAccounts, "--store=redis://u:pw@127.0.0.1:1", "--store-key", key, "--store-password-file", key},

@@ -224,6 +224,22 @@ TEST(RedisStore, LogsInAndRefusesARedisThatMayEvict) {
     EXPECT_EQ(error.find(good.strPassword), std::string::npos) << "the password shown: " << error;
   }
 
+  // The default user's password (requirepass), given with no user (redis://:PASSWORD@...).
+  {
+    RedisProcess plain;
+    plain.Command({"ACL", "SETUSER", "default", "on", ">the-default-password", "~*", "+@all"});
+    RedisTarget t = plain.Target();
+    t.strUser.clear();
+    t.strPassword = "the-default-password";
+    RedisStore store(t, plain.Key(), AccountLimits(), clock, 2000);
+    std::string error;
+    EXPECT_TRUE(store.Connect(error)) << error;
+    t.strPassword = "another";
+    RedisStore wrong(t, plain.Key(), AccountLimits(), clock, 2000);
+    EXPECT_FALSE(wrong.Connect(error));
+    EXPECT_NE(error.find("the login with the password was refused"), std::string::npos) << error;
+  }
+
   for (const char* policy : {"allkeys-lru", "volatile-ttl"}) {
     RedisProcess evicting({"--maxmemory-policy", policy});
     RedisStore store(evicting.Target(), evicting.Key(), AccountLimits(), clock, 2000);
