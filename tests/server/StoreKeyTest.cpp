@@ -34,7 +34,6 @@ TEST(StoreKey, ReadInEveryFormAKeyIsMadeIn) {
       {"a word", "secret\n", false},
       {"empty", "", false},
   };
-  StoreKey first;
   std::string error;
   for (const Case& c : cases) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << c.strFile;
