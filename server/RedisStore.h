@@ -58,8 +58,8 @@ class RedisStore : public Store {
   // once more when bRetry. A reply that is an error counts as a failure.
   bool Command(const std::vector<std::string>& args, bool bRetry, ReplyPtr& reply, std::string& error);
   // A script over the keys of one UIN (the nonce and the newest timestamp first) with the
-  // admission's arguments first; its reply in reply, Seen, TooMany and Replayed decided in out.
-  // False when Redis failed; true with bDone when out is complete.
+  // admission's arguments first; its reply in reply, and a copy too many or a replay decided in
+  // out. False when Redis failed; true with bDone when out is complete.
   bool Run(Script& script, const Admission& request, std::vector<std::string> keys, std::vector<std::string> args,
            ReplyPtr& reply, Decision& out, bool& bDone, std::string& error);
   // A kept reply from the store, opened for this request's binding, or Forged; true.
