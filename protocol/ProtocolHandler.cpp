@@ -53,10 +53,17 @@ int TProtocalHandler::SendPackage(const void* pPackage, int nLen) {
   pPendingPackage.reset();
   nPendingLen = 0;
   pPendingPackage.reset(new (std::nothrow) unsigned char[nLen]);
-  if (!pPendingPackage) return RefusePackage();
-  memcpy(pPendingPackage.get(), pPackage, nLen);
-  nPendingLen = nLen;
-  if (!SendPending()) return RefusePackage();  // the copy stays pending
+  if (pPendingPackage) {
+    memcpy(pPendingPackage.get(), pPackage, nLen);
+    nPendingLen = nLen;
+  }
+  if (!pPendingPackage || !SendPending()) {
+    // The package replaced the one under way; refused, it goes with it. Kept, it would be
+    // sent on the next connection and timed out by the limits of the one it replaced, though
+    // the caller was told 0. The connection itself stays as it is.
+    ResetRequest();
+    return RefusePackage();
+  }
   SendPacketStartTime = TimeMark();
   return 1;
 }

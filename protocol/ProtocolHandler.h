@@ -58,7 +58,10 @@ class TProtocalHandler
   // old client, which the component releases afterwards.
   void UninitHandler();
   // 1 when the package is on its way (handed over, or a connection is being made for it),
-  // 0 with an Error line when refused. The caller's buffer may be reused at once.
+  // 0 with an Error line when refused. A package copied in replaces the one under way; refused
+  // (no memory, encoding failed on the open connection, Connect refused), nothing is pending
+  // afterwards and no limit runs, but an open connection stays open. The caller's buffer may
+  // be reused at once.
   int SendPackage(const void* pPackage, int nLen);
   // Ends the connection without reporting it: the sink is unsubscribed while the client
   // closes, so the close never comes back as OnClose.

@@ -157,5 +157,22 @@ TEST_F(HandlerTest, SendStepFailureOnConnectIsReported) {
   Factory()->RefuseComponent(MOSRI_ID_REQUEST_CIPHER, 0);
 }
 
+// A package refused by a refused Connect replaced the one that was connecting and goes with
+// it: the connection that comes up afterwards sends nothing, and no limit runs.
+TEST_F(HandlerTest, RefusedPackageIsNeverSentLater) {
+  Enter(Phase::Connecting);
+  Factory()->SetConnectResult(0);
+  QuestionBlock answers = {};
+  EXPECT_EQ(0u, Account->VerifyAnswer(&answers));
+  Factory()->SetConnectResult(1);
+  ASSERT_EQ(1, Factory()->FireConnectSuccess());
+  EXPECT_EQ(0, Factory()->SentCount());
+  s_dwNow += 100000;
+  Factory()->ClearCalls();
+  Factory()->Tick();
+  EXPECT_TRUE(ClientCalls().empty());
+  EXPECT_TRUE(Sink.Events.empty());
+}
+
 }  // namespace
 }  // namespace authtest
