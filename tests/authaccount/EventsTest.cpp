@@ -1,6 +1,11 @@
 // What the host hears: refusals by the server, failures of the exchange with their AuthError
 // codes, and hosts that call back into the component or release it from inside an event.
 #include <string.h>
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 
 #include "AccountFixture.h"
 #include "module/ModuleHost.h"
@@ -405,6 +410,42 @@ TEST_F(AuthAccountTest, CallAfterReleaseInsideAnEventTraps) {
   ASSERT_EQ(1, Factory()->FireClose(0));
   EXPECT_EQ(1, traps.Count());
   EXPECT_EQ(0, LiveComponentCount());
+}
+
+// With nothing to catch the trap (no debugger attached), it ends the process: exception
+// 0x80000003 on Windows, SIGTRAP on Linux.
+bool EndedByTheDebugTrap(int nStatus) {
+#if defined(_WIN32)
+  return static_cast<DWORD>(nStatus) == 0x80000003u;
+#else
+  return WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGTRAP;
+#endif
+}
+
+class CallAfterReleaseDeathTest : public AuthAccountTest {
+ protected:
+  // The host releases the component in an event and then calls it.
+  void ReleaseAndCallInAnEvent() {
+#if !defined(_WIN32)
+    const struct rlimit noCore = {0, 0};  // the trap's default action would dump core
+    setrlimit(RLIMIT_CORE, &noCore);
+#endif
+    Sink.OnEvent = [&](const Event&) {
+      IAuthAccount* pAccount = Account;
+      ReleaseAccount();
+      QuestionBlock answers = {};
+      pAccount->VerifyAnswer(&answers);
+    };
+    Factory()->FireClose(0);
+    exit(0);
+  }
+};
+
+TEST_F(CallAfterReleaseDeathTest, EndsTheProcessWithoutADebugger) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  MakeReady();
+  ReachAnswering();
+  EXPECT_EXIT(ReleaseAndCallInAnEvent(), EndedByTheDebugTrap, "");
 }
 
 }  // namespace
