@@ -17,8 +17,10 @@ foreach(target AuthAccount MosFact authhost)
     list(APPEND MOSRI_SHIPPED_TARGETS ${target})
     if(WIN32)
       # The linker's map names every archive member it pulled in: the third-party notices of
-      # the Windows zip are checked against it (tests/package).
-      target_link_options(${target} PRIVATE "LINKER:-Map=${CMAKE_BINARY_DIR}/linkmaps/${target}.map")
+      # the Windows zip are checked against it (tests/package). Its cross-reference table
+      # (--cref) names what refers to each symbol: the import check tells from it what pulls
+      # in an import.
+      target_link_options(${target} PRIVATE "LINKER:-Map=${CMAKE_BINARY_DIR}/linkmaps/${target}.map" "LINKER:--cref")
     endif()
   endif()
 endforeach()

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "framework/PumpClock.h"
+
 namespace mosfact {
 
 class EventPump {
@@ -26,7 +28,7 @@ class EventPump {
   class Deadline;
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using Clock = PumpClock;
   struct Due {
     Deadline* pDeadline;
     std::function<void()> fn;

@@ -38,7 +38,7 @@ void CTimer::Arm() {
 
 void CTimer::OnExpired(unsigned long long nRun) {
   if (nRun != m_nRun || Released() || !m_pSink) return;
-  const auto now = asio::steady_timer::clock_type::now();
+  const auto now = PumpClock::now();
   auto next = m_timer.expiry() + m_period;
   if (next <= now) next = now + m_period;
   m_timer.expires_at(next);

@@ -3,8 +3,9 @@
 // one is a full period later.
 #pragma once
 
-#include <asio/steady_timer.hpp>
+#include <asio/basic_waitable_timer.hpp>
 
+#include "framework/PumpClock.h"
 #include "framework/ServiceComponent.h"
 #include "mosri/Timer.h"
 
@@ -23,7 +24,7 @@ class CTimer : public TServiceComponent<ITimer> {
   void Arm();
   void OnExpired(unsigned long long nRun);
 
-  asio::steady_timer m_timer;
+  asio::basic_waitable_timer<PumpClock> m_timer;
   ITimerSink* m_pSink = nullptr;
   DWORD m_dwValue = 0;
   std::chrono::milliseconds m_period{0};

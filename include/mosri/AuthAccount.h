@@ -176,6 +176,9 @@ struct IAuthAccountEvents {
   virtual void OnAuthError(const AuthError* pError) = 0;
   // The server's security items, in the question form; answer with VerifyAnswer.
   virtual void OnVerifyQuestion(const QuestionBlock* pQuestions) = 0;
+
+ protected:
+  ~IAuthAccountEvents() = default;
 };
 
 enum { AUTH_LOGIN_KEY_BYTES = 16, AUTH_MAX_GAME_SIGNATURE_BYTES = 128, AUTH_MAX_EXTRA_DATA_BYTES = 258 };
@@ -215,4 +218,7 @@ struct IAuthAccount : IComponent, IEventSource {
   // Abandons the verification under way without an event; the component needs Initialize
   // (or SetFreePath) again before the next request.
   virtual void Stop() = 0;
+
+ protected:
+  ~IAuthAccount() = default;
 };

@@ -14,4 +14,7 @@ struct ICipher : IComponent, IEventSource {
   // written.
   virtual int Transform(const unsigned char* pIn, int nLen, unsigned char* pOut, int nOutCap,
                         const char* lpszKeyText) = 0;
+
+ protected:
+  ~ICipher() = default;
 };

@@ -1,8 +1,10 @@
 // The framework's component interface and event subscription, the base of every component.
 //
 // Binary boundary: interfaces are abstract classes whose operations stand in this slot order;
-// every component interface derives from IComponent and then IEventSource. No interface
-// declares a destructor, nothing throws across an interface.
+// every component interface derives from IComponent and then IEventSource. No interface has
+// a virtual destructor: each has a protected one, which takes no slot and keeps `delete`
+// through an interface pointer from compiling (Release ends a component; a sink belongs to
+// its host). Nothing throws across an interface.
 #pragma once
 
 #include "mosri/Win32Types.h"
@@ -30,6 +32,9 @@ struct IComponent {
   virtual void Reserved1() = 0;
   virtual void Reserved2() = 0;
   virtual void Reserved3() = 0;
+
+ protected:
+  ~IComponent() = default;
 };
 
 // Second base of every component interface. pSink is a pointer to the component's sink
@@ -39,4 +44,7 @@ struct IEventSource {
   virtual void Advise(void* pSink, DWORD dwUserData) = 0;
   // Returns the number of subscriptions removed, 0 or 1.
   virtual DWORD Unadvise(void* pSink) = 0;
+
+ protected:
+  ~IEventSource() = default;
 };

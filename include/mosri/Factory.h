@@ -43,4 +43,7 @@ struct ComponentFactory : IComponent, IEventSource {
   virtual int Reserved8() = 0;
   // Releases a component this factory made and returns 1; 0 for any other pointer.
   virtual int ReleaseInstance(IComponent* pComponent) = 0;
+
+ protected:
+  ~ComponentFactory() = default;
 };

@@ -21,4 +21,7 @@ struct IRegistry : IComponent, IEventSource {
   // 0 with the size needed in *pSize and pBuffer unchanged.
   virtual int QueryValue(DWORD dwKey, const char* lpszName, int* pType, char* pBuffer,
                          int* pSize) = 0;
+
+ protected:
+  ~IRegistry() = default;
 };

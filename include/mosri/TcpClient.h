@@ -55,6 +55,9 @@ struct ITcpClientSink {
   virtual void OnError(DWORD dwError) = 0;
   // Exactly one whole packet, from its 16-bit big-endian length on. Valid during the call.
   virtual void OnReceive(const unsigned char* pData, int nLen) = 0;
+
+ protected:
+  ~ITcpClientSink() = default;
 };
 
 struct ITcpClient : IComponent, IEventSource {
@@ -87,4 +90,7 @@ struct ITcpClient : IComponent, IEventSource {
   // Queues the bytes (copied before the call returns); non-zero when queued, 0 while not
   // connected.
   virtual int Send(const void* pData, int nLen) = 0;
+
+ protected:
+  ~ITcpClient() = default;
 };

@@ -6,6 +6,9 @@
 struct ITimerSink {
   virtual int GetVersion() = 0;  // 1
   virtual void OnTimer(DWORD dwValue) = 0;
+
+ protected:
+  ~ITimerSink() = default;
 };
 
 struct ITimer : IComponent, IEventSource {
@@ -13,4 +16,7 @@ struct ITimer : IComponent, IEventSource {
   virtual int StartTicking(DWORD dwPeriodMs, ITimerSink* pSink, DWORD dwValue, int nReserved1,
                            int nReserved2) = 0;
   virtual void StopTicking() = 0;
+
+ protected:
+  ~ITimer() = default;
 };

@@ -20,6 +20,13 @@ guide_snippet() {
     code { print }' "$1"
 }
 
+# Every interface of the public headers: each struct that declares a virtual operation.
+public_interfaces() {
+  awk '/^struct [A-Za-z_]+/ { name = $2; virt = 0 }
+       /virtual / { virt = 1 }
+       /^};/ { if (name && virt) print name; name = "" }' "$1"/include/mosri/*.h
+}
+
 # add_case DESCRIPTION COMMAND...: a compile that must succeed without a diagnostic.
 add_case() {
   local name=$1
@@ -27,6 +34,15 @@ add_case() {
   cases=$((cases + 1))
   printf '%s\n' "$name" >"$work/case-$cases.name"
   printf '%q ' "$@" >"$work/case-$cases.cmd"
+}
+
+# add_refused_case DESCRIPTION PATTERN COMMAND...: a compile that must fail with an error
+# matching PATTERN (an extended regular expression), so that it fails for the reason meant.
+add_refused_case() {
+  local name=$1 pattern=$2
+  shift 2
+  add_case "$name" "$@"
+  printf '%s\n' "$pattern" >"$work/case-$cases.refused"
 }
 
 # Runs the cases four at a time; prints each failure with its diagnostics. Status 0 when none
@@ -40,7 +56,15 @@ run_cases() {
   done
   wait
   for ((k = 1; k <= cases; k++)); do
-    if [ "$(cat "$work/case-$k.rc")" != 0 ] || [ -s "$work/case-$k.out" ]; then
+    if [ -f "$work/case-$k.refused" ]; then
+      if [ "$(cat "$work/case-$k.rc")" != 0 ] && grep -Eq -- "$(cat "$work/case-$k.refused")" "$work/case-$k.out"; then
+        continue
+      fi
+      echo "FAIL: $(cat "$work/case-$k.name") (must fail with an error matching /$(cat "$work/case-$k.refused")/)"
+      echo "  $(cat "$work/case-$k.cmd")"
+      sed 's/^/  /' "$work/case-$k.out" | head -40
+      failures=$((failures + 1))
+    elif [ "$(cat "$work/case-$k.rc")" != 0 ] || [ -s "$work/case-$k.out" ]; then
       echo "FAIL: $(cat "$work/case-$k.name")"
       echo "  $(cat "$work/case-$k.cmd")"
       sed 's/^/  /' "$work/case-$k.out" | head -40
