@@ -1,7 +1,8 @@
 # Installation and the packaged build. `cmake --build <build> --target package` makes two zips
 # in <build>/package/: the product (libraries, authhost, the public headers, the sample
 # configuration, the docs, the changelog and the third-party notices) with stripped binaries,
-# and beside it the binaries' debug information (cmake/SplitDebugInfo.cmake).
+# signed on Windows when the build is given a certificate (cmake/Signing.cmake), and beside it
+# the binaries' debug information (cmake/SplitDebugInfo.cmake).
 
 # What ships, with the description its version resource gives it.
 set(MOSRI_SHIPPED_DESCRIPTION_AuthAccount "AuthAccount account security verification module")
@@ -64,8 +65,12 @@ if(WIN32)
 endif()
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 # The staged binaries (never those of bin/, which the tests run) lose their debug information
-# to <package>-symbols.zip.
+# to <package>-symbols.zip; on Windows they are then signed (cmake/Signing.cmake).
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/SplitDebugInfo.cmake)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/Signing.cmake)
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/SignBinaries.cmake)
+endif()
 set(CPACK_MOSRI_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_MOSRI_STRIP ${CMAKE_STRIP})
 set(shipped_files)
