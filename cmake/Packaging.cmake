@@ -1,7 +1,8 @@
 # Installation and the packaged build. `cmake --build <build> --target package` makes two zips
 # in <build>/package/: the product (libraries, authhost, the public headers, the sample
 # configuration, the docs, the changelog and the third-party notices) with stripped binaries,
-# and beside it the binaries' debug information (cmake/SplitDebugInfo.cmake).
+# signed on Windows when the build is given a certificate (cmake/Signing.cmake), and beside it
+# the binaries' debug information (cmake/SplitDebugInfo.cmake).
 
 # What ships, with the description its version resource gives it.
 set(MOSRI_SHIPPED_DESCRIPTION_AuthAccount "AuthAccount account security verification module")
@@ -35,7 +36,9 @@ install(FILES CHANGELOG.md THIRD-PARTY-NOTICES.md DESTINATION .)
 # Every shipped Windows binary carries a version resource: one template, filled per target.
 if(WIN32)
   enable_language(RC)
-  file(READ ${CMAKE_CURRENT_LIST_DIR}/VersionInfo.rc.in version_template)
+  set(template ${CMAKE_CURRENT_LIST_DIR}/VersionInfo.rc.in)
+  file(READ ${template} version_template)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template})
   foreach(target ${MOSRI_SHIPPED_TARGETS})
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
@@ -44,12 +47,15 @@ if(WIN32)
       set(MOSRI_RC_FILE_TYPE VFT_DLL)
     endif()
     set(MOSRI_RC_DESCRIPTION "${MOSRI_SHIPPED_DESCRIPTION_${target}}")
+    # Kept on the target too: the package checks hold the binary's resource to it.
+    set_property(TARGET ${target} PROPERTY MOSRI_FILE_DESCRIPTION "${MOSRI_RC_DESCRIPTION}")
     set(MOSRI_RC_FILE_NAME "$<TARGET_FILE_NAME:${target}>")
     set(MOSRI_RC_INTERNAL_NAME "$<TARGET_FILE_BASE_NAME:${target}>")
     string(CONFIGURE "${version_template}" version_rc @ONLY)
     set(rc ${CMAKE_BINARY_DIR}/versioninfo/${target}.rc)
     file(GENERATE OUTPUT ${rc} CONTENT "${version_rc}")
     target_sources(${target} PRIVATE ${rc})
+    set_property(SOURCE ${rc} APPEND PROPERTY INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/include)
   endforeach()
 endif()
 
@@ -61,8 +67,12 @@ if(WIN32)
 endif()
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 # The staged binaries (never those of bin/, which the tests run) lose their debug information
-# to <package>-symbols.zip.
+# to <package>-symbols.zip; on Windows they are then signed (cmake/Signing.cmake).
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/SplitDebugInfo.cmake)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/Signing.cmake)
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/SignBinaries.cmake)
+endif()
 set(CPACK_MOSRI_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_MOSRI_STRIP ${CMAKE_STRIP})
 set(shipped_files)

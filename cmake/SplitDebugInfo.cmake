@@ -3,25 +3,15 @@
 # and the .debug files go into <package>-symbols.zip under the same folders as the binaries, so
 # that unpacking both zips into one folder puts each beside its binary, where debuggers look.
 # The binaries of the build folder, which the tests run, are not touched.
+include(${CMAKE_CURRENT_LIST_DIR}/PackageStep.cmake)
 set(stage ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 set(symbols_root ${CPACK_TOPLEVEL_DIRECTORY}/symbols)
 set(symbols_name ${CPACK_PACKAGE_FILE_NAME}-symbols)
 file(REMOVE_RECURSE ${symbols_root})
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "${command} failed (${rc}): ${err}")
-  endif()
-endfunction()
-
-file(STRINGS ${CPACK_MOSRI_SHIPPED_LIST} binaries)
+staged_binaries(binaries)
 foreach(binary ${binaries})
   set(staged ${stage}/${binary})
-  if(NOT EXISTS ${staged})
-    message(FATAL_ERROR "${binary} is not in the staging tree ${stage}")
-  endif()
   get_filename_component(folder ${binary} DIRECTORY)
   get_filename_component(name ${binary} NAME)
   set(debug_folder ${symbols_root}/${CPACK_PACKAGE_FILE_NAME}/${folder})

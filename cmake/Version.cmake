@@ -1,5 +1,7 @@
 # The project version is written once, in the public header include/mosri/Version.h; the build
 # reads it from there (before project()) and refuses a header whose string and numbers disagree.
+# The names beside it (MOSRI_PRODUCT_NAME, MOSRI_COMPANY_NAME, MOSRI_COPYRIGHT) are read too:
+# the version resources take them from the header, the package checks hold the binaries to them.
 set(header ${CMAKE_CURRENT_LIST_DIR}/../include/mosri/Version.h)
 file(READ ${header} text)
 foreach(part MAJOR MINOR PATCH)
@@ -13,6 +15,12 @@ string(REPLACE "." "\\." pattern ${MOSRI_VERSION})
 if(NOT text MATCHES "#define MOSRI_VERSION_STRING \"${pattern}\"")
   message(FATAL_ERROR "${header}: MOSRI_VERSION_STRING is not \"${MOSRI_VERSION}\"")
 endif()
+foreach(name PRODUCT_NAME COMPANY_NAME COPYRIGHT)
+  if(NOT text MATCHES "#define MOSRI_${name} \"([^\"\n]+)\"\n")
+    message(FATAL_ERROR "${header}: no MOSRI_${name}")
+  endif()
+  set(MOSRI_${name} "${CMAKE_MATCH_1}")
+endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
 unset(header)
 unset(text)

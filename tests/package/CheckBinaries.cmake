@@ -1,10 +1,12 @@
 # Fails when a binary of the Windows zip carries debug sections, a path of the source or build
 # folder (as narrow or wide text: assert and __FILE__ strings, debug information), or a version
-# resource that does not give the project's version and the binary's own name; or when the
-# symbols zip lacks its symbol file, or that file is not the one the binary's .gnu_debuglink
-# names (file name and CRC-32), or holds no debug information.
-# cmake -DZIP= -DSYMBOLS_ZIP= -DSHIPPED=target=file;... -DVERSION= -DSOURCE_DIR= -DBUILD_DIR=
-#       -DOBJDUMP= -DOBJCOPY= -DWINDRES= -DWORK= -P CheckBinaries.cmake
+# resource that lacks one of its fields or gives another value than the project's version and
+# names, the binary's own file names and its target's description; or when the symbols zip
+# lacks its symbol file, or that file is not the one the binary's .gnu_debuglink names (file
+# name and CRC-32), or holds no debug information.
+# cmake -DZIP= -DSYMBOLS_ZIP= -DSHIPPED=target=file;... -DVERSION=
+#       -DDESCRIPTIONS=target=description;... -DPRODUCT= -DCOMPANY= -DCOPYRIGHT=
+#       -DSOURCE_DIR= -DBUILD_DIR= -DOBJDUMP= -DOBJCOPY= -DWINDRES= -DWORK= -P CheckBinaries.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
 unpack_zips(${ZIP} ${SYMBOLS_ZIP})
 
@@ -91,7 +93,8 @@ function(check_debug_link binary sections)
   check_no_build_paths(${debug})
 endfunction()
 
-function(check_version_resource binary)
+# target is the binary's target in SHIPPED, or empty for a binary that need not ship.
+function(check_version_resource binary target)
   get_filename_component(name ${binary} NAME)
   get_filename_component(base ${binary} NAME_WLE)
   string(REPLACE "." ", " numbers "${VERSION}.0")
@@ -100,17 +103,24 @@ function(check_version_resource binary)
   else()
     set(type 0x2)  # VFT_DLL
   endif()
+  set(expected
+      "FILEVERSION ${numbers}\n" "PRODUCTVERSION ${numbers}\n" "FILETYPE ${type}\n"
+      "VALUE \"CompanyName\", \"${COMPANY}\"\n" "VALUE \"LegalCopyright\", \"${COPYRIGHT}\"\n"
+      "VALUE \"ProductName\", \"${PRODUCT}\"\n"
+      "VALUE \"FileVersion\", \"${VERSION}\"\n" "VALUE \"ProductVersion\", \"${VERSION}\"\n"
+      "VALUE \"OriginalFilename\", \"${name}\"\n" "VALUE \"InternalName\", \"${base}\"\n")
+  foreach(pair ${DESCRIPTIONS})
+    if(pair MATCHES "^${target}=(.+)$")
+      list(APPEND expected "VALUE \"FileDescription\", \"${CMAKE_MATCH_1}\"\n")
+    endif()
+  endforeach()
   # windres turns the binary's resources back into a resource script.
   tool_output(script ${WINDRES} -i ${binary} -O rc)
-  foreach(expected
-      "FILEVERSION ${numbers}\n" "PRODUCTVERSION ${numbers}\n" "FILETYPE ${type}\n"
-      "VALUE \"FileVersion\", \"${VERSION}\"\n" "VALUE \"ProductVersion\", \"${VERSION}\"\n"
-      "VALUE \"OriginalFilename\", \"${name}\"\n" "VALUE \"InternalName\", \"${base}\"\n"
-      "VALUE \"ProductName\", \"AuthAccount\"\n")
-    string(FIND "${script}" "${expected}" at)
+  foreach(line ${expected})
+    string(FIND "${script}" "${line}" at)
     if(at EQUAL -1)
-      string(STRIP "${expected}" expected)
-      fail("${name}: the version resource lacks ${expected}")
+      string(STRIP "${line}" line)
+      fail("${name}: the version resource lacks ${line}")
     endif()
   endforeach()
   if(NOT script MATCHES "VALUE \"FileDescription\", \"[^\"]+\"")
@@ -128,6 +138,13 @@ foreach(pair ${SHIPPED})
 endforeach()
 foreach(file ${binaries})
   set(binary ${top}/${file})
+  set(target)
+  foreach(pair ${SHIPPED})
+    shipped_parts(${pair} shipped_target shipped_file)
+    if(shipped_file STREQUAL file)
+      set(target ${shipped_target})
+    endif()
+  endforeach()
   section_names(${binary} sections)
   set(debug_sections ${sections})
   list(FILTER debug_sections INCLUDE REGEX "^\\.(z?debug|stab|gnu_debugaltlink)")
@@ -137,6 +154,6 @@ foreach(file ${binaries})
   endif()
   check_no_build_paths(${binary})
   check_debug_link(${binary} "${sections}")
-  check_version_resource(${binary})
+  check_version_resource(${binary} "${target}")
 endforeach()
 report_failures()
