@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "framework/LogPath.h"
 #include "mosri/Factory.h"
 #include "platform/Win32.h"
 
@@ -56,7 +57,7 @@ class LogFacility {
   Levels LevelsOf(int nComponentId);  // under m_mutex
   void LoadSettings();                // under m_mutex
   void ForgetChangedSettings();       // under m_mutex
-  void OpenFile(const std::string& strPath);
+  void OpenFile(const LogPath& path, unsigned long long nSizeLimit);
   void WriteLine(int nComponentId, DWORD dwLevel, const char* lpszLevel, const char* lpszFormat,
                  va_list args);
   void WriteFileLine(const char* lpszLine);
