@@ -39,14 +39,18 @@ HANDLE OpenForAppending(const std::string& strPath) {
   return hFile;
 }
 
-// Whether the path still names the file of the handle. By the file index alone: Wine gives some
-// handles of one file the volume serial number 0.
+// What tells one file from another: its index. Not the volume serial number, which Wine gives
+// as 0 for some handles of a file; the path of a log file stays on one volume.
+unsigned long long IndexOf(HANDLE hFile) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(hFile, &info)) return 0;
+  return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+// Whether the path still names the file of the handle.
 bool StillNamed(HANDLE hFile, const std::string& strPath) {
   FileHandle named(OpenShared(strPath, 0, OPEN_EXISTING));
-  BY_HANDLE_FILE_INFORMATION held = {}, current = {};
-  return named.IsOpen() && GetFileInformationByHandle(hFile, &held) &&
-         GetFileInformationByHandle(named.Get(), &current) && held.nFileIndexLow == current.nFileIndexLow &&
-         held.nFileIndexHigh == current.nFileIndexHigh;
+  return named.IsOpen() && IndexOf(hFile) == IndexOf(named.Get());
 }
 
 unsigned long long SizeOf(HANDLE hFile) {
@@ -60,6 +64,7 @@ unsigned long long SizeOf(HANDLE hFile) {
 LogFileOpening OpenLogFile(const std::string& strPath, unsigned long long nLimit) {
   LogFileOpening opening;
   bool bRotationTried = false;
+  unsigned long long nFullIndex = 0;
   for (int nOpen = 0; nOpen < MAX_OPENS; ++nOpen) {
     FileHandle file(OpenForAppending(strPath));
     OVERLAPPED inUse = InUseByte();
@@ -68,23 +73,31 @@ LogFileOpening OpenLogFile(const std::string& strPath, unsigned long long nLimit
       opening.dwError = GetLastError();
       return opening;
     }
-    if (!StillNamed(file.Get(), strPath)) continue;  // moved meanwhile: open the new one
+    // Held shared, the file is moved by nobody now; before, another process may have moved it.
+    if (!StillNamed(file.Get(), strPath)) continue;
     const unsigned long long nSize = SizeOf(file.Get());
     if (bRotationTried || nLimit == 0 || nSize < nLimit) {
+      // The full file found in use was moved meanwhile by the process that had it: not this one's to tell.
+      if (opening.eRotation == LogFileOpening::ROTATION_IN_USE && IndexOf(file.Get()) != nFullIndex) {
+        opening.eRotation = LogFileOpening::ROTATION_NOT_DUE;
+      }
       opening.hFile = file.Release();
       return opening;
     }
     bRotationTried = true;
-    opening.nFullSize = nSize;
+    nFullIndex = IndexOf(file.Get());
     UnlockFileEx(file.Get(), 0, 1, 0, &inUse);
     if (!LockFileEx(file.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &inUse)) {
       opening.eRotation = LogFileOpening::ROTATION_IN_USE;
+    } else if (!StillNamed(file.Get(), strPath)) {
+      continue;  // moved by another process between the two locks: its move, not this one's
     } else if (!MoveFileExA(strPath.c_str(), (strPath + ".1").c_str(), MOVEFILE_REPLACE_EXISTING)) {
       opening.eRotation = LogFileOpening::ROTATION_FAILED;
       opening.dwError = GetLastError();
     } else {
       opening.eRotation = LogFileOpening::ROTATION_DONE;
     }
+    opening.nFullSize = nSize;
     // Closing gives up the lock; the next open takes the file the path names now.
   }
   opening.dwError = ERROR_SHARING_VIOLATION;  // moved away at every open
