@@ -46,6 +46,14 @@ function(mosri_plugin_library target)
   endif()
 endfunction()
 
+# The version note of an ELF library (cmake/VersionNote.c), the Linux stand-in for the version
+# resource of a Windows binary.
+function(mosri_version_note target)
+  if(NOT WIN32)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/VersionNote.c)
+  endif()
+endfunction()
+
 # What every test of a build shares. Windows programs run in the Wine session that the fixture
 # of tests/CMakeLists.txt starts and stops around the run. A suite that Wine leaves hanging
 # fails within minutes (each takes seconds there); under the sanitizers some take longer.

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "framework/AnsiPath.h"
 #include "framework/Cipher.h"
 #include "framework/ComponentRegistry.h"
 #include "framework/Framework.h"
@@ -72,7 +73,21 @@ IComponent* CFactory::CreateBuiltIn(int nComponentId, const std::string& strIniP
 IComponent* CFactory::CreateFromLibrary(int nComponentId, const char* lpszPath,
                                         const std::string& strIniPath) {
   LogFacility& log = TheFramework().log;
+  // Such a registry cannot be read, nor such a library loaded: saying that it names no library,
+  // or that the library is missing, would send the reader looking in the wrong place.
+  const std::string strRegistryProblem = AnsiPathProblem(strIniPath);
+  if (!strRegistryProblem.empty()) {
+    log.Error(MOSRI_ID_FACTORY, "Component %d: the path of the component registry \"%s\" %s.", nComponentId,
+              strIniPath.c_str(), strRegistryProblem.c_str());
+    return nullptr;
+  }
   const std::string strLibrary = LibraryPathOf(strIniPath, nComponentId);
+  const std::string strLibraryProblem = AnsiPathProblem(strLibrary);
+  if (!strLibraryProblem.empty()) {
+    log.Error(MOSRI_ID_FACTORY, "Component %d: the path of the library \"%s\" %s.", nComponentId,
+              strLibrary.c_str(), strLibraryProblem.c_str());
+    return nullptr;
+  }
   if (strLibrary.empty()) {
     log.Error(MOSRI_ID_FACTORY, "Component %d: the component registry \"%s\" names no library for it.",
               nComponentId, strIniPath.c_str());

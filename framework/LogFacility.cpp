@@ -7,12 +7,16 @@
 #include <time.h>
 
 #include "framework/ComponentRegistry.h"
-#include "runtime/IniChain.h"
+#include "framework/LogFile.h"
+#include "framework/LogHeader.h"
+#include "framework/LogPath.h"
 
 namespace mosfact {
 namespace {
 
 enum { LINE_BYTES = 1024, FORMAT_BYTES = 256 };
+
+const unsigned long long kDefaultSizeLimit = 4ull * 1024 * 1024;
 
 // A flag word as written in the file ("3", "0x3"); false when blank or not a number.
 bool ParseFlags(const std::string& strValue, DWORD* pFlags) {
@@ -24,18 +28,19 @@ bool ParseFlags(const std::string& strValue, DWORD* pFlags) {
   return true;
 }
 
-// Makes each missing folder on the way to a file (logs\2024\x.log: logs, then logs\2024).
-// A folder that cannot be made is left to the open that follows, which reports it.
-void CreateFoldersFor(const std::string& strFilePath) {
-  for (size_t nAt = strFilePath.find_first_of("\\/", 1); nAt != std::string::npos;
-       nAt = strFilePath.find_first_of("\\/", nAt + 1)) {
-    CreateDirectoryA(strFilePath.substr(0, nAt).c_str(), nullptr);
-  }
+// FileSizeLimit as written in the file ("4194304", "0x400000"; 0: never); the default when
+// blank or not a number.
+unsigned long long ParseSizeLimit(const std::string& strValue) {
+  if (strValue.empty()) return kDefaultSizeLimit;
+  char* pEnd = nullptr;
+  const unsigned long long nValue = strtoull(strValue.c_str(), &pEnd, 0);
+  return *pEnd == '\0' && strValue[0] != '-' ? nValue : kDefaultSizeLimit;
 }
 
-HANDLE OpenForAppending(const std::string& strPath) {
-  return CreateFileA(strPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// A line of the facility's own about its file, in the format of the framework's lines.
+std::string OwnLine(const char* lpszLevel, const std::string& strText) {
+  return "[T" + std::to_string(GetCurrentThreadId()) + "][M" + std::to_string(MOSRI_ID_FACTORY) + "][" + lpszLevel +
+         "]" + strText + "\n";
 }
 
 }  // namespace
@@ -83,35 +88,46 @@ void LogFacility::LoadSettings() {
   m_perComponent.clear();
   ParseFlags(ReadSetting(m_strIniPath, "Log", "DebugLevels"), &m_default.dwDebug);
   ParseFlags(ReadSetting(m_strIniPath, "Log", "FileLevels"), &m_default.dwFile);
-  std::string strFile = ReadSetting(m_strIniPath, "Log", "File");
+  const std::string strFile = ReadSetting(m_strIniPath, "Log", "File");
   if (!strFile.empty() && m_target.hFile == INVALID_HANDLE_VALUE) {
-    char szPath[MOSRI_INI_PATH_CHARS] = {0};
-    if (IsAbsolutePath(strFile.c_str())) {
-      snprintf(szPath, sizeof szPath, "%s", strFile.c_str());
-    } else {
-      JoinToDirectory(m_strIniPath.c_str(), strFile.c_str(), szPath, sizeof szPath);
-    }
-    OpenFile(szPath);
+    OpenFile(LogFilePath(strFile, m_strIniPath), ParseSizeLimit(ReadSetting(m_strIniPath, "Log", "FileSizeLimit")));
   }
 }
 
-void LogFacility::OpenFile(const std::string& strPath) {
+void LogFacility::OpenFile(const LogPath& path, unsigned long long nSizeLimit) {
+  const std::string& strPath = path.strPath;
   if (strPath == m_strFilePath) return;  // this one failed before: say so once
   m_strFilePath = strPath;
-  HANDLE hFile = OpenForAppending(strPath);
-  if (hFile == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND) {
-    CreateFoldersFor(strPath);
-    hFile = OpenForAppending(strPath);
-  }
-  if (hFile == INVALID_HANDLE_VALUE) {
-    char szLine[LINE_BYTES];
-    snprintf(szLine, sizeof szLine, "[T%d][M%d][Error]Cannot open the log file %s (error %u).\n",
-             static_cast<int>(GetCurrentThreadId()), static_cast<int>(MOSRI_ID_FACTORY),
-             strPath.c_str(), static_cast<unsigned>(GetLastError()));
-    OutputDebugStringA(szLine);
+  if (!path.strProblem.empty()) {
+    OutputDebugStringA(OwnLine("Error", "Cannot open the log file " + strPath + ": the path " + path.strProblem + ".").c_str());
     return;
   }
-  m_target.hFile = hFile;
+  const LogFileOpening opening = OpenLogFile(strPath, nSizeLimit);
+  if (opening.hFile == INVALID_HANDLE_VALUE) {
+    OutputDebugStringA(OwnLine("Error", "Cannot open the log file " + strPath + " (error " +
+                                            std::to_string(opening.dwError) + ").").c_str());
+    return;
+  }
+  m_target.hFile = opening.hFile;
+  // Whatever FileLevels says: these tell the reader of the file what follows.
+  WriteFileLine(OwnLine("Trace", LogHeaderText(time(nullptr), m_strIniPath)).c_str());
+  const std::string strFull = "The log file had reached FileSizeLimit (" + std::to_string(opening.nFullSize) +
+                              " of " + std::to_string(nSizeLimit) + " bytes)";
+  switch (opening.eRotation) {
+    case LogFileOpening::ROTATION_NOT_DUE:
+      break;
+    case LogFileOpening::ROTATION_DONE:
+      WriteFileLine(OwnLine("Trace", strFull + ": it is now " + strPath + ".1.").c_str());
+      break;
+    case LogFileOpening::ROTATION_IN_USE:
+      WriteFileLine(OwnLine("Trace", strFull + " while another process had it open: this one appends to it, the "
+                                               "first to open it alone moves it to " + strPath + ".1.").c_str());
+      break;
+    case LogFileOpening::ROTATION_FAILED:
+      WriteFileLine(OwnLine("Error", strFull + " but cannot be moved to " + strPath + ".1 (error " +
+                                         std::to_string(opening.dwError) + "): this one appends to it.").c_str());
+      break;
+  }
 }
 
 LogFacility::Levels LogFacility::LevelsOf(int nComponentId) {

@@ -2,20 +2,25 @@
 // the one log file and the one critical section that serialises writes to it.
 //
 //   [Log]
-//   File=logs\mosri.log     ; relative to the registry file's folder; none: no file output
+//   File=%LOCALAPPDATA%\Game\mosri.log  ; environment variables expanded; a relative path is
+//                                       ; taken from the registry file's folder; none: no file
+//   FileSizeLimit=4194304   ; a file of this size or more is moved to <File>.1 when it is opened
 //   DebugLevels=1           ; flag words (1 Error, 2 Trace) for every component
 //   FileLevels=3
 //   DebugLevels.1250=3      ; the same for one component ID
 //
 // Without a setting, Error lines go to the debugger output (DebugLevels 1) and nothing to a
-// file. The file is opened by the first registration that needs it, its missing folders made
-// first, and stays open (and the same) for the life of the process. The facility writes the framework's own lines too.
+// file. The file is opened by the first registration that needs it (LogFile.h: its missing
+// folders made, rotated when full), begins with the facility's header line (LogHeader.h), and
+// stays open (and the same) for the life of the process. A path the facility cannot open is
+// said once in the debugger output. The facility writes the framework's own lines too.
 #pragma once
 
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "framework/LogPath.h"
 #include "mosri/Factory.h"
 #include "platform/Win32.h"
 
@@ -56,7 +61,7 @@ class LogFacility {
   Levels LevelsOf(int nComponentId);  // under m_mutex
   void LoadSettings();                // under m_mutex
   void ForgetChangedSettings();       // under m_mutex
-  void OpenFile(const std::string& strPath);
+  void OpenFile(const LogPath& path, unsigned long long nSizeLimit);
   void WriteLine(int nComponentId, DWORD dwLevel, const char* lpszLevel, const char* lpszFormat,
                  va_list args);
   void WriteFileLine(const char* lpszLine);

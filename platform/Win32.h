@@ -70,6 +70,8 @@ typedef void* FARPROC;
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_GEN_FAILURE 31
+#define ERROR_SHARING_VIOLATION 32
+#define ERROR_LOCK_VIOLATION 33
 #define ERROR_FILE_EXISTS 80
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_DISK_FULL 112
@@ -90,14 +92,46 @@ typedef void* FARPROC;
 #define GENERIC_WRITE 0x40000000u
 #define FILE_SHARE_READ 0x00000001
 #define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
 #define OPEN_ALWAYS 4
 #define FILE_ATTRIBUTE_NORMAL 0x80
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
+
+typedef struct {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+} FILETIME;
+
+// What GetFileInformationByHandle tells of an open file.
+typedef struct {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+} BY_HANDLE_FILE_INFORMATION;
+
+// Only the offset of a byte range is read (LockFileEx, UnlockFileEx).
+typedef struct {
+  uintptr_t Internal;
+  uintptr_t InternalHigh;
+  DWORD Offset;
+  DWORD OffsetHigh;
+  HANDLE hEvent;
+} OVERLAPPED;
 
 // A recursive mutex stands for a Win32 critical section.
 struct MosriCriticalSection {
@@ -167,6 +201,28 @@ BOOL WriteFile(HANDLE hFile, const void* pData, DWORD nBytes, DWORD* pWritten, v
 DWORD GetLastError(void);
 void SetLastError(DWORD dwError);
 int _access(const char* lpszPath, int nMode);
+// rename(2); without MOVEFILE_REPLACE_EXISTING an existing new name fails with
+// ERROR_ALREADY_EXISTS. Other flags are refused (ERROR_INVALID_PARAMETER).
+BOOL MoveFileExA(const char* lpszExisting, const char* lpszNew, DWORD dwFlags);
+// fstat(2): the size, the times, the device as the volume serial number and the inode as the
+// file index; the attributes FILE_ATTRIBUTE_NORMAL.
+BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* pInfo);
+// Byte-range locks of the open file description (fcntl F_OFD_SETLK/F_OFD_SETLKW), released when
+// the handle is closed: shared (F_RDLCK, the handle must be open for reading) or with
+// LOCKFILE_EXCLUSIVE_LOCK exclusive (F_WRLCK, for writing); with LOCKFILE_FAIL_IMMEDIATELY a
+// lock another handle holds fails with ERROR_LOCK_VIOLATION instead of waiting. Unlike Windows
+// the locks are advisory (they keep no write out), and a handle that locks a range it already
+// holds changes that lock instead of failing: lock each range once per handle.
+BOOL LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nBytesLow, DWORD nBytesHigh,
+                OVERLAPPED* pOverlapped);
+BOOL UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nBytesLow, DWORD nBytesHigh,
+                  OVERLAPPED* pOverlapped);
+
+// Environment variables as Windows expands them (Wine is the reference): each %NAME% of a set
+// variable (names compared without regard to case) becomes its value, taken from the process's
+// environment as UTF-8; an unknown name, "%%" and a lone '%' stay as they are. Returns the
+// characters of the result with its terminator, which is written only when that fits nSize.
+DWORD ExpandEnvironmentStringsW(const WCHAR* lpSrc, WCHAR* lpDst, DWORD nSize);
 
 // The module handle of the loaded object that contains pAddress (the handle dlopen returns
 // for it; the main program's for an address of the executable), or NULL. Takes no reference.

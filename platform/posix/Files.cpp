@@ -1,6 +1,7 @@
 // Files: a HANDLE is the file descriptor cast to a pointer.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +186,54 @@ extern "C" int _access(const char* lpszPath, int nMode) {
   if (nMode & 2) nFlags |= W_OK;
   if (nMode & 4) nFlags |= R_OK;
   return access(mosri_posix::PosixPath(lpszPath).c_str(), nFlags);
+}
+
+extern "C" BOOL MoveFileExA(const char* lpszExisting, const char* lpszNew, DWORD dwFlags) {
+  if (lpszExisting == NULL || lpszNew == NULL || (dwFlags & ~(DWORD)MOVEFILE_REPLACE_EXISTING) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string strExisting = mosri_posix::PosixPath(lpszExisting);
+  const std::string strNew = mosri_posix::PosixPath(lpszNew);
+  const unsigned int nNoReplace = (dwFlags & MOVEFILE_REPLACE_EXISTING) ? 0 : RENAME_NOREPLACE;
+  if (renameat2(AT_FDCWD, strExisting.c_str(), AT_FDCWD, strNew.c_str(), nNoReplace) == 0) return TRUE;
+  if (errno == EEXIST) SetLastError(ERROR_ALREADY_EXISTS);
+  else if (errno == ENOENT) SetLastErrorOfOpen(strExisting);
+  else mosri_posix::SetLastErrorFromErrno();
+  return FALSE;
+}
+
+namespace {
+
+// 100-nanosecond units since 1601, as Windows counts file times.
+FILETIME FileTimeOf(const struct timespec& time) {
+  const uint64_t nUnits = ((uint64_t)time.tv_sec + 11644473600ull) * 10000000ull + (uint64_t)time.tv_nsec / 100;
+  return FILETIME{(DWORD)(nUnits & 0xFFFFFFFFu), (DWORD)(nUnits >> 32)};
+}
+
+}  // namespace
+
+extern "C" BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* pInfo) {
+  struct stat st;
+  if (pInfo == NULL) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!IsFileHandle(hFile) || fstat(DescriptorOf(hFile), &st) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  pInfo->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+  pInfo->ftCreationTime = FileTimeOf(st.st_ctim);
+  pInfo->ftLastAccessTime = FileTimeOf(st.st_atim);
+  pInfo->ftLastWriteTime = FileTimeOf(st.st_mtim);
+  pInfo->dwVolumeSerialNumber = (DWORD)st.st_dev;
+  pInfo->nFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
+  pInfo->nFileSizeLow = (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
+  pInfo->nNumberOfLinks = (DWORD)st.st_nlink;
+  pInfo->nFileIndexHigh = (DWORD)((uint64_t)st.st_ino >> 32);
+  pInfo->nFileIndexLow = (DWORD)((uint64_t)st.st_ino & 0xFFFFFFFFu);
+  return TRUE;
 }
 
 namespace {

@@ -1,17 +1,22 @@
-// Path forms: the layer hands out Windows paths ('\') and takes either separator back.
+// Path forms: the layer hands out Windows paths ('\', in the ANSI code page) and takes either
+// separator back. The file system's names are UTF-8, so a name outside ASCII is converted on
+// the way in and out, as Windows converts the ANSI paths of its ...A calls to and from its
+// UTF-16 names: a character the ANSI code page lacks comes out as '?', so an ANSI path cannot
+// name it (under the ANSI code page 65001 the bytes pass as they are).
 #pragma once
 
 #include <string>
 
 namespace mosri_posix {
 
-// The path with every '\' turned into '/', for the file-system calls.
+// The path with every '\' turned into '/', in UTF-8, for the file-system calls.
 std::string PosixPath(const char* lpszPath);
-// The path with every '/' turned into '\', as handed to callers.
+// A file-system path with every '/' turned into '\', in the ANSI code page, as handed to callers.
 std::string WindowsPath(const std::string& strPath);
 
-// PosixPath for one file-system call, without the heap for a path of ordinary length: calls
-// that run for every log binding (the settings stamp) would otherwise make a string each time.
+// PosixPath for one file-system call, without the heap for an ASCII path of ordinary length:
+// calls that run for every log binding (the settings stamp) would otherwise make a string each
+// time.
 class PosixPathBuffer {
  public:
   explicit PosixPathBuffer(const char* lpszPath);
@@ -22,7 +27,7 @@ class PosixPathBuffer {
  private:
   enum { INLINE_CHARS = 512 };
   char m_szInline[INLINE_CHARS];
-  std::string m_strLong;  // a longer path
+  std::string m_strLong;  // a longer path, or one to convert
   const char* m_lpszPath;
 };
 

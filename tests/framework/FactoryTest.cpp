@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "FrameworkFixture.h"
 #include "mosri/Exports.h"
@@ -204,6 +206,60 @@ TEST_F(RegistryTest, ComponentsThatCannotBeMadeGiveNullAndAnErrorLine) {
     EXPECT_EQ(Factory()->CreateInstance(c.nId, strRegistry.c_str()), nullptr);
     EXPECT_TRUE(capture.Contains("[M361][Error]")) << capture.Text();
     EXPECT_TRUE(capture.Contains(c.lpszError)) << capture.Text();
+  }
+  fwtest::Pump(0);
+}
+
+// A registry or library in a folder whose name the ANSI code page cannot write is reached by no
+// ANSI path: the line says so rather than that the registry names no library. A folder in
+// Chinese, which code page 936 writes, works.
+TEST_F(RegistryTest, PathsTheAnsiCodePageCannotWriteAreNamedSo) {
+  ASSERT_NE(Factory(), nullptr);
+  const std::string strKorean = "\xea\xb2\x8c\xec\x9e\x84";  // "게임"
+  const std::string strLatin = "Jeux \xc3\xb8";                  // "Jeux ø"
+  const std::string strChinese = "\xe6\xb8\xb8\xe6\x88\x8f";  // "游戏"
+  const std::string strPlugin = "[7001]\nDLL=" + PluginPath() + "\n";
+  auto RegistryIn = [&](const std::string& strUtf8Folder, const std::string& strBody) {
+    std::filesystem::create_directory(mosri_test::Utf8Path(m_dir.Path() + "\\" + strUtf8Folder));
+    std::ofstream(mosri_test::Utf8Path(m_dir.Path() + "\\" + strUtf8Folder + "\\Mosri.ini"), std::ios::binary) << strBody;
+    return m_dir.Path() + "\\" + mosri_test::AnsiOfUtf8(strUtf8Folder) + "\\Mosri.ini";
+  };
+  // The library's path in a registry file of UTF-16 (little-endian, with its mark), which can
+  // hold any name; its ANSI value has '?' where the code page lacks a character.
+  auto Utf16Registry = [&](const std::string& strUtf8Body) {
+    std::vector<WCHAR> units(strUtf8Body.size() + 1);
+    const int nUnits = MultiByteToWideChar(CP_UTF8, 0, strUtf8Body.data(), static_cast<int>(strUtf8Body.size()),
+                                           units.data(), static_cast<int>(units.size()));
+    std::string strBytes("\xff\xfe");
+    for (int n = 0; n < nUnits; ++n) {
+      strBytes.push_back(static_cast<char>(units[n] & 0xFF));
+      strBytes.push_back(static_cast<char>((units[n] >> 8) & 0xFF));
+    }
+    return m_dir.WriteText("Utf16.ini", strBytes);
+  };
+  const std::string kLost = " cannot be written in the ANSI code page 936 (each '?' stands for a character it lacks).\n";
+  const struct {
+    const char* lpszName;
+    std::string strRegistry;
+    std::string strError;  // empty: the component is made
+  } cases[] = {
+      {"registry in Korean", RegistryIn(strKorean, strPlugin),
+       "the path of the component registry \"" + m_dir.Path() + "\\??\\Mosri.ini\"" + kLost},
+      {"registry with a character 936 lacks", RegistryIn(strLatin, strPlugin),
+       "the path of the component registry \"" + m_dir.Path() + "\\Jeux ?\\Mosri.ini\"" + kLost},
+      {"library in Korean", Utf16Registry("[7001]\nDLL=" + m_dir.Path() + "\\" + strKorean + "\\FwPlugin.dll\n"),
+       "the path of the library \"" + m_dir.Path() + "\\??\\FwPlugin.dll\"" + kLost},
+      {"registry in Chinese", RegistryIn(strChinese, strPlugin), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    mosri_test::DebugCapture capture;
+    IComponent* pComponent = Factory()->CreateInstance(7001, c.strRegistry.c_str());
+    EXPECT_EQ(pComponent != nullptr, c.strError.empty()) << capture.Text();
+    if (pComponent) Factory()->ReleaseInstance(pComponent);
+    if (!c.strError.empty()) {
+      EXPECT_TRUE(capture.Contains("[M361][Error]Component 7001: " + c.strError)) << capture.Text();
+    }
   }
   fwtest::Pump(0);
 }

@@ -25,6 +25,15 @@ ComponentFactory* Factory() {
   return pfnCreate ? static_cast<ComponentFactory*>(pfnCreate(MOSRI_ID_FACTORY, 0)) : nullptr;
 }
 
+LogTarget* RegisterLogUnder(const std::string& strRegistry) {
+  IComponent* pComponent = Factory()->CreateInstance(MOSRI_ID_REQUEST_CIPHER, strRegistry.c_str());
+  if (pComponent) Factory()->ReleaseInstance(pComponent);
+  DWORD dwDebug = 0, dwFile = 0;
+  LogTarget* pTarget = nullptr;
+  Factory()->RegisterLog("", MOSRI_ID_AUTH_ACCOUNT, &dwDebug, &dwFile, &pTarget);
+  return pTarget;
+}
+
 bool InsidePump() { return t_bInsidePump; }
 
 int Pump(int nTimeoutMs) {

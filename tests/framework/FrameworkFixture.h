@@ -19,6 +19,10 @@ T* Create(int nComponentId, const char* lpszRegistry = nullptr) {
   return static_cast<T*>(Factory()->CreateInstance(nComponentId, lpszRegistry));
 }
 
+// Makes the registry the one in force (the factory takes it from CreateInstance) and registers
+// component 1250 under it: the log target, or null.
+LogTarget* RegisterLogUnder(const std::string& strRegistry);
+
 // True while the calling thread is inside RunEvents of Pump/PumpUntil.
 bool InsidePump();
 // One RunEvents call.

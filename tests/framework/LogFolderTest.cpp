@@ -1,29 +1,24 @@
-// The log file of a registry whose log folder does not exist yet: the facility makes the
-// missing folders before it opens the file. The process keeps the first file it opens, so this
-// suite runs in an executable of its own.
+// The log file of a registry whose log folder does not exist yet: the facility expands the
+// environment variables of [Log] File and makes the missing folders before it opens the file;
+// a path it cannot open is said so in the debugger output. The process keeps the first file it
+// opens, so this suite runs in an executable of its own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "FrameworkFixture.h"
 #include "mosri/Cipher.h"
 #include "support/DebugCapture.h"
+#include "support/Environment.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
 namespace {
 
-// Makes the registry the one in force and registers under it; the log target, or null.
-LogTarget* RegisterUnder(const std::string& strRegistry) {
-  IComponent* pComponent =
-      fwtest::Factory()->CreateInstance(MOSRI_ID_REQUEST_CIPHER, strRegistry.c_str());
-  EXPECT_NE(pComponent, nullptr);
-  if (pComponent) fwtest::Factory()->ReleaseInstance(pComponent);
-  DWORD dwDebug = 0, dwFile = 0;
-  LogTarget* pTarget = nullptr;
-  fwtest::Factory()->RegisterLog("", 1250, &dwDebug, &dwFile, &pTarget);
-  return pTarget;
-}
+using fwtest::RegisterLogUnder;
 
 TEST(LogFolders, MissingFoldersAreMade) {
   ASSERT_NE(fwtest::Factory(), nullptr);
@@ -33,18 +28,38 @@ TEST(LogFolders, MissingFoldersAreMade) {
   dir.WriteText("blocked", "a file");
   {
     mosri_test::DebugCapture capture;
-    EXPECT_EQ(RegisterUnder(dir.WriteText("Blocked.ini", "[Log]\nFile=blocked\\fw.log\nFileLevels=3\n")),
+    EXPECT_EQ(RegisterLogUnder(dir.WriteText("Blocked.ini", "[Log]\nFile=blocked\\fw.log\nFileLevels=3\n")),
               nullptr);
     EXPECT_TRUE(capture.Contains("Cannot open the log file " + dir.File("blocked\\fw.log")))
         << capture.Text();
   }
 
-  // Two missing levels under the registry's folder.
+  // A folder the ANSI code page cannot write (936 has no Korean, nor "ø"): said so, nothing made.
+  const struct {
+    const char* lpszUtf8;
+    const char* lpszAnsi;
+  } lost[] = {{"\xea\xb2\x8c\xec\x9e\x84", "??"}, {"Jeux \xc3\xb8", "Jeux ?"}};
+  for (const auto& c : lost) {
+    mosri_test::ScopedVariable folder("MOSRI_T_LOGS", dir.Path() + "\\" + c.lpszUtf8);
+    mosri_test::DebugCapture capture;
+    EXPECT_EQ(RegisterLogUnder(dir.WriteText("Lost.ini", "[Log]\nFile=%MOSRI_T_LOGS%\\fw.log\nFileLevels=3\n")), nullptr);
+    EXPECT_TRUE(capture.Contains("[M361][Error]Cannot open the log file " + dir.Path() + "\\" + c.lpszAnsi +
+                                 "\\fw.log: the path cannot be written in the ANSI code page 936 (each '?' "
+                                 "stands for a character it lacks).\n"))
+        << capture.Text();
+    EXPECT_FALSE(std::filesystem::exists(mosri_test::Utf8Path(dir.Path() + "\\" + c.lpszUtf8)));
+  }
+
+  // Two missing levels under a folder named by a variable, in Chinese: the ANSI code page has
+  // it, and the folder has its Unicode name.
+  const std::string strChinese = "\xe6\x97\xa5\xe5\xbf\x97";  // "日志"
+  mosri_test::ScopedVariable folder("MOSRI_T_LOGS", dir.Path() + "\\" + strChinese);
   LogTarget* pTarget =
-      RegisterUnder(dir.WriteText("Mosri.ini", "[Log]\nFile=logs\\2024\\fw.log\nFileLevels=3\n"));
+      RegisterLogUnder(dir.WriteText("Mosri.ini", "[Log]\nFile=%MOSRI_T_LOGS%\\2024\\fw.log\nFileLevels=3\n"));
   ASSERT_NE(pTarget, nullptr);
   EXPECT_NE(pTarget->hFile, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(mosri_test::FileExists(dir.File("logs\\2024\\fw.log")));
+  const std::filesystem::path file = mosri_test::Utf8Path(dir.Path() + "\\" + strChinese + "\\2024\\fw.log");
+  EXPECT_TRUE(std::filesystem::exists(file));
 
   // The framework's own lines go there.
   ICipher* pCipher = fwtest::Create<ICipher>(MOSRI_ID_REPLY_CIPHER);
@@ -52,7 +67,9 @@ TEST(LogFolders, MissingFoldersAreMade) {
   unsigned char bytes[4] = {0};
   EXPECT_EQ(pCipher->GetOutputSize(bytes, sizeof bytes, "k"), 0);
   fwtest::Factory()->ReleaseInstance(pCipher);
-  EXPECT_NE(mosri_test::ReadFile(dir.File("logs\\2024\\fw.log")).find("[M1054][Error]"), std::string::npos);
+  std::ifstream in(file, std::ios::binary);
+  const std::string strLog((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(strLog.find("[M1054][Error]"), std::string::npos) << strLog;
 }
 
 }  // namespace

@@ -96,9 +96,11 @@ TEST(Log, SettingsFileAndLock) {
   EXPECT_EQ(plain.dwFile, 0u);
   EXPECT_EQ(plain.pTarget, nullptr);
 
+  const std::string strModule = mosri_test::ExeDirectory() + "\\AuthAccount.dll";
   UseRegistry(dir.WriteText("Mosri.ini",
                             "[Log]\nFile=fw.log\nDebugLevels=0\nFileLevels=1\n"
-                            "DebugLevels.1250=3\nFileLevels.1250=0x2\nDebugLevels.7=junk\n"));
+                            "DebugLevels.1250=3\nFileLevels.1250=0x2\nDebugLevels.7=junk\n"
+                            "[1250]\nDLL=" + strModule + "\n"));
   Registration module = Register(1250);
   EXPECT_EQ(module.dwDebug, 3u);
   EXPECT_EQ(module.dwFile, 2u);
@@ -124,11 +126,15 @@ TEST(Log, SettingsFileAndLock) {
     ProvokeCipherError();
     EXPECT_EQ(capture.Text(), "");
   }
+  // The file begins with the facility's header line, whatever FileLevels says.
   const std::string strLog = mosri_test::ReadFile(dir.File("fw.log"));
-  const std::regex line("module line\n0\t\\d\\d:\\d\\d:\\d\\d\t\\[P" +
-                        std::to_string(GetCurrentProcessId()) +
-                        "\\]\\[T\\d+\\]\\[M1054\\]\\[Error\\]GetOutputSize: [^\n]*\n");
-  EXPECT_TRUE(std::regex_match(strLog, line)) << strLog;
+  const std::string strProcess = "\\[P" + std::to_string(GetCurrentProcessId()) + "\\]";
+  const std::regex lines("0\t\\d\\d:\\d\\d:\\d\\d\t" + strProcess +
+                         "\\[T\\d+\\]\\[M361\\]\\[Trace\\]Log opened on \\d{4}-\\d\\d-\\d\\d \\(UTC[-+]\\d\\d:\\d\\d\\) by "
+                         "test_framework_log(\\.exe)?: MosFact\\.dll [0-9.]+, AuthAccount\\.dll [0-9.]+ \\([^\n]*\\)\\.\n"
+                         "module line\n"
+                         "1\t\\d\\d:\\d\\d:\\d\\d\t" + strProcess + "\\[T\\d+\\]\\[M1054\\]\\[Error\\]GetOutputSize: [^\n]*\n");
+  EXPECT_TRUE(std::regex_match(strLog, lines)) << strLog;
 
   // Another registry naming another file: the process keeps its one file.
   UseRegistry(dir.WriteText("Other.ini", "[Log]\nFile=other.log\nFileLevels=3\n"));

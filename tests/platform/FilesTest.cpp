@@ -8,6 +8,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "platform/Win32.h"
@@ -32,6 +33,14 @@ class File {
  private:
   HANDLE m_hFile;
 };
+
+// As the log facility opens its file: for reading too (a shared lock needs it), and letting
+// others move it.
+HANDLE OpenShared(const std::string& strPath) {
+  return CreateFileA(strPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
 
 HANDLE Open(const std::string& strPath, DWORD dwDisposition) {
   return CreateFileA(strPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, dwDisposition,
@@ -185,6 +194,111 @@ TEST(FilesTest, StampTellsAFileFromItsNextVersion) {
   const MOSRI_FILE_STAMP folder = MosriFileStamp(strPath.c_str());
   EXPECT_FALSE(MosriSameFileStamp(folder, missing)) << "a folder";
   EXPECT_FALSE(MosriSameFileStamp(folder, written)) << "a folder";
+}
+
+TEST(FilesTest, MovesAFileOverAnotherOnlyWhenAsked) {
+  mosri_test::TempDir dir;
+  const std::string strOld = dir.WriteText("a.log", "old");
+  const std::string strNew = dir.WriteText("a.log.1", "older");
+  SetLastError(0);
+  EXPECT_FALSE(MoveFileExA(strOld.c_str(), strNew.c_str(), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(MoveFileExA(strOld.c_str(), strNew.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(mosri_test::ReadFile(strNew), "old");
+  EXPECT_FALSE(mosri_test::FileExists(strOld));
+  SetLastError(0);
+  EXPECT_FALSE(MoveFileExA(strOld.c_str(), strNew.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// Two handles of one file as two processes hold it: a shared lock each, so neither gets the
+// range for itself; the range lies far beyond the data, whose writes go on.
+TEST(FilesTest, LocksARangeSharedOrForOneHandle) {
+  mosri_test::TempDir dir;
+  const std::string strPath = dir.File("locked.log");
+  File first(OpenShared(strPath));
+  File second(OpenShared(strPath));
+  ASSERT_TRUE(first.IsOpen() && second.IsOpen());
+  OVERLAPPED range = {};
+  range.OffsetHigh = 0x7FFFFFF0;
+  const DWORD kNow = LOCKFILE_FAIL_IMMEDIATELY;
+  const DWORD kAlone = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+  EXPECT_TRUE(LockFileEx(first.Get(), kNow, 0, 1, 0, &range));
+  EXPECT_TRUE(LockFileEx(second.Get(), kNow, 0, 1, 0, &range)) << "shared by both";
+  EXPECT_TRUE(Write(first.Get(), "data of the first\n"));
+  EXPECT_TRUE(Write(second.Get(), "data of the second\n"));
+  EXPECT_TRUE(UnlockFileEx(second.Get(), 0, 1, 0, &range));
+  SetLastError(0);
+  EXPECT_FALSE(LockFileEx(second.Get(), kAlone, 0, 1, 0, &range)) << "the first still holds it";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  EXPECT_TRUE(UnlockFileEx(first.Get(), 0, 1, 0, &range));
+  EXPECT_TRUE(LockFileEx(second.Get(), kAlone, 0, 1, 0, &range)) << "no other holder";
+  EXPECT_FALSE(LockFileEx(first.Get(), kNow, 0, 1, 0, &range)) << "held for one handle";
+  EXPECT_TRUE(UnlockFileEx(second.Get(), 0, 1, 0, &range));
+  EXPECT_TRUE(LockFileEx(first.Get(), kNow, 0, 1, 0, &range));
+}
+
+// A moved file keeps its identity and its handles: what tells a handle whose file was moved
+// away from one that still has its name.
+TEST(FilesTest, TellsAFileByItsIndexAcrossAMove) {
+  mosri_test::TempDir dir;
+  const std::string strPath = dir.File("x.log");
+  File held(OpenShared(strPath));
+  ASSERT_TRUE(held.IsOpen());
+  EXPECT_TRUE(Write(held.Get(), "12345"));
+  BY_HANDLE_FILE_INFORMATION before = {};
+  ASSERT_TRUE(GetFileInformationByHandle(held.Get(), &before));
+  EXPECT_EQ(before.nFileSizeLow, 5u);
+  EXPECT_EQ(before.nFileSizeHigh, 0u);
+  ASSERT_TRUE(MoveFileExA(strPath.c_str(), (strPath + ".1").c_str(), MOVEFILE_REPLACE_EXISTING))
+      << "a handle that lets others move it";
+  File moved(OpenShared(strPath + ".1"));
+  File fresh(OpenShared(strPath));
+  BY_HANDLE_FILE_INFORMATION after = {}, other = {};
+  ASSERT_TRUE(GetFileInformationByHandle(moved.Get(), &after));
+  ASSERT_TRUE(GetFileInformationByHandle(fresh.Get(), &other));
+  EXPECT_EQ(after.nFileIndexLow, before.nFileIndexLow);
+  EXPECT_EQ(after.nFileIndexHigh, before.nFileIndexHigh);
+  EXPECT_FALSE(other.nFileIndexLow == before.nFileIndexLow && other.nFileIndexHigh == before.nFileIndexHigh);
+  EXPECT_EQ(other.nFileSizeLow, 0u);
+}
+
+// Paths are in the ANSI code page (936), names on disk in Unicode: a Chinese folder made
+// through the ANSI calls has its Unicode name, and a library loaded from it reports the same
+// ANSI path back.
+TEST(FilesTest, NamesOfTheAnsiCodePageAreUnicodeOnDisk) {
+  mosri_test::TempDir dir;
+  const std::string strFolderUtf8 = "\xe6\x97\xa5\xe5\xbf\x97";  // "日志"
+  const std::string strFolder = dir.Path() + "\\" + mosri_test::AnsiOfUtf8(strFolderUtf8);
+  ASSERT_EQ(mosri_test::AnsiOfUtf8(strFolderUtf8), "\xc8\xd5\xd6\xbe");
+  ASSERT_TRUE(CreateDirectoryA(strFolder.c_str(), nullptr));
+  {
+    File file(Open(strFolder + "\\x.log", CREATE_ALWAYS));
+    EXPECT_TRUE(file.IsOpen());
+  }
+  EXPECT_TRUE(std::filesystem::exists(mosri_test::Utf8Path(dir.Path() + "\\" + strFolderUtf8 + "\\x.log")));
+
+  const std::string strLibrary = strFolder + "\\PlatformProbe.dll";
+  std::filesystem::copy_file(mosri_test::Utf8Path(mosri_test::ExeDirectory() + "\\PlatformProbe.dll"),
+                             mosri_test::Utf8Path(dir.Path() + "\\" + strFolderUtf8 + "\\PlatformProbe.dll"));
+  HMODULE hLibrary = LoadLibraryA(strLibrary.c_str());
+  ASSERT_NE(hLibrary, nullptr);
+  char szName[MAX_PATH] = {};
+  GetModuleFileNameA(hLibrary, szName, sizeof szName);
+  EXPECT_EQ(std::string(szName), strLibrary);
+  FreeLibrary(hLibrary);
+}
+
+// A character the ANSI code page lacks has no ANSI name: the ANSI path holds '?' for it.
+TEST(FilesTest, ANameOutsideTheAnsiCodePageComesOutAsQuestionMarks) {
+  mosri_test::TempDir dir;
+  const std::string strKorean = "\xea\xb2\x8c\xec\x9e\x84";  // "게임"
+  std::filesystem::create_directory(mosri_test::Utf8Path(dir.Path() + "\\" + strKorean));
+  std::filesystem::copy_file(mosri_test::Utf8Path(mosri_test::ExeDirectory() + "\\PlatformProbe.dll"),
+                             mosri_test::Utf8Path(dir.Path() + "\\" + strKorean + "\\PlatformProbe.dll"));
+  EXPECT_EQ(mosri_test::AnsiOfUtf8(strKorean), "??");
+  EXPECT_EQ(mosri_test::AnsiOfUtf8("Jeux \xc3\xb8"), "Jeux ?");  // "Jeux ø"
+  EXPECT_EQ(LoadLibraryA((dir.Path() + "\\??\\PlatformProbe.dll").c_str()), nullptr);
 }
 
 }  // namespace

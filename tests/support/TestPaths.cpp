@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "platform/Win32.h"
 
@@ -40,6 +41,22 @@ std::string ReadFile(const std::string& strPath) {
 bool FileExists(const std::string& strPath) {
   std::ifstream in(NativePath(strPath), std::ios::binary);
   return in.good();
+}
+
+std::filesystem::path Utf8Path(const std::string& strUtf8Path) {
+  return std::filesystem::u8path(NativePath(strUtf8Path));
+}
+
+std::string AnsiOfUtf8(const std::string& strUtf8) {
+  const int nSize = static_cast<int>(strUtf8.size());
+  std::vector<WCHAR> units(strUtf8.size() + 1);
+  const int nUnits = MultiByteToWideChar(CP_UTF8, 0, strUtf8.data(), nSize, units.data(), nSize + 1);
+  std::string strAnsi(static_cast<size_t>(nUnits) * 2 + 1, '\0');
+  const int nBytes = nUnits > 0 ? WideCharToMultiByte(CP_ACP, 0, units.data(), nUnits, &strAnsi[0],
+                                                      static_cast<int>(strAnsi.size()), nullptr, nullptr)
+                                : 0;
+  strAnsi.resize(static_cast<size_t>(nBytes > 0 ? nBytes : 0));
+  return strAnsi;
 }
 
 }  // namespace mosri_test
