@@ -4,6 +4,9 @@
 
 #include <stdint.h>
 
+#include <system_error>
+
+#include <asio/ip/tcp.hpp>
 #include <asio/signal_set.hpp>
 
 namespace authsrv {
@@ -17,5 +20,9 @@ uint64_t PrepareProcess();
 
 // Adds the signals that stop the server.
 void AddStopSignals(asio::signal_set& signals);
+
+// Before the bind: no other socket may listen on the port while the server does, and a server
+// started again on Linux takes it at once, while its last connections linger in TIME_WAIT.
+void ClaimPort(asio::ip::tcp::acceptor& acceptor, std::error_code& ec);
 
 }  // namespace authsrv

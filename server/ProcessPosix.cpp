@@ -25,4 +25,9 @@ void AddStopSignals(asio::signal_set& signals) {
   signals.add(SIGTERM);
 }
 
+// Linux never lets a second socket listen on a bound port, SO_REUSEADDR or not.
+void ClaimPort(asio::ip::tcp::acceptor& acceptor, std::error_code& ec) {
+  acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+}
+
 }  // namespace authsrv

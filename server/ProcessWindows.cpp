@@ -17,4 +17,13 @@ void AddStopSignals(asio::signal_set& signals) {
   signals.add(SIGTERM);
 }
 
+// On Windows SO_REUSEADDR would let any other program bind the same port and take connections
+// meant for the server: the port is claimed for this socket alone.
+void ClaimPort(asio::ip::tcp::acceptor& acceptor, std::error_code& ec) {
+  const BOOL bExclusive = TRUE;
+  if (setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                 reinterpret_cast<const char*>(&bExclusive), sizeof bExclusive) != 0)
+    ec = std::error_code(WSAGetLastError(), asio::error::get_system_category());
+}
+
 }  // namespace authsrv
