@@ -1,7 +1,7 @@
+#include "server/Process.h"
+
 #include <signal.h>
 #include <sys/resource.h>
-
-#include "server/Process.h"
 
 namespace authsrv {
 

@@ -1,6 +1,6 @@
-#include <signal.h>
-
 #include "server/Process.h"
+
+#include <signal.h>
 
 namespace authsrv {
 

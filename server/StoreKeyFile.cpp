@@ -1,11 +1,12 @@
 // A new store key in a file of its own, on POSIX: made only if it does not exist, readable by
 // its owner alone.
+#include "server/StoreKey.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "server/StoreKey.h"
 #include "server/TextUtil.h"
 
 namespace authsrv {

@@ -1,6 +1,6 @@
-#include <malloc.h>
-
 #include "AllocatedBytes.h"
+
+#include <malloc.h>
 
 namespace srvtest {
 
