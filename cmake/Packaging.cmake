@@ -1,20 +1,29 @@
 # Installation and the packaged build. `cmake --build <build> --target package` makes two zips
-# in <build>/package/: the product (libraries, authhost, the public headers, the sample
-# configuration, the docs, the changelog and the third-party notices) with stripped binaries,
-# signed on Windows when the build is given a certificate (cmake/Signing.cmake), and beside it
-# the binaries' debug information (cmake/SplitDebugInfo.cmake).
+# in <build>/package/: the product (libraries, authhost, the reference server in tools/, the
+# public headers, the sample configuration, the docs, the changelog and the third-party notices)
+# with stripped binaries, signed on Windows when the build is given a certificate
+# (cmake/Signing.cmake), and beside it the binaries' debug information
+# (cmake/SplitDebugInfo.cmake).
 
-# What ships, with the description its version resource gives it.
+# What ships, with the description its version resource gives it and its folder in the package
+# (bin/ unless said).
 set(MOSRI_SHIPPED_DESCRIPTION_AuthAccount "AuthAccount account security verification module")
 set(MOSRI_SHIPPED_DESCRIPTION_MosFact "Mosri component framework library")
 set(MOSRI_SHIPPED_DESCRIPTION_authhost "AuthAccount reference host program")
+set(MOSRI_SHIPPED_DESCRIPTION_authserverd "AuthAccount reference authentication server")
+set(MOSRI_SHIPPED_FOLDER_authserverd tools)  # a tool for trials, not a part of the game
 set(MOSRI_SHIPPED_TARGETS)
 if(WIN32)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/linkmaps)  # the linker does not make the folder
 endif()
-foreach(target AuthAccount MosFact authhost)
+foreach(target AuthAccount MosFact authhost authserverd)
   if(TARGET ${target})
-    install(TARGETS ${target} RUNTIME DESTINATION bin LIBRARY DESTINATION bin)
+    set(folder bin)
+    if(DEFINED MOSRI_SHIPPED_FOLDER_${target})
+      set(folder ${MOSRI_SHIPPED_FOLDER_${target}})
+    endif()
+    set(MOSRI_SHIPPED_PATH_${target} ${folder}/$<TARGET_FILE_NAME:${target}>)
+    install(TARGETS ${target} RUNTIME DESTINATION ${folder} LIBRARY DESTINATION ${folder})
     list(APPEND MOSRI_SHIPPED_TARGETS ${target})
     if(WIN32)
       # The linker's map names every archive member it pulled in: the third-party notices of
@@ -77,7 +86,7 @@ set(CPACK_MOSRI_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_MOSRI_STRIP ${CMAKE_STRIP})
 set(shipped_files)
 foreach(target ${MOSRI_SHIPPED_TARGETS})
-  list(APPEND shipped_files "bin/$<TARGET_FILE_NAME:${target}>")
+  list(APPEND shipped_files "${MOSRI_SHIPPED_PATH_${target}}")
 endforeach()
 set(CPACK_MOSRI_SHIPPED_LIST ${CMAKE_BINARY_DIR}/package-binaries.txt)
 file(GENERATE OUTPUT ${CPACK_MOSRI_SHIPPED_LIST} CONTENT "$<JOIN:${shipped_files},\n>\n")

@@ -11,7 +11,39 @@
 
 namespace mosfact {
 
-// HMAC-SHA256 of the message under the key, into pMac (32 bytes); false when the platform
+// Whether the platform's primitives can be had (libgcrypt initialised, the CNG providers open);
+// everything below fails while they cannot.
+bool CryptoReady();
+
+// HMAC-SHA256 under one key, made once for any number of messages: Begin, Add the message's
+// parts in order, Finish. The platform's state made from the key (the inner and outer hashes)
+// is overwritten when the key goes (Clear, a new Set, the destructor). One thread at a time.
+class HmacKey {
+ public:
+  HmacKey() = default;
+  ~HmacKey();
+  HmacKey(const HmacKey&) = delete;
+  HmacKey& operator=(const HmacKey&) = delete;
+
+  // Takes nKey bytes of key, of any length (the caller wipes its copy); false, and no key, when
+  // the platform refuses. pKey may be null when nKey is 0.
+  bool Set(const void* pKey, size_t nKey);
+  bool Ready() const { return m_pState != nullptr; }
+  void Clear();
+
+  // A new message, dropping any that was not finished; false without a key.
+  bool Begin();
+  // The next n bytes of the message; p may be null when n is 0.
+  bool Add(const void* p, size_t n);
+  // The MAC of the message into pMac (HMAC_SHA256_BYTES); the next message needs a Begin.
+  bool Finish(uint8_t* pMac);
+
+ private:
+  struct State;  // the platform's
+  State* m_pState = nullptr;
+};
+
+// HMAC-SHA256 of one message under the key, into pMac (32 bytes); false when the platform
 // refuses. Either pointer may be null when its length is 0.
 bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMessage, uint8_t* pMac);
 

@@ -84,18 +84,70 @@ bool RunGcm(decltype(&BCryptEncrypt) pfnRun, BCRYPT_KEY_HANDLE hKey, const uint8
 
 }  // namespace
 
-bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMessage, uint8_t* pMac) {
+bool CryptoReady() {
   const Providers& platform = ThePlatform();
-  if (!platform.hHmac || !FitsUlong(nKey) || !FitsUlong(nMessage)) return false;
-  SecretBytes object;  // the inner and outer states made from the key
-  object.Resize(platform.nHashObject);
-  BCRYPT_HASH_HANDLE hHash = nullptr;
-  if (!Ok(BCryptCreateHash(platform.hHmac, &hHash, object.Data(), platform.nHashObject, In(pKey),
-                           static_cast<ULONG>(nKey), 0)))
-    return false;
-  const bool bOk = Ok(BCryptHashData(hHash, In(pMessage), static_cast<ULONG>(nMessage), 0)) &&
-                   Ok(BCryptFinishHash(hHash, pMac, HMAC_SHA256_BYTES, 0));
-  BCryptDestroyHash(hHash);
+  return platform.hAes && platform.hHmac;
+}
+
+// A hash object keyed once and given no message, which each message duplicates (Windows 7 has
+// no reusable hash objects). Both live in buffers of ours, wiped once CNG has let them go.
+struct HmacKey::State {
+  BCRYPT_HASH_HANDLE hKeyed = nullptr;
+  BCRYPT_HASH_HANDLE hMessage = nullptr;
+  SecretBytes keyed, message;
+  ~State() {
+    EndMessage();
+    if (hKeyed) BCryptDestroyHash(hKeyed);
+  }
+  void EndMessage() {
+    if (hMessage) BCryptDestroyHash(hMessage);
+    hMessage = nullptr;
+    Wipe(message.Data(), message.Size());
+  }
+};
+
+HmacKey::~HmacKey() { Clear(); }
+
+bool HmacKey::Set(const void* pKey, size_t nKey) {
+  Clear();
+  const Providers& platform = ThePlatform();
+  if (!platform.hHmac || !FitsUlong(nKey)) return false;
+  m_pState = new (std::nothrow) State;
+  if (!m_pState) return false;
+  m_pState->keyed.Resize(platform.nHashObject);
+  m_pState->message.Resize(platform.nHashObject);
+  if (Ok(BCryptCreateHash(platform.hHmac, &m_pState->hKeyed, m_pState->keyed.Data(), platform.nHashObject,
+                          In(pKey), static_cast<ULONG>(nKey), 0)))
+    return true;
+  m_pState->hKeyed = nullptr;
+  Clear();
+  return false;
+}
+
+void HmacKey::Clear() {
+  delete m_pState;
+  m_pState = nullptr;
+}
+
+bool HmacKey::Begin() {
+  if (!m_pState) return false;
+  m_pState->EndMessage();
+  if (Ok(BCryptDuplicateHash(m_pState->hKeyed, &m_pState->hMessage, m_pState->message.Data(),
+                             static_cast<ULONG>(m_pState->message.Size()), 0)))
+    return true;
+  m_pState->hMessage = nullptr;
+  return false;
+}
+
+bool HmacKey::Add(const void* p, size_t n) {
+  if (!m_pState || !m_pState->hMessage || !FitsUlong(n)) return false;
+  return n == 0 || Ok(BCryptHashData(m_pState->hMessage, In(p), static_cast<ULONG>(n), 0));
+}
+
+bool HmacKey::Finish(uint8_t* pMac) {
+  if (!m_pState || !m_pState->hMessage) return false;
+  const bool bOk = Ok(BCryptFinishHash(m_pState->hMessage, pMac, HMAC_SHA256_BYTES, 0));
+  m_pState->EndMessage();
   return bOk;
 }
 

@@ -1,16 +1,50 @@
 // The primitives on libgcrypt, with handles borrowed from GcryptHandles.
+#include <new>
+
 #include "framework/Crypto.h"
 #include "framework/GcryptHandles.h"
 #include "framework/SecretBytes.h"
 
 namespace mosfact {
 
-bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMessage, uint8_t* pMac) {
+bool CryptoReady() { return GcryptReady(); }
+
+// A borrowed handle keyed for as long as the key lives; a reset starts a message and keeps the key.
+struct HmacKey::State {
   HmacHandle mac;
+  bool bMessage = false;  // begun and not finished
+};
+
+HmacKey::~HmacKey() { Clear(); }
+
+bool HmacKey::Set(const void* pKey, size_t nKey) {
+  Clear();
+  m_pState = new (std::nothrow) State;
+  if (m_pState && m_pState->mac.Get() && gcry_mac_setkey(m_pState->mac.Get(), pKey, nKey) == 0) return true;
+  Clear();
+  return false;
+}
+
+void HmacKey::Clear() {
+  delete m_pState;  // the handle goes back with its key overwritten
+  m_pState = nullptr;
+}
+
+bool HmacKey::Begin() {
+  if (!m_pState) return false;
+  m_pState->bMessage = gcry_mac_reset(m_pState->mac.Get()) == 0;
+  return m_pState->bMessage;
+}
+
+bool HmacKey::Add(const void* p, size_t n) {
+  return m_pState && m_pState->bMessage && (n == 0 || gcry_mac_write(m_pState->mac.Get(), p, n) == 0);
+}
+
+bool HmacKey::Finish(uint8_t* pMac) {
+  if (!m_pState || !m_pState->bMessage) return false;
+  m_pState->bMessage = false;
   size_t nOut = HMAC_SHA256_BYTES;
-  return mac.Get() && gcry_mac_setkey(mac.Get(), pKey, nKey) == 0 &&
-         gcry_mac_write(mac.Get(), pMessage, nMessage) == 0 &&
-         gcry_mac_read(mac.Get(), pMac, &nOut) == 0 && nOut == HMAC_SHA256_BYTES;
+  return gcry_mac_read(m_pState->mac.Get(), pMac, &nOut) == 0 && nOut == HMAC_SHA256_BYTES;
 }
 
 namespace {

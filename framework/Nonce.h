@@ -1,4 +1,5 @@
-// Fresh nonces for the ciphers: unpredictable and never repeating, not secret.
+// Random bytes from the platform: fresh nonces for the ciphers (unpredictable and never
+// repeating, not secret), and keys (from the strong generator).
 #pragma once
 
 #include <stddef.h>
@@ -8,5 +9,6 @@ namespace mosfact {
 
 // Fills n bytes; false when the system gives none.
 bool FillNonce(uint8_t* pOut, size_t n);
+bool FillKeyBytes(uint8_t* pOut, size_t n);
 
 }  // namespace mosfact

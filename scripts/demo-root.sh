@@ -1,8 +1,11 @@
 # Shared by scripts/demo and the end-to-end cases (tests/e2e/run-case); source it with `here`
 # set to the repository root.
 #
-#   start_server ROOT SERVER [options...]   authserverd with the sample accounts on a free
-#                                           loopback port; sets server_pid and port (ROOT/server.log)
+#   start_server ROOT SERVER [options...]   authserverd (or authserverd.exe, under Wine) on a
+#                                           free loopback port, with the sample accounts unless
+#                                           the options name others; sets server_pid and port
+#                                           (ROOT/server.log)
+#   stop_server [PID]                       ends that server (the last one started by default)
 #   use_host native|windows BIN             defines winpath, hostpath and run_host for that build
 #   write_root ROOT BIN SERVER_LINES        the component registry ROOT/Mosri.ini (factory,
 #                                           AuthAccount.dll, root path, log settings) and the
@@ -11,13 +14,26 @@
 start_server() {
   local root=$1 program=$2
   shift 2
+  local args=(--listen 127.0.0.1:0 "$@")
+  case " $* " in
+    *" --accounts "* | *" --accounts="*) ;;
+    *) args+=(--accounts "$here/samples/accounts.ini") ;;
+  esac
   mkdir -p "$root/config" "$root/logs"
-  "$program" --listen 127.0.0.1:0 --accounts "$here/samples/accounts.ini" "$@" >"$root/server.log" 2>&1 &
+  if [[ $program == *.exe ]]; then
+    # A background job of a script ignores SIGINT; the Windows server gets it back, so that
+    # SIGINT reaches it as Ctrl+C at its console does.
+    perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' "$here/scripts/wine-run" "$program" "${args[@]}" \
+      >"$root/server.log" 2>&1 &
+  else
+    "$program" "${args[@]}" >"$root/server.log" 2>&1 &
+  fi
   server_pid=$!
   port=""
-  # Its first line names the port.
-  for _ in $(seq 1 200); do
-    port=$(sed -n '1s/^listening .*:\([0-9][0-9]*\)$/\1/p' "$root/server.log")
+  # Its first line names the port (a Windows console program ends its lines in CR LF); Wine may
+  # take some seconds to start on a busy machine.
+  for _ in $(seq 1 600); do
+    port=$(sed -n '1s/^listening .*:\([0-9][0-9]*\)\r\{0,1\}$/\1/p' "$root/server.log")
     [ -n "$port" ] && return 0
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.05
@@ -28,8 +44,10 @@ start_server() {
 }
 
 stop_server() {
-  kill "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
+  local pid=${1:-${server_pid:-}}
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
 }
 
 use_host() {

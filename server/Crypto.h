@@ -2,7 +2,8 @@
 // HMAC-SHA256(key text, "request") for request bodies and HMAC-SHA256(key text, "reply") for
 // reply bodies. Sealed form: a 12-byte nonce, the ciphertext, a 16-byte tag. A request carries
 // no associated data; a reply carries the nonce of the request it answers, so that it opens for
-// that request alone.
+// that request alone. Built on the framework's primitives of the platform (libgcrypt on Linux,
+// the system's CNG on Windows), which its tests hold to the published vectors.
 #pragma once
 
 #include <stdint.h>
@@ -12,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "framework/SecretBytes.h"
+
 namespace authsrv {
 
 using CipherKey = std::array<uint8_t, 32>;
 
 enum { kNonceBytes = 12, kTagBytes = 16, kSealOverhead = kNonceBytes + kTagBytes };
 
-// Readies libgcrypt once per process; true when it is usable. Every function below calls it.
+// Whether the platform's primitives can be had; every function below fails while they cannot.
 bool InitCrypto();
 
 // "Hex:" followed by the 32 upper-case hex digits of the login key: what the client uses.
@@ -28,17 +31,15 @@ CipherKey DeriveKey(const std::string& keyText, const char* label);
 
 using Mac = std::array<uint8_t, 32>;
 
-// HMAC-SHA256 of the message under the key.
-Mac HmacSha256(const uint8_t* pKey, size_t nKey, const std::string& message);
-
 // Compares in time that does not depend on where the bytes differ.
-bool SameBytes(const uint8_t* a, const uint8_t* b, size_t n);
+using mosfact::SameBytes;
 
-// Bytes for keys (libgcrypt's strong random generator).
+// Bytes for keys, from the system's strong generator. A process that cannot draw on it stops:
+// it could keep no secret.
 void RandomBytes(uint8_t* pOut, size_t n);
 
-// Encrypts under a fresh nonce (libgcrypt's nonce generator); the tag also covers nAad bytes
-// of associated data.
+// Encrypts under a fresh nonce; the tag also covers nAad bytes of associated data. Empty when
+// the platform refuses.
 std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext,
                           const uint8_t* pAad = nullptr, size_t nAad = 0);
 

@@ -1,14 +1,14 @@
 #include "server/Options.h"
 
-#include <stdlib.h>
-
-#include <fstream>
-
+#include "server/Process.h"
+#include "server/StoreChoice.h"
 #include "server/TextUtil.h"
 
 namespace authsrv {
 
-const char kServerUsage[] =
+namespace {
+
+const char kUsageHead[] =
     "Usage: authserverd --accounts FILE [--listen ADDR:PORT] [options] [--fault=RULE ...]\n"
     "\n"
     "Reference authentication server: answers request 308 with the security items an account\n"
@@ -16,15 +16,9 @@ const char kServerUsage[] =
     "Its first line on standard output is \"listening ADDR:PORT\"; then one line per event.\n"
     "\n"
     "  --accounts FILE     accounts file (see docs/server.md; samples/accounts.ini)\n"
-    "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8601); port 0 takes a free port\n"
-    "  --store STORE       where sessions, seen requests and budgets live: memory (default, in\n"
-    "                      this process) or redis://[USER@]HOST:PORT, shared by every instance\n"
-    "                      on it (Redis 6 or later, maxmemory-policy noeviction)\n"
-    "  --store-key FILE    the key every instance on one Redis shares (required with Redis)\n"
-    "  --make-store-key FILE  write a new store key into FILE and stop\n"
-    "  --store-password-file FILE  the Redis user's password, on the file's first line; or in\n"
-    "                      the environment as AUTHSRV_STORE_PASSWORD\n"
-    "  --store-timeout MS  how long a store operation may take (500)\n"
+    "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8601); port 0 takes a free port\n";
+
+const char kUsageTail[] =
     "\n"
     "Replays and guessing (per UIN; times in seconds):\n"
     "  --replay-window S         refuse a timestamp older than the newest by more than S (300)\n"
@@ -44,7 +38,8 @@ const char kServerUsage[] =
     "  --frame-deadline S        a frame must be whole within S of its first byte (10)\n"
     "  --idle-limit S            close a connection without traffic for S (600)\n"
     "  --peer-limit N            connections from one address (512)\n"
-    "  --connection-limit N      connections in all (the descriptor limit less 64)\n"
+    "  --connection-limit N      connections in all (the descriptor limit less 64, at most\n"
+    "                            1000000)\n"
     "                            at a limit the oldest idle connection makes room\n"
     "\n"
     "  --fault=RULE        spoil replies on purpose, RULE = MODE[:ARG]@CMD[xCOUNT]:\n"
@@ -59,12 +54,19 @@ const char kServerUsage[] =
     "                      only the first COUNT such requests (default: all). One fault per\n"
     "                      command, e.g. --fault=never@308x1 --fault=tamper@310\n"
     "  --help              this text\n"
-    "\n"
-    "Stops on SIGINT or SIGTERM. Exit codes: 0 stopped, 1 cannot start, 64 bad usage.\n";
+    "\n";
 
-const char kStorePasswordVariable[] = "AUTHSRV_STORE_PASSWORD";
+const char kExitUsage[] = " Exit codes: 0 stopped, 1 cannot start, 64 bad usage.\n";
 
-namespace {
+// The options that belong to the store; StoreChoice.h says what each build makes of them.
+const char* const kStoreOptions[] = {"--store", "--store-key", "--store-password-file", "--make-store-key",
+                                     "--store-timeout"};
+
+bool IsStoreOption(const std::string& arg) {
+  for (const char* pszName : kStoreOptions)
+    if (arg == pszName) return true;
+  return false;
+}
 
 enum : uint32_t { kMaxSeconds = 7 * 86400, kMaxCount = 1000000 };
 
@@ -96,7 +98,6 @@ std::vector<NumberOption> NumberOptions(ServerOptions& o) {
       {"--idle-limit", &k.nIdleLimitS, 1, kMaxSeconds},
       {"--peer-limit", &k.nPeerLimit, 1, kMaxCount},
       {"--connection-limit", &k.nConnectionLimit, 1, kMaxCount},
-      {"--store-timeout", &o.nStoreTimeoutMs, 1, 60000},
   };
 }
 
@@ -115,6 +116,10 @@ bool CheckLimits(const AccountLimits& l, std::string& error) {
 
 }  // namespace
 
+std::string ServerUsage() {
+  return std::string(kUsageHead) + kStoreUsage + kUsageTail + kStopUsage + kExitUsage;
+}
+
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std::string& error) {
   bool bSeenFault308 = false, bSeenFault310 = false;
   const std::vector<NumberOption> numbers = NumberOptions(o);
@@ -132,33 +137,19 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
     }
     for (const NumberOption& n : numbers)
       if (arg == n.pszName) number = &n;
-    std::string* pText = arg == "--listen"                ? &o.strListen
-                         : arg == "--accounts"            ? &o.strAccounts
-                         : arg == "--store-key"           ? &o.strStoreKey
-                         : arg == "--store-password-file" ? &o.strStorePasswordFile
-                         : arg == "--make-store-key"      ? &o.strMakeStoreKey
-                                                          : nullptr;
-    const bool bTakesValue = number || pText || arg == "--fault" || arg == "--store";
+    std::string* pText = arg == "--listen" ? &o.strListen : arg == "--accounts" ? &o.strAccounts : nullptr;
+    const bool bStore = IsStoreOption(arg);
+    const bool bTakesValue = number || pText || bStore || arg == "--fault";
     if (bTakesValue && eq == std::string::npos) {
       if (i + 1 >= argc) { error = "missing value after " + arg; return false; }
       value = argv[++i];
     }
     if (number) {
-      uint64_t v = 0;
-      if (!ParseDecimal(value, number->nMax, v) || v < number->nMin) {
-        error = arg + " must be a number from " + std::to_string(number->nMin) + " to " +
-                std::to_string(number->nMax) + ", not " + value;
-        return false;
-      }
-      *number->pValue = static_cast<uint32_t>(v);
+      if (!ParseNumberOption(arg, value, number->nMin, number->nMax, *number->pValue, error)) return false;
     } else if (pText) {
       *pText = value;
-    } else if (arg == "--store") {
-      o.bRedis = value != "memory";
-      if (o.bRedis && !ParseRedisUrl(value, o.redis, error)) {
-        error = "--store: memory or " + error;
-        return false;
-      }
+    } else if (bStore) {
+      if (!ParseStoreOption(arg, value, o, error)) return false;
     } else if (arg == "--fault") {
       FaultRule rule;
       if (!ParseFaultRule(value, rule, error)) return false;
@@ -180,27 +171,16 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
   return CheckLimits(o.limits, error);
 }
 
-bool ReadStorePassword(ServerOptions& o, std::string& error) {
-  const char* pszVariable = getenv(kStorePasswordVariable);
-  if (!o.strStorePasswordFile.empty()) {
-    if (o.redis.bPasswordInUrl) {
-      error = "the Redis password is given twice: in --store and with --store-password-file";
-      return false;
-    }
-    std::ifstream in(o.strStorePasswordFile);
-    std::string line;
-    if (!in || !std::getline(in, line)) {
-      error = "cannot read the Redis password from " + o.strStorePasswordFile;
-      return false;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    o.redis.strPassword = line;
-  } else if (!o.redis.bPasswordInUrl && pszVariable && *pszVariable) {
-    o.redis.strPassword = pszVariable;
+bool ParseNumberOption(const std::string& strName, const std::string& strValue, uint32_t nMin, uint32_t nMax,
+                       uint32_t& out, std::string& error) {
+  uint64_t v = 0;
+  if (!ParseDecimal(strValue, nMax, v) || v < nMin) {
+    error = strName + " must be a number from " + std::to_string(nMin) + " to " + std::to_string(nMax) + ", not " +
+            strValue;
+    return false;
   }
+  out = static_cast<uint32_t>(v);
   return true;
 }
-
-std::string DescribeStore(const ServerOptions& o) { return o.bRedis ? o.redis.Describe() : "memory"; }
 
 }  // namespace authsrv

@@ -10,7 +10,8 @@
 
 namespace authsrv {
 
-extern const char kServerUsage[];
+// The usage text of this build.
+std::string ServerUsage();
 
 struct ServerOptions {
   std::string strListen = "127.0.0.1:8601";
@@ -28,17 +29,11 @@ struct ServerOptions {
   bool bHelp = false;
 };
 
-// The environment variable that may hold the Redis password.
-extern const char kStorePasswordVariable[];
-
 // False with a message on bad usage.
 bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std::string& error);
 
-// The Redis password from --store-password-file or the environment, when the URL holds none;
-// false with a message when the file cannot be read or the password is given twice.
-bool ReadStorePassword(ServerOptions& o, std::string& error);
-
-// What the log says of the store: "memory" or the URL without its password.
-std::string DescribeStore(const ServerOptions& o);
+// The value of a number option, nMin to nMax, into out; false with a message.
+bool ParseNumberOption(const std::string& strName, const std::string& strValue, uint32_t nMin, uint32_t nMax,
+                       uint32_t& out, std::string& error);
 
 }  // namespace authsrv

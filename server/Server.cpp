@@ -4,6 +4,8 @@
 
 #include <asio/post.hpp>
 
+#include "server/Process.h"
+
 namespace authsrv {
 namespace {
 
@@ -60,7 +62,7 @@ Server::Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& dela
 bool Server::Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error) {
   std::error_code ec;
   acceptor.open(endpoint.protocol(), ec);
-  if (!ec) acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+  if (!ec) ClaimPort(acceptor, ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (!ec) acceptor.non_blocking(true, ec);

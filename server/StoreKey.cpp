@@ -1,11 +1,7 @@
 #include "server/StoreKey.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
-#include <unistd.h>
-
-#include <gcrypt.h>
 
 #include <fstream>
 #include <sstream>
@@ -43,46 +39,13 @@ bool StoreKey::Load(const std::string& strPath, StoreKey& key, std::string& erro
   return true;
 }
 
-bool StoreKey::MakeFile(const std::string& strPath, std::string& error) {
-  const int fd = open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot make the store key " + strPath + ": " + strerror(errno);
-    return false;
-  }
-  const StoreKey key = Random();
-  const std::string text = HexDigits(key.bytes.data(), key.bytes.size()) + "\n";
-  const bool bWritten = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  const int nErrno = errno;
-  if (close(fd) != 0 || !bWritten) {
-    error = "cannot write the store key " + strPath + ": " + strerror(bWritten ? errno : nErrno);
-    unlink(strPath.c_str());
-    return false;
-  }
-  return true;
-}
-
-Signer::Signer(const StoreKey& key) {
-  if (!InitCrypto() || gcry_mac_open(&pHandle, GCRY_MAC_HMAC_SHA256, 0, nullptr) != 0) {
-    pHandle = nullptr;
-    return;
-  }
-  if (gcry_mac_setkey(pHandle, key.bytes.data(), key.bytes.size()) != 0) {
-    gcry_mac_close(pHandle);
-    pHandle = nullptr;
-  }
-}
-
-Signer::~Signer() {
-  if (pHandle) gcry_mac_close(pHandle);
-}
+Signer::Signer(const StoreKey& key) { hmac.Set(key.bytes.data(), key.bytes.size()); }
 
 Mac Signer::Sign(std::initializer_list<std::string_view> parts) {
   Mac mac{};
-  size_t n = mac.size();
-  // A reset keeps the key: only the message is new.
-  bool bDone = pHandle && gcry_mac_reset(pHandle) == 0;
-  for (std::string_view part : parts) bDone = bDone && gcry_mac_write(pHandle, part.data(), part.size()) == 0;
-  if (!bDone || gcry_mac_read(pHandle, mac.data(), &n) != 0) mac.fill(0);
+  bool bDone = hmac.Begin();
+  for (std::string_view part : parts) bDone = bDone && hmac.Add(part.data(), part.size());
+  if (!bDone || !hmac.Finish(mac.data())) mac.fill(0);
   return mac;
 }
 

@@ -10,9 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/Crypto.h"
 #include "server/Crypto.h"
-
-struct gcry_mac_handle;
 
 namespace authsrv {
 
@@ -24,7 +23,8 @@ class StoreKey {
   static StoreKey Random();
   // A file of 64 hex digits (blanks and line ends around them allowed); false with a message.
   static bool Load(const std::string& strPath, StoreKey& key, std::string& error);
-  // Writes a new random key into a new file that only its owner may read; never overwrites.
+  // Writes a new random key into a new file that only its owner may read; never overwrites. In
+  // the Linux build alone (StoreKeyFile.cpp), whose Redis store is what the key is for.
   static bool MakeFile(const std::string& strPath, std::string& error);
 
  private:
@@ -32,20 +32,18 @@ class StoreKey {
   std::array<uint8_t, kBytes> bytes{};
 };
 
-// HMAC-SHA256 under one store key, keyed once: it holds a libgcrypt handle of its own, so a
-// signer serves one thread (a store's).
+// HMAC-SHA256 under one store key, keyed once: it holds the platform's keyed state of its own,
+// so a signer serves one thread (a store's).
 class Signer {
  public:
   explicit Signer(const StoreKey& key);
-  ~Signer();
-  Signer(const Signer&) = delete;
-  Signer& operator=(const Signer&) = delete;
 
-  // The MAC of the parts one after another, as of their concatenation.
+  // The MAC of the parts one after another, as of their concatenation; zeros when the platform
+  // refuses (such a MAC never matches a record's).
   Mac Sign(std::initializer_list<std::string_view> parts);
 
  private:
-  gcry_mac_handle* pHandle = nullptr;
+  mosfact::HmacKey hmac;
 };
 
 }  // namespace authsrv

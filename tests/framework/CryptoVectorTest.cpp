@@ -1,6 +1,7 @@
 // The ciphers' primitives of this target (libgcrypt on Linux, CNG on Windows) against published
 // known answers: the AES-256 cases of the GCM definition with 96-bit nonces, RFC 4231's
-// HMAC-SHA256 cases, and the keys the ciphers derive from a key text.
+// HMAC-SHA256 cases (in one call and through a key kept for many messages), and the keys the
+// ciphers derive from a key text.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -20,16 +21,18 @@ using namespace mosfact;
 
 Bytes Text(const char* lpsz) { return Bytes(lpsz, lpsz + strlen(lpsz)); }
 
-TEST(HmacSha256, Rfc4231Cases) {
+struct HmacCase {
+  const char* lpszName;
+  Bytes key;
+  Bytes data;
+  const char* lpszMac;  // case 5 gives only the first 128 bits
+};
+
+std::vector<HmacCase> Rfc4231Cases() {
   const std::string strData7 =
       "This is a test using a larger than block-size key and a larger than block-size data. The key "
       "needs to be hashed before being used by the HMAC algorithm.";
-  struct Case {
-    const char* lpszName;
-    Bytes key;
-    Bytes data;
-    const char* lpszMac;  // case 5 gives only the first 128 bits
-  } cases[] = {
+  return {
       {"1", Bytes(20, 0x0b), Text("Hi There"),
        "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
       {"2: a key shorter than the output", Text("Jefe"), Text("what do ya want for nothing?"),
@@ -45,13 +48,69 @@ TEST(HmacSha256, Rfc4231Cases) {
       {"7: key and data longer than the block", Bytes(131, 0xaa), Text(strData7.c_str()),
        "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
   };
-  for (const Case& c : cases) {
+}
+
+Bytes Leading(const Bytes& mac, size_t n) { return Bytes(mac.begin(), mac.begin() + static_cast<long>(n)); }
+
+TEST(HmacSha256, Rfc4231Cases) {
+  for (const HmacCase& c : Rfc4231Cases()) {
     SCOPED_TRACE(c.lpszName);
     Bytes mac(HMAC_SHA256_BYTES);
     ASSERT_TRUE(HmacSha256(c.key.data(), c.key.size(), c.data.data(), c.data.size(), mac.data()));
     const Bytes expected = Hex(c.lpszMac);
-    EXPECT_EQ(Bytes(mac.begin(), mac.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(Leading(mac, expected.size()), expected);
   }
+}
+
+// A key made once gives each message its own MAC, however the message is cut into parts and
+// whatever the messages before it were.
+TEST(HmacKey, EveryMessageInAnyPartsAfterAnyOther) {
+  const std::vector<HmacCase> cases = Rfc4231Cases();
+  for (const HmacCase& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    HmacKey key;
+    ASSERT_TRUE(key.Set(c.key.data(), c.key.size()));
+    const Bytes expected = Hex(c.lpszMac);
+    for (size_t nCut = 0; nCut <= c.data.size(); ++nCut) {
+      // An unfinished message of other bytes first: the new one starts from the key alone.
+      ASSERT_TRUE(key.Begin());
+      ASSERT_TRUE(key.Add(c.key.data(), c.key.size()));
+      Bytes mac(HMAC_SHA256_BYTES);
+      ASSERT_TRUE(key.Begin());
+      ASSERT_TRUE(key.Add(c.data.data(), nCut));
+      ASSERT_TRUE(key.Add(nullptr, 0));
+      ASSERT_TRUE(key.Add(c.data.data() + nCut, c.data.size() - nCut));
+      ASSERT_TRUE(key.Finish(mac.data()));
+      EXPECT_EQ(Leading(mac, expected.size()), expected) << "cut at " << nCut;
+    }
+  }
+}
+
+TEST(HmacKey, NothingWithoutAKeyOrAMessageBegun) {
+  const HmacCase c = Rfc4231Cases()[1];
+  Bytes mac(HMAC_SHA256_BYTES);
+  HmacKey key;
+  EXPECT_FALSE(key.Ready());
+  EXPECT_FALSE(key.Begin());
+  EXPECT_FALSE(key.Finish(mac.data()));
+  ASSERT_TRUE(key.Set(c.key.data(), c.key.size()));
+  EXPECT_FALSE(key.Add(c.data.data(), c.data.size())) << "no message begun";
+  EXPECT_FALSE(key.Finish(mac.data())) << "no message begun";
+  ASSERT_TRUE(key.Begin());
+  ASSERT_TRUE(key.Add(c.data.data(), c.data.size()));
+  ASSERT_TRUE(key.Finish(mac.data()));
+  EXPECT_EQ(mac, Hex(c.lpszMac));
+  EXPECT_FALSE(key.Add(c.data.data(), c.data.size())) << "finished: the next message needs a Begin";
+  EXPECT_FALSE(key.Finish(mac.data()));
+
+  // Another key replaces the first; after Clear there is none.
+  const HmacCase other = Rfc4231Cases()[0];
+  ASSERT_TRUE(key.Set(other.key.data(), other.key.size()));
+  ASSERT_TRUE(key.Begin() && key.Add(other.data.data(), other.data.size()) && key.Finish(mac.data()));
+  EXPECT_EQ(mac, Hex(other.lpszMac));
+  key.Clear();
+  EXPECT_FALSE(key.Ready());
+  EXPECT_FALSE(key.Begin());
 }
 
 TEST(KeyDerivation, EachDirectionHasTheHmacOfItsLabelUnderTheKeyText) {

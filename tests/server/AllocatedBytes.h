@@ -1,32 +1,13 @@
 // Bytes the process has allocated and not freed, as its allocator counts them: the figure a
-// test compares before and after work that must not grow the heap.
+// test compares before and after work that must not grow the heap. One form per allocator:
+// AllocatedBytes.cpp (glibc's, or the sanitizers'), AllocatedBytesWindows.cpp (the C runtime's
+// heap on Windows).
 #pragma once
 
 #include <stddef.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SRVTEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SRVTEST_ASAN 1
-#endif
-
-#ifdef SRVTEST_ASAN
-#include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
-#endif
-
 namespace srvtest {
 
-inline size_t AllocatedBytes() {
-#ifdef SRVTEST_ASAN
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
+size_t AllocatedBytes();
 
 }  // namespace srvtest

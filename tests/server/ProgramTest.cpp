@@ -16,7 +16,6 @@
 #include "ChildProcess.h"
 #include "Loopback.h"
 #include "RedisProcess.h"
-#include "server/Options.h"
 #include "server/StoreKey.h"
 
 using namespace srvtest;
@@ -177,10 +176,11 @@ TEST(Program, LogsInToRedisWithAPasswordNobodyElseSees) {
       {"in the URL", {"--store", withPassword, "--store-key", redis.KeyFile()}, false},
       {"in the URL after =", {"--store=" + withPassword, "--store-key", redis.KeyFile()}, false},
   };
+  const char kVariable[] = "AUTHSRV_STORE_PASSWORD";  // as the usage text and docs/server.md name it
   for (const Case& c : cases) {
-    if (c.bEnvironment) setenv(authsrv::kStorePasswordVariable, password.c_str(), 1);
+    if (c.bEnvironment) setenv(kVariable, password.c_str(), 1);
     ServerChild server(c.args);
-    unsetenv(authsrv::kStorePasswordVariable);
+    unsetenv(kVariable);
     EXPECT_TRUE(Verify(server.Port())) << c.pszName;
     std::ifstream cmdline("/proc/" + std::to_string(server.Pid()) + "/cmdline");
     std::stringstream shown;

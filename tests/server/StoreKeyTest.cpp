@@ -1,5 +1,4 @@
-// The store key as its file holds it, and the records it seals: a record opens only for the UIN
-// and the binding it was sealed for, and only as it was written.
+// The store key of a Redis store as its file holds it, in every form keys are made in.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -56,44 +55,4 @@ TEST(StoreKey, ReadInEveryFormAKeyIsMadeIn) {
   }
   unlink(path.c_str());
   rmdir(dir);
-}
-
-TEST(StoreRecord, ARecordOpensOnlyAsItWasSealed) {
-  Signer signer(StoreKey::Random());
-  Signer other(StoreKey::Random());
-  ReplyRecord r;
-  r.ushCommand = 311;
-  r.verdict = Verdict::Verified;
-  r.ulResult = 0;
-  r.ushSourceId = 4711;
-  r.ushDestinationId = 1;
-  r.dwTimestamp = 0x5F000000;
-  const std::string binding = BindingOfAnswers(AnswersDigest(signer, 7, 4711, {'a', 'b'}));
-  const std::string sealed = SealRecord(signer, 7, binding, r);
-  ReplyRecord out;
-  ASSERT_TRUE(OpenRecord(signer, 7, binding, sealed, out));
-  EXPECT_EQ(out, r);
-
-  std::string changed = sealed;
-  changed[4] = changed[4] == '1' ? '2' : '1';  // "311 V ...": the verdict
-  std::string badMac = sealed;
-  badMac.back() = badMac.back() == '0' ? '1' : '0';
-  struct Case {
-    const char* pszName;
-    Signer& signer;
-    uint32_t dwUin;
-    std::string strBinding, strSealed;
-  };
-  const Case cases[] = {
-      {"another UIN", signer, 8, binding, sealed},
-      {"other answers", signer, 7, BindingOfAnswers(AnswersDigest(signer, 7, 4711, {'a', 'c'})), sealed},
-      {"another session", signer, 7, BindingOfAnswers(AnswersDigest(signer, 7, 4712, {'a', 'b'})), sealed},
-      {"a request's nonce", signer, 7, BindingOfNonce(reinterpret_cast<const uint8_t*>("123456789012"), 12), sealed},
-      {"another key", other, 7, binding, sealed},
-      {"a changed verdict", signer, 7, binding, changed},
-      {"a changed MAC", signer, 7, binding, badMac},
-      {"no MAC", signer, 7, binding, sealed.substr(0, sealed.rfind(' '))},
-      {"nothing", signer, 7, binding, ""},
-  };
-  for (const Case& c : cases) EXPECT_FALSE(OpenRecord(c.signer, c.dwUin, c.strBinding, c.strSealed, out)) << c.pszName;
 }

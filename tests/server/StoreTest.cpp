@@ -1,14 +1,14 @@
-// The store's contract, decision by decision: what every store must do, and how the in-process
-// store lets each record lapse on the clock.
+// The store's contract, decision by decision: what every store must do (StoreContract.h; the
+// Redis store's run in RedisStoreContract.cpp), and how the in-process store lets each record
+// lapse on the clock.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <ostream>
 
 #include "AllocatedBytes.h"
 #include "ManualClock.h"
-#include "RedisProcess.h"
+#include "StoreContract.h"
 #include "StoreRequests.h"
 #include "server/MemoryStore.h"
 
@@ -17,45 +17,10 @@ using namespace srvtest;
 
 namespace {
 
-AccountLimits SmallLimits() {
-  AccountLimits l;
-  l.nReplayWindowS = 300;
-  l.nNonceMemoryS = 600;
-  l.nSessionLifeS = 600;
-  l.nSessionIdMemoryS = 3600;
-  l.nSessionsPerAccount = 3;
-  l.nFailureLimit = 3;
-  l.nFailurePeriodS = 900;
-  l.nVerifyLimit = 4;
-  l.nVerifyPeriodS = 60;
-  return l;
-}
-
 using S = Decision::State;
 
-// Each store kind the server offers, made fresh for each test, with the bytes its state takes.
-struct StoreKind {
-  const char* pszName;
-  std::function<std::unique_ptr<Store>(const AccountLimits&, Clock&)> make;
-  std::function<size_t()> used;
-};
-std::ostream& operator<<(std::ostream& out, const StoreKind& k) { return out << k.pszName; }
-
-class StoreContract : public ::testing::TestWithParam<StoreKind> {
- protected:
-  void SetUp() override { Remake(SmallLimits()); }
-  void Remake(const AccountLimits& limits) {
-    store = GetParam().make(limits, clock);
-    decider = std::make_unique<Decider>(*store);
-  }
-  Decider& D() { return *decider; }
-
-  ManualClock clock;
-  std::unique_ptr<Store> store;
-  std::unique_ptr<Decider> decider;
-};
-
 }  // namespace
+
 
 TEST_P(StoreContract, ARequestThatChangedSomethingGetsItsReplyAgainThreeTimesInAll) {
   const Decision opened = D().Decide(Ask(7, 1, 1000, {40}));
@@ -265,13 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,
                                                      [](const AccountLimits& l, Clock& c) {
                                                        return std::make_unique<MemoryStore>(l, c);
                                                      },
-                                                     AllocatedBytes},
-                                           StoreKind{"redis",
-                                                     [](const AccountLimits& l, Clock& c) -> std::unique_ptr<Store> {
-                                                       return ConnectedRedisStore(SharedRedis(), l, c);
-                                                     },
-                                                     [] { return SharedRedis().UsedMemory(); }}),
-                         [](const ::testing::TestParamInfo<StoreKind>& info) { return info.param.pszName; });
+                                                     AllocatedBytes}),
+                         StoreKindName);
 
 // Each record lapses after its own time; once every period has run out nothing is left.
 TEST(MemoryStore, EachRecordLapsesOnItsOwnClock) {

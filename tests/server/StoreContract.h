@@ -1,0 +1,59 @@
+// The contract every store kind must keep (StoreTest.cpp): each kind is made fresh for each
+// test on a hand-set clock, with a measure of the bytes its state takes. The kinds are
+// instantiated where their build has them: the in-process store in StoreTest.cpp, the Redis
+// store in RedisStoreContract.cpp (Linux).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stddef.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "ManualClock.h"
+#include "StoreRequests.h"
+#include "server/Limits.h"
+#include "server/Store.h"
+
+namespace srvtest {
+
+// Small bounds, so that a test reaches each of them in a few requests.
+inline authsrv::AccountLimits SmallLimits() {
+  authsrv::AccountLimits l;
+  l.nReplayWindowS = 300;
+  l.nNonceMemoryS = 600;
+  l.nSessionLifeS = 600;
+  l.nSessionIdMemoryS = 3600;
+  l.nSessionsPerAccount = 3;
+  l.nFailureLimit = 3;
+  l.nFailurePeriodS = 900;
+  l.nVerifyLimit = 4;
+  l.nVerifyPeriodS = 60;
+  return l;
+}
+
+struct StoreKind {
+  const char* pszName;
+  std::function<std::unique_ptr<authsrv::Store>(const authsrv::AccountLimits&, authsrv::Clock&)> make;
+  std::function<size_t()> used;
+};
+inline std::ostream& operator<<(std::ostream& out, const StoreKind& k) { return out << k.pszName; }
+inline std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info) { return info.param.pszName; }
+
+class StoreContract : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  void SetUp() override { Remake(SmallLimits()); }
+  void Remake(const authsrv::AccountLimits& limits) {
+    store = GetParam().make(limits, clock);
+    decider = std::make_unique<Decider>(*store);
+  }
+  Decider& D() { return *decider; }
+
+  ManualClock clock;
+  std::unique_ptr<authsrv::Store> store;
+  std::unique_ptr<Decider> decider;
+};
+
+}  // namespace srvtest
