@@ -212,8 +212,10 @@ struct IAuthAccount : IComponent, IEventSource {
                                     DWORD dwMoney, const unsigned char* pExtraData,
                                     int nExtraDataLen) = 0;
   // Sends request 310 with the answers (answer form), after OnVerifyQuestion, also from
-  // inside it; non-zero when it is on its way: OnAuthSignature or OnAuthError follows. The
-  // block is copied during the call.
+  // inside it; non-zero when it is on its way: OnAuthSignature or OnAuthError follows. 0 when
+  // refused (answers that cannot be sent, such as a text over 255 bytes): nothing follows and
+  // the questions stay open, so corrected answers may be sent. The block is copied during the
+  // call.
   virtual DWORD VerifyAnswer(const QuestionBlock* pAnswers) = 0;
   // Abandons the verification under way without an event; the component needs Initialize
   // (or SetFreePath) again before the next request.

@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
   AccountTable accounts;
   asio::ip::tcp::endpoint endpoint;
   if (!LoadAccounts(strAccounts, accounts, error) || !ParseEndpoint(strListen, endpoint, error) || !InitCrypto()) {
-    fprintf(stderr, "hostile-authserverd: %s\n", error.empty() ? "libgcrypt cannot be initialised" : error.c_str());
+    fprintf(stderr, "hostile-authserverd: %s\n", error.empty() ? "the system's cryptography cannot be used" : error.c_str());
     return 1;
   }
   if (play == Play::ControlTexts) PutControlsIntoTexts(accounts);
