@@ -10,6 +10,7 @@
 #include "framework/LogFile.h"
 #include "framework/LogHeader.h"
 #include "framework/LogPath.h"
+#include "platform/CalendarTime.h"
 
 namespace mosfact {
 namespace {
@@ -194,13 +195,7 @@ void LogFacility::WriteFileLine(const char* lpszLine) {
   if (m_target.hFile != INVALID_HANDLE_VALUE &&
       !(SetFilePointer(m_target.hFile, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
         GetLastError() != 0)) {
-    time_t now = time(nullptr);
-    struct tm local = {};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const struct tm local = MosriLocalTime(time(nullptr));
     char szFileLine[LINE_BYTES] = {0};
     int n = snprintf(szFileLine, sizeof szFileLine, "%d\t%02d:%02d:%02d\t[P%d]%s", m_nLine,
                      local.tm_hour, local.tm_min, local.tm_sec,

@@ -6,25 +6,15 @@
 #include "framework/FileVersion.h"
 #include "mosri/Factory.h"
 #include "mosri/Version.h"
+#include "platform/CalendarTime.h"
 #include "platform/Win32.h"
 
 namespace mosfact {
 namespace {
 
-void LocalAndUniversal(time_t now, struct tm* pLocal, struct tm* pUniversal) {
-#ifdef _WIN32
-  localtime_s(pLocal, &now);
-  gmtime_s(pUniversal, &now);
-#else
-  localtime_r(&now, pLocal);
-  gmtime_r(&now, pUniversal);
-#endif
-}
-
 // "2024-05-01 (UTC+08:00)": the local date and how far local time is from UTC.
 std::string DateText(time_t now) {
-  struct tm local = {}, universal = {};
-  LocalAndUniversal(now, &local, &universal);
+  const struct tm local = MosriLocalTime(now), universal = MosriUniversalTime(now);
   int nDays = local.tm_yday - universal.tm_yday;
   if (local.tm_year != universal.tm_year) nDays = local.tm_year > universal.tm_year ? 1 : -1;
   const int nMinutes = nDays * 1440 + (local.tm_hour - universal.tm_hour) * 60 + (local.tm_min - universal.tm_min);

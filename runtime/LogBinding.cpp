@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "platform/CalendarTime.h"
 #include "runtime/MosriPtr.h"
 
 namespace {
@@ -21,17 +22,7 @@ void FillProcessId() {
   g_dwProcessId.compare_exchange_strong(dwUnset, GetCurrentProcessId());
 }
 
-struct tm LocalTimeNow() {
-  time_t now = time(nullptr);
-  struct tm local;
-  memset(&local, 0, sizeof local);
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return local;
-}
+struct tm LocalTimeNow() { return MosriLocalTime(time(nullptr)); }
 
 // Holds the factory's lock, when it handed one out, for a scope.
 class TLogLockScope {

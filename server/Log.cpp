@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "platform/CalendarTime.h"
+
 namespace authsrv {
 namespace {
 
@@ -14,12 +16,7 @@ std::string Stamp() {
   const time_t t = std::chrono::system_clock::to_time_t(now);
   const int ms = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  struct tm local {};
-#ifdef _WIN32
-  localtime_s(&local, &t);  // the C runtime's own thread-safe form
-#else
-  localtime_r(&t, &local);
-#endif
+  const struct tm local = MosriLocalTime(t);
   char stamp[32];
   snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d ", local.tm_hour, local.tm_min, local.tm_sec, ms);
   return stamp;

@@ -14,6 +14,7 @@
 #include "framework/LogHeader.h"
 #include "framework/LogPath.h"
 #include "mosri/Version.h"
+#include "platform/CalendarTime.h"
 #include "support/Environment.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
@@ -213,12 +214,7 @@ TEST(LogFileHeader, NamesTheDateTheVersionsAndTheProcess) {
       {"none named", "[7]\nDLL=x.dll\n", "AuthAccount.dll not in the registry"},
   };
   const time_t now = time(nullptr);
-  struct tm local = {};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const struct tm local = MosriLocalTime(now);
   char szDate[48];
   snprintf(szDate, sizeof szDate, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   for (const auto& c : cases) {
