@@ -6,7 +6,7 @@ if(MOSRI_SANITIZE)
 endif()
 
 # What the compiler writes of a file's path (debug information, __FILE__ in asserts) names it
-# relative to the source tree, "./framework/Cipher.cpp", or to the build folder, "build/...":
+# relative to the source tree, "./framework/crypto/Cipher.cpp", or to the build folder, "build/...":
 # binaries carry no folder of the machine that built them. The build folder comes last, so it
 # wins where it lies inside the source tree (so do the asio headers, reached through it).
 add_compile_options(

@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "framework/AesGcm.h"
-#include "framework/Crypto.h"
-#include "framework/Nonce.h"
+#include "framework/crypto/AesGcm.h"
+#include "framework/crypto/Crypto.h"
+#include "framework/crypto/Nonce.h"
 
 namespace authsrv {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/SecretBytes.h"
+#include "framework/crypto/SecretBytes.h"
 
 namespace authsrv {
 

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "framework/Nonce.h"
+#include "framework/crypto/Nonce.h"
 #include "server/AnswerCheck.h"
 #include "server/Reply.h"
 #include "server/Crypto.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/Crypto.h"
+#include "framework/crypto/Crypto.h"
 #include "server/Crypto.h"
 
 namespace authsrv {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "GcmBlocks.h"
-#include "framework/AesGcm.h"
-#include "framework/Crypto.h"
+#include "framework/crypto/AesGcm.h"
+#include "framework/crypto/Crypto.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "WatchedMemory.h"
-#include "framework/AesGcm.h"
-#include "framework/DerivedKeys.h"
+#include "framework/crypto/AesGcm.h"
+#include "framework/crypto/DerivedKeys.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "framework/Crypto.h"
+#include "framework/crypto/Crypto.h"
 
 namespace fwtest {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/PacketFramer.h"
-#include "framework/ServerList.h"
+#include "framework/net/PacketFramer.h"
+#include "framework/config/ServerList.h"
 
 namespace {
 

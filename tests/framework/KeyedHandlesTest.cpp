@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/KeyedHandles.h"
+#include "framework/crypto/KeyedHandles.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <regex>
 #include <string>
 
-#include "framework/AnsiPath.h"
-#include "framework/FileHandle.h"
-#include "framework/FileVersion.h"
-#include "framework/LogFile.h"
-#include "framework/LogHeader.h"
-#include "framework/LogPath.h"
+#include "framework/factory/AnsiPath.h"
+#include "framework/log/FileHandle.h"
+#include "framework/log/FileVersion.h"
+#include "framework/log/LogFile.h"
+#include "framework/log/LogHeader.h"
+#include "framework/log/LogPath.h"
 #include "mosri/Version.h"
 #include "platform/CalendarTime.h"
 #include "support/Environment.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "FrameworkFixture.h"
-#include "framework/FileHandle.h"
-#include "framework/LogFile.h"
+#include "framework/log/FileHandle.h"
+#include "framework/log/LogFile.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 

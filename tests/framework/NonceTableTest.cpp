@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/NonceTable.h"
+#include "framework/crypto/NonceTable.h"
 #include "WatchedMemory.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "framework/PumpClock.h"
+#include "framework/net/PumpClock.h"
 
 namespace {
 

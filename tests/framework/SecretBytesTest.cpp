@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "framework/SecretBytes.h"
+#include "framework/crypto/SecretBytes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "framework/WipingAllocator.h"
+#include "framework/crypto/WipingAllocator.h"
 
 class WatchedMemory : public mosfact::IMemorySource {
  public:

@@ -1,0 +1,36 @@
+// The framework of the process: one of each, made on first use and kept for the life of the
+// process. Never destroyed: components a host never released, name look-ups still finishing
+// and the handles given out to other libraries must stay valid during process exit.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "framework/crypto/DerivedKeys.h"
+#include "framework/net/EventPump.h"
+#include "framework/factory/LibraryTable.h"
+#include "framework/log/LogFacility.h"
+#include "framework/crypto/NonceTable.h"
+#include "platform/Win32.h"
+
+namespace mosfact {
+
+class CFactory;
+
+// GetTickCount, as a function of the C calling convention.
+DWORD SystemTicks();
+
+struct Framework {
+  LogFacility log;
+  EventPump pump;
+  LibraryTable libraries;
+  NonceTable nonces{&SystemTicks};  // of the requests the ciphers sealed
+  DerivedKeys keys;                 // of the key texts the ciphers were given
+  CFactory* pFactory;
+};
+
+Framework& TheFramework();
+// This library's own module handle (what SetFactoryHandle is given).
+HMODULE OwnModule();
+
+}  // namespace mosfact

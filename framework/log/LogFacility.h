@@ -1,0 +1,84 @@
+// The log facility of the process: the settings of the component registry's section "Log",
+// the one log file and the one critical section that serialises writes to it.
+//
+//   [Log]
+//   File=%LOCALAPPDATA%\Game\mosri.log  ; environment variables expanded; a relative path is
+//                                       ; taken from the registry file's folder; none: no file
+//   FileSizeLimit=4194304   ; a file of this size or more is moved to <File>.1 when it is opened
+//   DebugLevels=1           ; flag words (1 Error, 2 Trace) for every component
+//   FileLevels=3
+//   DebugLevels.1250=3      ; the same for one component ID
+//
+// Without a setting, Error lines go to the debugger output (DebugLevels 1) and nothing to a
+// file. The file is opened by the first registration that needs it (LogFile.h: its missing
+// folders made, rotated when full), begins with the facility's header line (LogHeader.h), and
+// stays open (and the same) for the life of the process. A path the facility cannot open is
+// said once in the debugger output. The facility writes the framework's own lines too.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "framework/log/LogPath.h"
+#include "mosri/Factory.h"
+#include "platform/Win32.h"
+
+namespace mosfact {
+
+class LogFacility {
+ public:
+  LogFacility();
+  LogFacility(const LogFacility&) = delete;
+  LogFacility& operator=(const LogFacility&) = delete;
+
+  // The component registry (resolved INI file) whose section "Log" is in force from now on.
+  void UseRegistry(const std::string& strIniPath);
+  // ComponentFactory::RegisterLog: fills the flag words now (they are not kept) and, when a log
+  // file is open, *ppTarget. The settings are read again first when they may have changed: a
+  // SetDLLRegistry since they were read (the settings generation), another stamp of the
+  // registry file, or (for the default registry) another end of its Redirect chain. One stamp
+  // per registration where the registry is one file.
+  int Register(int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags, LogTarget** ppTarget);
+
+  // The framework's own lines, "[T<tid>][M<id>][Error|Trace]<text>\n", as the settings decide.
+  void Error(int nComponentId, const char* lpszFormat, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 3, 4)))
+#endif
+      ;
+  void Trace(int nComponentId, const char* lpszFormat, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 3, 4)))
+#endif
+      ;
+
+ private:
+  struct Levels {
+    DWORD dwDebug;
+    DWORD dwFile;
+  };
+  Levels LevelsOf(int nComponentId);  // under m_mutex
+  void LoadSettings();                // under m_mutex
+  void ForgetChangedSettings();       // under m_mutex
+  void OpenFile(const LogPath& path, unsigned long long nSizeLimit);
+  void WriteLine(int nComponentId, DWORD dwLevel, const char* lpszLevel, const char* lpszFormat,
+                 va_list args);
+  void WriteFileLine(const char* lpszLine);
+
+  std::mutex m_mutex;  // guards the settings below
+  std::string m_strIniPath;
+  bool m_bDefaultPath = false;  // m_strIniPath was resolved from the default start path
+  bool m_bLoaded = false;
+  unsigned long m_nGeneration = 0;  // SettingsGeneration() when the settings were read
+  MOSRI_FILE_STAMP m_stamp{};  // of m_strIniPath then
+  Levels m_default{MOSRI_LOG_ERROR, 0};
+  std::map<int, Levels> m_perComponent;
+
+  CRITICAL_SECTION m_fileLock;  // handed out in the LogTarget, held around every file write
+  LogTarget m_target;
+  std::string m_strFilePath;  // the file opened, or the one that could not be opened
+  int m_nLine = 0;            // numbers the framework's own file lines
+};
+
+}  // namespace mosfact
