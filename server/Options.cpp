@@ -1,8 +1,8 @@
 #include "server/Options.h"
 
-#include "server/Process.h"
+#include "server/net/Process.h"
 #include "server/StoreChoice.h"
-#include "server/TextUtil.h"
+#include "server/codec/TextUtil.h"
 
 namespace authsrv {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "server/Fault.h"
-#include "server/Limits.h"
-#include "server/RedisUrl.h"
+#include "server/exchange/Fault.h"
+#include "server/store/Limits.h"
+#include "server/store/RedisUrl.h"
 
 namespace authsrv {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "server/Clock.h"
+#include "server/store/Clock.h"
 #include "server/Options.h"
-#include "server/Store.h"
+#include "server/store/Store.h"
 
 namespace authsrv {
 

@@ -1,6 +1,6 @@
 #include "server/StoreChoice.h"
 
-#include "server/MemoryStore.h"
+#include "server/store/MemoryStore.h"
 
 namespace authsrv {
 

@@ -6,10 +6,10 @@
 
 #include <fstream>
 
-#include "server/MemoryStore.h"
-#include "server/RedisStore.h"
-#include "server/RedisUrl.h"
-#include "server/StoreKey.h"
+#include "server/store/MemoryStore.h"
+#include "server/store/RedisStore.h"
+#include "server/store/RedisUrl.h"
+#include "server/store/StoreKey.h"
 
 namespace authsrv {
 

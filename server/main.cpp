@@ -6,16 +6,16 @@
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 
-#include "server/Accounts.h"
-#include "server/Clock.h"
-#include "server/Crypto.h"
-#include "server/Delayer.h"
-#include "server/Descriptors.h"
-#include "server/Exchange.h"
-#include "server/Log.h"
+#include "server/accounts/Accounts.h"
+#include "server/store/Clock.h"
+#include "server/codec/Crypto.h"
+#include "server/net/Delayer.h"
+#include "server/net/Descriptors.h"
+#include "server/exchange/Exchange.h"
+#include "server/net/Log.h"
 #include "server/Options.h"
-#include "server/Process.h"
-#include "server/Server.h"
+#include "server/net/Process.h"
+#include "server/net/Server.h"
 #include "server/StoreChoice.h"
 
 using namespace authsrv;

@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "bench/common/SampleAccount.h"
-#include "server/Crypto.h"
-#include "server/Exchange.h"
-#include "server/Reply.h"
+#include "server/codec/Crypto.h"
+#include "server/exchange/Exchange.h"
+#include "server/codec/Reply.h"
 
 namespace bench {
 namespace {

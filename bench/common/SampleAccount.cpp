@@ -9,7 +9,7 @@
 
 #include "mosri/QuestionBlockHelpers.h"
 #include "platform/Win32.h"
-#include "server/Crypto.h"
+#include "server/codec/Crypto.h"
 
 namespace bench {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "mosri/AuthAccount.h"
-#include "server/Accounts.h"
+#include "server/accounts/Accounts.h"
 
 namespace bench {
 

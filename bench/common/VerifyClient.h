@@ -9,7 +9,7 @@
 #include "bench/common/BenchRoot.h"
 #include "bench/common/SampleAccount.h"
 #include "mosri/AuthAccount.h"
-#include "server/Accounts.h"
+#include "server/accounts/Accounts.h"
 
 namespace bench {
 

@@ -15,7 +15,7 @@
 
 #include "bench/common/BenchMain.h"
 #include "bench/common/SampleAccount.h"
-#include "server/StoreKey.h"
+#include "server/store/StoreKey.h"
 
 namespace bench {
 namespace {

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <vector>
 
-#include "server/Accounts.h"
-#include "server/Crypto.h"
-#include "server/Exchange.h"
-#include "server/MemoryStore.h"
+#include "server/accounts/Accounts.h"
+#include "server/codec/Crypto.h"
+#include "server/exchange/Exchange.h"
+#include "server/store/MemoryStore.h"
 
 namespace {
 

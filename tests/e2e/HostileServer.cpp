@@ -24,14 +24,14 @@
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
-#include "server/Accounts.h"
-#include "server/Crypto.h"
-#include "server/Exchange.h"
-#include "server/MemoryStore.h"
-#include "server/Reply.h"
-#include "server/Request.h"
-#include "server/SealReply.h"
-#include "server/Server.h"
+#include "server/accounts/Accounts.h"
+#include "server/codec/Crypto.h"
+#include "server/exchange/Exchange.h"
+#include "server/store/MemoryStore.h"
+#include "server/codec/Reply.h"
+#include "server/codec/Request.h"
+#include "server/exchange/SealReply.h"
+#include "server/net/Server.h"
 
 using namespace authsrv;
 

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "server/Accounts.h"
+#include "server/accounts/Accounts.h"
 
 using namespace authsrv;
 

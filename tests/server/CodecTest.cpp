@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "TestClient.h"
-#include "server/Crypto.h"
-#include "server/Reply.h"
-#include "server/Request.h"
+#include "server/codec/Crypto.h"
+#include "server/codec/Reply.h"
+#include "server/codec/Request.h"
 
 using namespace authsrv;
 using srvtest::Bytes;

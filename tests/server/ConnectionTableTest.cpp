@@ -2,7 +2,7 @@
 // counted (an IPv6 peer by its /64).
 #include <gtest/gtest.h>
 
-#include "server/ConnectionTable.h"
+#include "server/net/ConnectionTable.h"
 
 using authsrv::Connection;
 using authsrv::ConnectionTable;

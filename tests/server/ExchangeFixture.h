@@ -9,8 +9,8 @@
 
 #include "ManualClock.h"
 #include "TestClient.h"
-#include "server/Exchange.h"
-#include "server/MemoryStore.h"
+#include "server/exchange/Exchange.h"
+#include "server/store/MemoryStore.h"
 
 namespace srvtest {
 

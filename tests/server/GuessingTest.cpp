@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ExchangeFixture.h"
-#include "server/Store.h"
+#include "server/store/Store.h"
 
 using namespace authsrv;
 using namespace srvtest;

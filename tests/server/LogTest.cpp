@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ManualClock.h"
-#include "server/Log.h"
-#include "server/RepeatLimiter.h"
+#include "server/net/Log.h"
+#include "server/net/RepeatLimiter.h"
 
 using authsrv::Log;
 

@@ -17,10 +17,10 @@
 
 #include "ManualClock.h"
 #include "TestClient.h"
-#include "server/Accounts.h"
-#include "server/Exchange.h"
-#include "server/MemoryStore.h"
-#include "server/Server.h"
+#include "server/accounts/Accounts.h"
+#include "server/exchange/Exchange.h"
+#include "server/store/MemoryStore.h"
+#include "server/net/Server.h"
 
 namespace srvtest {
 

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "server/Clock.h"
+#include "server/store/Clock.h"
 
 namespace srvtest {
 

@@ -16,7 +16,7 @@
 #include "ChildProcess.h"
 #include "Loopback.h"
 #include "RedisProcess.h"
-#include "server/StoreKey.h"
+#include "server/store/StoreKey.h"
 
 using namespace srvtest;
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "server/Clock.h"
-#include "server/Limits.h"
-#include "server/RedisStore.h"
-#include "server/StoreKey.h"
+#include "server/store/Clock.h"
+#include "server/store/Limits.h"
+#include "server/store/RedisStore.h"
+#include "server/store/StoreKey.h"
 
 namespace srvtest {
 

@@ -11,7 +11,7 @@
 #include "ManualClock.h"
 #include "RedisProcess.h"
 #include "StoreRequests.h"
-#include "server/TextUtil.h"
+#include "server/codec/TextUtil.h"
 
 using namespace authsrv;
 using namespace srvtest;

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "ExchangeFixture.h"
-#include "server/Store.h"
+#include "server/store/Store.h"
 
 using namespace authsrv;
 using namespace srvtest;

@@ -1,8 +1,8 @@
 // Fault rules and their counting, and listen addresses.
 #include <gtest/gtest.h>
 
-#include "server/Fault.h"
-#include "server/Server.h"
+#include "server/exchange/Fault.h"
+#include "server/net/Server.h"
 
 using namespace authsrv;
 

@@ -14,8 +14,8 @@
 
 #include "ManualClock.h"
 #include "StoreRequests.h"
-#include "server/Limits.h"
-#include "server/Store.h"
+#include "server/store/Limits.h"
+#include "server/store/Store.h"
 
 namespace srvtest {
 

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "server/StoreRecord.h"
+#include "server/store/StoreRecord.h"
 
 using namespace authsrv;
 

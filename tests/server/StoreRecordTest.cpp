@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "server/StoreRecord.h"
+#include "server/store/StoreRecord.h"
 
 using namespace authsrv;
 

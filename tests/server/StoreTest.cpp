@@ -10,7 +10,7 @@
 #include "ManualClock.h"
 #include "StoreContract.h"
 #include "StoreRequests.h"
-#include "server/MemoryStore.h"
+#include "server/store/MemoryStore.h"
 
 using namespace authsrv;
 using namespace srvtest;

@@ -1,7 +1,7 @@
 #include "TestClient.h"
 
-#include "server/ByteReader.h"
-#include "server/Crypto.h"
+#include "server/codec/ByteReader.h"
+#include "server/codec/Crypto.h"
 
 namespace srvtest {
 

@@ -1,0 +1,64 @@
+#include "server/codec/Crypto.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "framework/crypto/AesGcm.h"
+#include "framework/crypto/Crypto.h"
+#include "framework/crypto/Nonce.h"
+
+namespace authsrv {
+
+bool InitCrypto() { return mosfact::CryptoReady(); }
+
+std::string KeyText(const std::array<uint8_t, 16>& loginKey) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = "Hex:";
+  for (uint8_t b : loginKey) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+  }
+  return text;
+}
+
+// The client's derivation: the key text's bytes up to its terminator, which a key text made by
+// KeyText never holds.
+CipherKey DeriveKey(const std::string& keyText, const char* label) {
+  CipherKey key{};
+  if (!mosfact::DeriveKey(keyText.c_str(), label, key.data())) key.fill(0);
+  return key;
+}
+
+void RandomBytes(uint8_t* pOut, size_t n) {
+  if (mosfact::FillKeyBytes(pOut, n)) return;
+  fputs("authserverd: the system's random generator gives no bytes\n", stderr);
+  abort();
+}
+
+std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext,
+                          const uint8_t* pAad, size_t nAad) {
+  std::vector<uint8_t> sealed(kNonceBytes + plaintext.size() + kTagBytes);
+  uint8_t* pNonce = sealed.data();
+  uint8_t* pBody = pNonce + kNonceBytes;
+  mosfact::GcmKey gcm;
+  // A GCM nonce must never repeat under one key; it need not be secret.
+  if (!gcm.Set(key.data()) || !mosfact::FillNonce(pNonce, kNonceBytes) ||
+      !gcm.Seal(pNonce, pAad, nAad, plaintext.data(), plaintext.size(), pBody, pBody + plaintext.size()))
+    return {};
+  return sealed;
+}
+
+std::optional<std::vector<uint8_t>> Open(const CipherKey& key, const uint8_t* pSealed, size_t nSealed,
+                                         const uint8_t* pAad, size_t nAad) {
+  if (nSealed < kSealOverhead) return std::nullopt;
+  const size_t n = nSealed - kSealOverhead;
+  const uint8_t* pBody = pSealed + kNonceBytes;
+  std::vector<uint8_t> plain(n);
+  mosfact::GcmKey gcm;
+  // Nothing of a body that does not verify is kept.
+  if (!gcm.Set(key.data()) || !gcm.Open(pSealed, pAad, nAad, pBody, n, pBody + n, plain.data()))
+    return std::nullopt;
+  return plain;
+}
+
+}  // namespace authsrv

@@ -1,0 +1,263 @@
+#include "server/net/Connection.h"
+
+#include <algorithm>
+#include <asio/post.hpp>
+#include <asio/write.hpp>
+#include <random>
+
+#include "server/net/Server.h"
+
+namespace authsrv {
+namespace {
+
+enum { kLengthBytes = 2 };
+
+size_t FrameLength(const std::vector<uint8_t>& packet) {
+  return static_cast<size_t>(packet[0] << 8 | packet[1]);
+}
+
+}  // namespace
+
+Connection::Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote, uint64_t nId,
+                       const ConnectionContext& context)
+    : socket(std::move(socket)), peer(remote.address()), strPeer(FormatEndpoint(remote)), nId(nId),
+      context(context), nAcceptedAtMs(context.clock.SteadyMs()) {
+  // Reads take what has arrived and never wait for more.
+  std::error_code ec;
+  this->socket.non_blocking(true, ec);
+}
+
+void Connection::Note(const std::string& text) {
+  if (!bNotedPeer) {
+    bNotedPeer = true;
+    Emit("connected from " + strPeer);
+  }
+  Emit(text);
+}
+
+void Connection::Emit(const std::string& text) {
+  const std::string line = "#" + std::to_string(nId) + " " + text;
+  if (bFresh) context.log.Line(line);
+  else context.limiter.Line(line);
+}
+
+void Connection::Start() {
+  const Log::Batch event(context.log);
+  slot = context.table.Add(this, peer);
+  bListed = true;
+  ReadNext();
+}
+
+void Connection::Expire(const std::string& why) {
+  const Log::Batch event(context.log);
+  Shut(why);
+}
+
+void Connection::Enter(Phase next) {
+  phase = next;
+  nPhaseSinceMs = context.clock.SteadyMs();
+  if (bListed) context.table.SetIdle(slot, next == Phase::Idle);
+}
+
+void Connection::ReadNext() {
+  packet = std::move(following);  // gives the last frame's room back
+  following = std::vector<uint8_t>();
+  if (packet.empty()) {
+    Enter(Phase::Idle);
+    AwaitBytes();
+    return;
+  }
+  // The next frame began in the bytes of the last read: its deadline starts now.
+  Enter(Phase::Reading);
+  auto self = shared_from_this();
+  asio::post(socket.get_executor(), [self] {
+    const Log::Batch event(self->context.log);
+    if (!self->bShut) self->Frame();
+  });
+}
+
+void Connection::AwaitBytes() {
+  auto self = shared_from_this();
+  socket.async_wait(asio::socket_base::wait_read, [self](const std::error_code& ec) {
+    const Log::Batch event(self->context.log);
+    if (self->bShut) return;
+    if (ec) {
+      self->Shut("read failed: " + ec.message());
+      return;
+    }
+    self->ReadAvailable();
+  });
+}
+
+void Connection::ReadAvailable() {
+  std::vector<uint8_t>& buffer = context.readBuffer;
+  const size_t nHave = packet.size();
+  // Once the length is known, no more than the frame still lacks; before, whatever has come.
+  const size_t nRoom = nHave < kLengthBytes ? buffer.size() : std::min(buffer.size(), FrameLength(packet) - nHave);
+  std::error_code ec;
+  const size_t n = socket.read_some(asio::buffer(buffer.data(), nRoom), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    AwaitBytes();
+    return;
+  }
+  if (ec == asio::error::eof) {
+    Shut(nHave ? "closed by the client within a packet" : "closed by the client", true);
+    return;
+  }
+  if (ec) {
+    Shut("read failed: " + ec.message());
+    return;
+  }
+  if (nHave == 0) Enter(Phase::Reading);  // the deadline of this frame starts now
+  packet.insert(packet.end(), buffer.begin(), buffer.begin() + n);
+  Frame();
+}
+
+void Connection::Frame() {
+  if (packet.size() < kLengthBytes) {
+    AwaitBytes();
+    return;
+  }
+  const size_t nLength = FrameLength(packet);
+  if (nLength < kLengthBytes) {
+    Shut("packet length " + std::to_string(nLength) + " below its own 2 bytes, closing");
+    return;
+  }
+  if (packet.size() < nLength) {
+    AwaitBytes();
+    return;
+  }
+  if (packet.size() > nLength) {
+    following.assign(packet.begin() + nLength, packet.end());
+    packet.resize(nLength);
+  }
+  Enter(Phase::Busy);
+  Process();
+}
+
+void Connection::Process() {
+  Outcome outcome = context.exchange.Handle(packet);
+  bFresh = bFresh || outcome.bFresh;
+  // Held in the event's batch: a plain reply leaves before they are written.
+  for (const std::string& line : outcome.lstLog) Note(line);
+  if (outcome.bClose) return Shut("closed by the server");
+  Answered(outcome);
+  Deliver(outcome);
+}
+
+void Connection::Answered(const Outcome& outcome) {
+  using Standing = ConnectionTable::Standing;
+  // A copy of someone's request makes a connection no more than answered.
+  if (outcome.bFresh) standing = outcome.bOpenedSession ? Standing::InSession : Standing::Answered;
+  else if (standing == Standing::Keyless) standing = Standing::Answered;
+  if (bListed) context.table.SetStanding(slot, standing);
+}
+
+void Connection::Deliver(Outcome& outcome) {
+  std::vector<uint8_t>& reply = outcome.Reply;
+  const Fault& f = outcome.fault;
+  if (f.mode != FaultMode::None) {
+    Note("fault " + DescribeFault(f) + "@" + std::to_string(outcome.ushCommand));
+    context.log.Flush();
+  }
+  switch (f.mode) {
+    case FaultMode::None:
+    case FaultMode::Refuse:  // the exchange has built the refusal
+      break;
+    case FaultMode::Never:
+      ReadNext();  // keep listening: the client may send again on this connection
+      return;
+    case FaultMode::Late: {
+      auto self = shared_from_this();
+      auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(reply));
+      context.delayer.After(std::chrono::milliseconds(f.nArg), [self, bytes] {
+        const Log::Batch event(self->context.log);
+        if (!self->bShut) self->Write(bytes, false);
+      });
+      return;
+    }
+    case FaultMode::Close:
+      if (reply.size() > f.nArg) reply.resize(f.nArg);
+      if (reply.empty()) {
+        Shut("closed by the server");
+        return;
+      }
+      Write(std::make_shared<const std::vector<uint8_t>>(std::move(reply)), true);
+      return;
+    case FaultMode::Garbage: {
+      // The frame's length stays right, so the client reads one whole packet of noise.
+      std::mt19937 random(std::random_device{}());
+      for (size_t i = 2; i < reply.size(); ++i) reply[i] = static_cast<uint8_t>(random());
+      break;
+    }
+    case FaultMode::Tamper:
+      reply.back() ^= 0x01;  // the last byte belongs to the tag
+      break;
+    case FaultMode::Split: {
+      auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(reply));
+      WriteByte(bytes, 0, f.nArg);
+      return;
+    }
+  }
+  Write(std::make_shared<const std::vector<uint8_t>>(std::move(reply)), false);
+}
+
+void Connection::Write(Bytes bytes, bool bCloseAfter) {
+  // A reply nearly always fits the socket's buffer: it leaves now, with no completion to wait
+  // for. What does not fit follows when the socket takes it.
+  std::error_code ec;
+  size_t nSent = socket.write_some(asio::buffer(*bytes), ec);
+  if (ec == asio::error::would_block || ec == asio::error::try_again) {
+    ec.clear();
+    nSent = 0;
+  }
+  if (ec || nSent == bytes->size()) return Written(ec, bytes->size(), bCloseAfter);
+  Enter(Phase::Sending);  // the peer has a deadline to take the rest
+  auto self = shared_from_this();
+  asio::async_write(socket, asio::buffer(bytes->data() + nSent, bytes->size() - nSent),
+                    [self, bytes, bCloseAfter](const std::error_code& ec, size_t) {
+                      const Log::Batch event(self->context.log);
+                      if (!self->bShut) self->Written(ec, bytes->size(), bCloseAfter);
+                    });
+}
+
+void Connection::Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter) {
+  if (ec) Shut("write failed: " + ec.message());
+  else if (bCloseAfter) Shut("closed by the server after " + std::to_string(nBytes) + " bytes");
+  else ReadNext();
+}
+
+void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
+  auto self = shared_from_this();
+  asio::async_write(socket, asio::buffer(bytes->data() + nAt, 1),
+                    [self, bytes, nAt, nGapMs](const std::error_code& ec, size_t) {
+                      const Log::Batch event(self->context.log);
+                      if (self->bShut) return;
+                      if (ec) {
+                        self->Shut("write failed: " + ec.message());
+                      } else if (nAt + 1 == bytes->size()) {
+                        self->ReadNext();
+                      } else {
+                        self->context.delayer.After(std::chrono::milliseconds(nGapMs), [self, bytes, nAt, nGapMs] {
+                          const Log::Batch event(self->context.log);
+                          if (!self->bShut) self->WriteByte(bytes, nAt + 1, nGapMs);
+                        });
+                      }
+                    });
+}
+
+void Connection::Shut(const std::string& why, bool bByClient) {
+  if (bShut) return;
+  bShut = true;
+  context.log.Flush();  // what led here is written before the connection goes
+  if (bListed) context.table.Remove(slot);
+  bListed = false;
+  std::error_code ec;
+  if (!bByClient) socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+  socket.close(ec);
+  packet = std::vector<uint8_t>();
+  following = std::vector<uint8_t>();
+  Note(why);
+}
+
+}  // namespace authsrv

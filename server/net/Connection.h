@@ -1,0 +1,110 @@
+// One client connection: reads framed requests one after another, hands each to the exchange
+// and sends the reply, spoiled on its way when a fault mode says so. A frame's buffer grows by
+// what has arrived of it, never by what its length announces, and an idle connection holds no
+// buffer. It keeps itself alive through the handlers it has pending and is listed in the
+// server's connection table while open; it ends when the client closes, the exchange asks to
+// close, a fault closes it, or the server expires it (a deadline, or room for another).
+//
+// Its phase and when that phase began are what the server's deadlines judge: reading (from a
+// frame's first byte), idle (waiting for the next frame), busy (deciding a reply, and sending
+// it while the socket takes it at once) and sending (a reply the socket did not take at once).
+// Its standing in the connection table follows its requests: keyless until one is answered, in
+// session while its last reply opened a session. Until it has made a request afresh (one only
+// the key's holder can make) its lines go through the repeat limiter: anyone can cause them.
+// Its first line, where it connected from, waits for its second (its first request, or its
+// close), so that it is written as the connection turns out to be, in the same write.
+//
+// The log lines of one event (a read, a write done, an expiry) are written together when the
+// event's handler ends, after the reply has left; and before the socket closes or a spoiled
+// reply leaves, as they explain what follows.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <asio/ip/tcp.hpp>
+
+#include "server/store/Clock.h"
+#include "server/net/ConnectionTable.h"
+#include "server/net/Delayer.h"
+#include "server/exchange/Exchange.h"
+#include "server/net/Log.h"
+#include "server/net/RepeatLimiter.h"
+
+namespace authsrv {
+
+// What a connection works with; all of it outlives the connection's time in the table.
+struct ConnectionContext {
+  Exchange& exchange;
+  Log& log;
+  RepeatLimiter& limiter;  // lines of connections without a fresh request
+  Delayer& delayer;  // late and split replies
+  Clock& clock;
+  ConnectionTable& table;
+  // One read's landing place, shared by every connection of the I/O thread: a read copies
+  // what it got into its frame before any other handler runs. At least one whole frame long.
+  std::vector<uint8_t>& readBuffer;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  enum class Phase { Idle, Reading, Busy, Sending };
+
+  Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote, uint64_t nId,
+             const ConnectionContext& context);
+  // Lists it in the table and starts reading.
+  void Start();
+  // Closes it, with the reason in the log.
+  void Expire(const std::string& why);
+
+  Phase CurrentPhase() const { return phase; }
+  uint64_t PhaseSinceMs() const { return nPhaseSinceMs; }
+  ConnectionTable::Standing CurrentStanding() const { return standing; }
+  uint64_t AcceptedAtMs() const { return nAcceptedAtMs; }
+  // Bytes held for the frame being read (and for those that came with it).
+  size_t BufferedBytes() const { return packet.capacity() + following.capacity(); }
+
+ private:
+  using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+  void Enter(Phase next);
+  // Its standing after a request was answered.
+  void Answered(const Outcome& outcome);
+  void AwaitBytes();
+  void ReadAvailable();
+  // Acts on what the frame holds: waits for more, closes, or handles the whole frame.
+  void Frame();
+  void ReadNext();
+  void Process();
+  void Deliver(Outcome& outcome);
+  // Writes the bytes, then reads the next request (or closes, when bCloseAfter).
+  void Write(Bytes bytes, bool bCloseAfter);
+  void Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter);
+  void WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs);
+  // bByClient: the client has closed its side, so only the descriptor is left to close.
+  void Shut(const std::string& why, bool bByClient = false);
+  void Note(const std::string& text);
+  void Emit(const std::string& text);  // one line, past the repeat limiter unless fresh
+
+  asio::ip::tcp::socket socket;
+  asio::ip::address peer;
+  std::string strPeer;
+  uint64_t nId;
+  ConnectionContext context;
+  std::vector<uint8_t> packet;     // the frame so far, its length prefix included
+  std::vector<uint8_t> following;  // bytes that came after the frame being handled
+  Phase phase = Phase::Busy;
+  uint64_t nPhaseSinceMs = 0;
+  uint64_t nAcceptedAtMs = 0;
+  ConnectionTable::Standing standing = ConnectionTable::Standing::Keyless;
+  bool bFresh = false;  // a request of it was decided afresh
+  bool bNotedPeer = false;
+  bool bListed = false;
+  ConnectionTable::Handle slot;
+  bool bShut = false;
+};
+
+}  // namespace authsrv

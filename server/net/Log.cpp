@@ -1,0 +1,64 @@
+#include "server/net/Log.h"
+
+#include <stdio.h>
+#include <time.h>
+
+#include <chrono>
+
+#include "platform/CalendarTime.h"
+
+namespace authsrv {
+namespace {
+
+// "HH:MM:SS.mmm " of the local time.
+std::string Stamp() {
+  const auto now = std::chrono::system_clock::now();
+  const time_t t = std::chrono::system_clock::to_time_t(now);
+  const int ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  const struct tm local = MosriLocalTime(t);
+  char stamp[32];
+  snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d ", local.tm_hour, local.tm_min, local.tm_sec, ms);
+  return stamp;
+}
+
+}  // namespace
+
+Log::Batch::Batch(Log& log) : log(log) {
+  std::lock_guard<std::mutex> hold(log.lock);
+  ++log.nBatches;
+}
+
+Log::Batch::~Batch() {
+  std::lock_guard<std::mutex> hold(log.lock);
+  if (--log.nBatches == 0) log.Drain();
+}
+
+Log Log::ToStdout() {
+  return Log([](const std::string& lines) {
+    fwrite(lines.data(), 1, lines.size(), stdout);
+    fflush(stdout);
+  });
+}
+
+void Log::Raw(const std::string& text) {
+  std::lock_guard<std::mutex> hold(lock);
+  strHeld += text;
+  strHeld += '\n';
+  if (nBatches == 0) Drain();
+}
+
+void Log::Line(const std::string& text) { Raw(Stamp() + text); }
+
+void Log::Flush() {
+  std::lock_guard<std::mutex> hold(lock);
+  Drain();
+}
+
+void Log::Drain() {
+  if (strHeld.empty()) return;
+  sink(strHeld);
+  strHeld.clear();
+}
+
+}  // namespace authsrv

@@ -1,0 +1,189 @@
+#include "server/net/Server.h"
+
+#include <algorithm>
+
+#include <asio/post.hpp>
+
+#include "server/net/Process.h"
+
+namespace authsrv {
+namespace {
+
+const std::chrono::milliseconds kCheckEvery(1000);
+const std::chrono::milliseconds kFirstAcceptPause(10);
+const std::chrono::milliseconds kLongestAcceptPause(1000);
+const int kAcceptBurst = 256;  // connections taken at once, before the other handlers run again
+const size_t kReadBytes = 65536;  // a whole frame of the largest length
+
+}  // namespace
+
+bool ParseEndpoint(const std::string& text, asio::ip::tcp::endpoint& endpoint, std::string& error) {
+  error = "expected ADDR:PORT, as in 127.0.0.1:8601 or [::1]:0, not " + text;
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  std::string host = text.substr(0, colon);
+  const std::string port = text.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const unsigned long nPort = std::stoul(port);
+  if (nPort > 65535) return false;
+  std::error_code ec;
+  const auto address = asio::ip::make_address(host, ec);
+  if (!ec) {
+    endpoint = asio::ip::tcp::endpoint(address, static_cast<unsigned short>(nPort));
+    error.clear();
+    return true;
+  }
+  // A host name (such as localhost): its first address.
+  asio::io_context io;
+  asio::ip::tcp::resolver resolver(io);
+  const auto found = resolver.resolve(host, port, asio::ip::tcp::resolver::passive, ec);
+  if (ec || found.empty()) {
+    error = "cannot resolve " + host + (ec ? ": " + ec.message() : std::string());
+    return false;
+  }
+  endpoint = found.begin()->endpoint();
+  error.clear();
+  return true;
+}
+
+std::string FormatEndpoint(const asio::ip::tcp::endpoint& endpoint) {
+  const std::string address = endpoint.address().to_string();
+  const std::string port = std::to_string(endpoint.port());
+  return endpoint.address().is_v6() ? "[" + address + "]:" + port : address + ":" + port;
+}
+
+Server::Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& delayer,
+               Delayer& housekeeping, Clock& clock, const ConnectionLimits& limits)
+    : acceptor(io), log(log), housekeeping(housekeeping), clock(clock), limits(limits), limiter(log, clock),
+      readBuffer(kReadBytes), context{exchange, log, limiter, delayer, clock, table, readBuffer} {}
+
+bool Server::Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error) {
+  std::error_code ec;
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) ClaimPort(acceptor, ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor.non_blocking(true, ec);
+  // Accepted connections take this over: each write leaves at once, so a split reply really
+  // arrives in pieces.
+  if (!ec) acceptor.set_option(asio::ip::tcp::no_delay(true), ec);
+  if (ec) {
+    error = "cannot listen on " + FormatEndpoint(endpoint) + ": " + ec.message();
+    return false;
+  }
+  Accept();
+  housekeeping.After(kCheckEvery, [this] { CheckDeadlines(); });
+  return true;
+}
+
+asio::ip::tcp::endpoint Server::LocalEndpoint() const {
+  std::error_code ec;
+  return acceptor.local_endpoint(ec);
+}
+
+size_t Server::BufferedBytes() const {
+  size_t n = 0;
+  for (const Connection* c : table.All()) n += c->BufferedBytes();
+  return n;
+}
+
+size_t Server::CountIn(Connection::Phase phase) const {
+  size_t n = 0;
+  for (const Connection* c : table.All()) n += c->CurrentPhase() == phase;
+  return n;
+}
+
+void Server::Accept() {
+  acceptor.async_wait(asio::socket_base::wait_read, [this](const std::error_code& ec) {
+    if (ec == asio::error::operation_aborted) return;
+    if (ec) return AcceptFailed(ec);
+    TakeBacklog();
+  });
+}
+
+void Server::TakeBacklog() {
+  // A burst of connections waits in the backlog: take what is there now, so that their
+  // connect time limits do not run out while each waits for a turn of its own.
+  const Log::Batch burst(log);
+  for (int i = 0; i < kAcceptBurst; ++i) {
+    std::error_code ec;
+    asio::ip::tcp::socket socket(acceptor.get_executor());
+    asio::ip::tcp::endpoint remote;
+    acceptor.accept(socket, remote, ec);  // the acceptor does not block
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return Accept();
+    if (ec == asio::error::connection_aborted) continue;  // gone before it was taken
+    if (ec) return AcceptFailed(ec);
+    Accepted(std::move(socket), remote);
+  }
+  // More may be waiting: the next burst comes after the handlers queued now, ahead of those
+  // the next wait for events brings.
+  asio::post(acceptor.get_executor(), [this] { TakeBacklog(); });
+}
+
+void Server::Accepted(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote) {
+  if (nAcceptFailures > 0) log.Line("accept works again after " + std::to_string(nAcceptFailures) + " failures");
+  nAcceptFailures = 0;
+  Admit(std::move(socket), remote);
+}
+
+void Server::AcceptFailed(const std::error_code& ec) {
+  // Out of descriptors, for instance: the connection waits in the backlog, so trying again at
+  // once would spin. One line for the whole run of failures.
+  if (nAcceptFailures++ == 0) log.Line("accept failed: " + ec.message() + "; trying again with growing pauses");
+  const auto pause =
+      std::min(kFirstAcceptPause * (1 << std::min<uint32_t>(nAcceptFailures - 1, 7)), kLongestAcceptPause);
+  housekeeping.After(pause, [this] { Accept(); });
+}
+
+void Server::Admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote) {
+  std::error_code ec;
+  const uint64_t nId = ++nConnections;
+  const auto peer = remote.address();
+  const auto refuse = [&](const std::string& why) {
+    socket.close(ec);
+    limiter.Line("#" + std::to_string(nId) + " from " + FormatEndpoint(remote) + " refused: " + why +
+                 ", each with a session or a request under way");
+  };
+  const std::string perPeer = std::to_string(table.CountOf(peer)) + " connections from " +
+                              ConnectionTable::DescribeGroup(ConnectionTable::GroupOf(peer));
+  if (table.CountOf(peer) >= limits.nPeerLimit && !MakeRoom(table.ToGiveWayOf(peer), perPeer))
+    return refuse(perPeer);
+  const std::string inAll = std::to_string(table.Count()) + " connections in all";
+  if (table.Count() >= limits.nConnectionLimit && !MakeRoom(table.ToGiveWay(), inAll)) return refuse(inAll);
+  std::make_shared<Connection>(std::move(socket), remote, nId, context)->Start();
+}
+
+bool Server::MakeRoom(Connection* pGivesWay, const std::string& why) {
+  if (!pGivesWay) return false;
+  const bool bKeyless = pGivesWay->CurrentStanding() == ConnectionTable::Standing::Keyless;
+  pGivesWay->Expire(std::string("closed, the oldest ") + (bKeyless ? "without a valid request" : "idle") +
+                    ", to make room for a new connection (" + why + ")");
+  return true;
+}
+
+void Server::CheckDeadlines() {
+  // Bounded by the connections open: each is looked at once a second.
+  const uint64_t nNow = clock.SteadyMs();
+  const uint64_t nFrameMs = uint64_t(limits.nFrameDeadlineS) * 1000, nIdleMs = uint64_t(limits.nIdleLimitS) * 1000;
+  const std::string frameDeadline = std::to_string(limits.nFrameDeadlineS) + " s";
+  for (Connection* c : table.All()) {
+    const auto keep = c->shared_from_this();
+    const uint64_t nFor = nNow - c->PhaseSinceMs();
+    using Phase = Connection::Phase;
+    if (c->CurrentStanding() == ConnectionTable::Standing::Keyless && nNow - c->AcceptedAtMs() > nFrameMs)
+      c->Expire("no valid request within " + frameDeadline + " of its accept, closing");
+    else if (c->CurrentPhase() == Phase::Reading && nFor > nFrameMs)
+      c->Expire("no whole frame within " + frameDeadline + " of its first byte, closing");
+    else if (c->CurrentPhase() == Phase::Sending && nFor > nFrameMs)
+      c->Expire("reply not taken by the client within " + frameDeadline + ", closing");
+    else if ((c->CurrentPhase() == Phase::Idle || c->CurrentPhase() == Phase::Busy) && nFor > nIdleMs)
+      c->Expire(std::string(c->CurrentPhase() == Phase::Idle ? "idle" : "reply not sent") + " for more than " +
+                std::to_string(limits.nIdleLimitS) + " s, closing");
+  }
+  limiter.Flush();
+  housekeeping.After(kCheckEvery, [this] { CheckDeadlines(); });
+}
+
+}  // namespace authsrv

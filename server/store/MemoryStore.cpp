@@ -1,0 +1,135 @@
+#include "server/store/MemoryStore.h"
+
+#include "server/store/StoreRecord.h"
+
+namespace authsrv {
+namespace {
+
+enum { kSweepPerCall = 4 };
+
+}  // namespace
+
+void MemoryStore::UinState::Prune(uint64_t nNow) {
+  seen.Prune(nNow);
+  open.Prune(nNow);
+  decided.Prune(nNow);
+  issued.Prune(nNow);
+}
+
+bool MemoryStore::UinState::Empty(uint64_t nNow) const {
+  return seen.Empty() && open.Empty() && decided.Empty() && issued.Empty() && nNow >= nNewestUntil &&
+         failures.Live(nNow) == 0 && verifies.Live(nNow) == 0;
+}
+
+void MemoryStore::SweepSome(uint64_t nNow) {
+  auto it = mapUins.lower_bound(dwSweepFrom);
+  for (int i = 0; i < kSweepPerCall && !mapUins.empty(); ++i) {
+    if (it == mapUins.end()) it = mapUins.begin();
+    it->second.Prune(nNow);
+    it = it->second.Empty(nNow) ? mapUins.erase(it) : std::next(it);
+  }
+  dwSweepFrom = it == mapUins.end() ? 0 : it->first;
+}
+
+MemoryStore::UinState& MemoryStore::State(uint32_t dwUin, uint64_t nNow) {
+  SweepSome(nNow);
+  UinState& s = mapUins[dwUin];
+  s.Prune(nNow);
+  return s;
+}
+
+bool MemoryStore::Admit(UinState& s, const Admission& request, uint64_t nNow, Decision& out) {
+  out.nFailures = 0;
+  if (Kept* seen = s.seen.Find(request.nonce)) {
+    if (seen->nAnswers >= kMaxAnswers) {
+      out.state = Decision::State::TooMany;
+      return true;
+    }
+    ++seen->nAnswers;
+    out.state = Decision::State::Seen;
+    out.reply = seen->reply;
+    return true;
+  }
+  const bool bHaveNewest = nNow < s.nNewestUntil;
+  if (bHaveNewest && s.dwNewest > request.dwTimestamp && s.dwNewest - request.dwTimestamp > limits.nReplayWindowS) {
+    out.state = Decision::State::Replayed;
+    out.reply = request.replayed;
+    return true;
+  }
+  if (!bHaveNewest || request.dwTimestamp > s.dwNewest) s.dwNewest = request.dwTimestamp;
+  s.nNewestUntil = nNow + Ms(limits.nNonceMemoryS);
+  return false;
+}
+
+void MemoryStore::Keep(UinState& s, const Admission& request, uint64_t nNow, const ReplyRecord& reply) {
+  s.seen.Put(request.nonce, Kept{reply}, nNow + Ms(limits.nNonceMemoryS));
+}
+
+bool MemoryStore::Decide(const Request308& request, Decision& out, std::string&) {
+  const uint64_t nNow = clock.SteadyMs();
+  UinState& s = State(request.dwUin, nNow);
+  if (Admit(s, request, nNow, out)) return true;
+  using S = Decision::State;
+  const auto refuse = [&](S state, const ReplyRecord& reply) {
+    out.state = state;
+    out.reply = reply;
+    return true;
+  };
+  if (!request.bMayOpen) return refuse(S::Refused, request.refused);
+  if (s.verifies.Live(nNow) >= limits.nVerifyLimit) return refuse(S::Throttled, request.throttled);
+  s.verifies.Count(nNow, Ms(limits.nVerifyPeriodS));
+  for (uint16_t id : request.candidates) {
+    if (s.issued.Find(id)) continue;
+    while (s.open.Size() >= limits.nSessionsPerAccount) s.open.Erase(*s.open.Oldest());
+    s.open.Put(id, true, nNow + Ms(limits.nSessionLifeS));
+    s.issued.Put(id, true, nNow + Ms(limits.nSessionIdMemoryS));
+    out.state = S::Opened;
+    out.reply = request.opened;
+    out.reply.ushSourceId = id;
+    Keep(s, request, nNow, out.reply);
+    return true;
+  }
+  return refuse(S::NoFreeId, request.throttled);
+}
+
+bool MemoryStore::Decide(const Request310& request, Decision& out, std::string&) {
+  const uint64_t nNow = clock.SteadyMs();
+  UinState& s = State(request.dwUin, nNow);
+  if (Admit(s, request, nNow, out)) return true;
+  using S = Decision::State;
+  out.state = S::Refused;
+  out.reply = request.refused;
+  if (!request.bMayUse) return true;
+  const Mac answers = AnswersDigest(signer, request.dwUin, request.ushId, request.Answers);
+  const bool bWasOpen = s.open.Erase(request.ushId);
+  const Decided* decided = bWasOpen ? nullptr : s.decided.Find(request.ushId);
+  if (decided && decided->answers == answers) {
+    out.state = S::Repeated;
+    out.reply = decided->reply;
+    return true;
+  }
+  out.nFailures = s.failures.Live(nNow);
+  if (out.nFailures >= limits.nFailureLimit) {
+    out.state = S::Locked;
+    out.reply = request.locked;
+    return true;
+  }
+  if (!bWasOpen) {
+    out.state = S::NotOpen;
+    return true;
+  }
+  if (request.bRight) {
+    s.failures = Window{};
+    out.state = S::Right;
+    out.reply = request.verified;
+  } else {
+    s.failures.Count(nNow, Ms(limits.nFailurePeriodS));
+    out.state = S::Wrong;
+  }
+  out.nFailures = s.failures.Live(nNow);
+  Keep(s, request, nNow, out.reply);
+  s.decided.Put(request.ushId, Decided{out.reply, answers}, nNow + Ms(limits.nSessionLifeS));
+  return true;
+}
+
+}  // namespace authsrv
