@@ -81,8 +81,8 @@ function(mosri_add_gtest name)
   mosri_test_properties(${name} ${MOSRI_SUITE_TIMEOUT})
 endfunction()
 
-# One subsystem folder of the module: an OBJECT library compiled for AuthAccount.dll (hidden
-# visibility, warnings as errors), also linked directly by the unit tests.
+# One subsystem folder of the module: an OBJECT (or STATIC) library compiled for AuthAccount.dll
+# (hidden visibility, warnings as errors), also linked directly by the unit tests.
 function(mosri_core_objects target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
   target_link_libraries(${target} PUBLIC mosri_platform)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 
+#include "base/DebugOutput.h"
 #include "module/ModuleHost.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // The creator table: which component IDs the module builds, and with what.
+#include "base/DebugOutput.h"
 #include "module/ModuleHost.h"
 
 namespace {

@@ -6,8 +6,6 @@
 
 #include "mosri/Component.h"
 #include "platform/Win32.h"
-#include "runtime/BoundedString.h"
-#include "runtime/DebugOutput.h"
 
 typedef IComponent* (*ComponentCreator)();
 

@@ -1,6 +1,7 @@
 // The module-wide state: lock, module and factory handles, dll-safe flag, registry path.
 #include <atomic>
 
+#include "base/BoundedString.h"
 #include "module/ModuleHost.h"
 
 namespace {

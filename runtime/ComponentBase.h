@@ -10,6 +10,7 @@
 // fills such a field from the framework factory and ReleaseSubComponent gives it back.
 #pragma once
 
+#include "base/BoundedString.h"
 #include "module/ModuleHost.h"
 #include "mosri/Component.h"
 #include "platform/Win32.h"

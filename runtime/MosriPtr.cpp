@@ -1,6 +1,7 @@
 // Obtaining the factory object and creating and giving back components through it.
 #include "runtime/MosriPtr.h"
 
+#include "base/DebugOutput.h"
 #include "module/ModuleHost.h"
 #include "mosri/Exports.h"
 #include "runtime/FactoryLocator.h"

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "module/ModuleHost.h"
+#include "base/BoundedString.h"
 #include "runtime/IniChain.h"
 #include "runtime/MosriPtr.h"
 

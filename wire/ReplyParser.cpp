@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "module/ModuleHost.h"
+#include "base/BoundedString.h"
 #include "platform/Win32.h"
 #include "runtime/ControlEscape.h"
 #include "runtime/LogBinding.h"

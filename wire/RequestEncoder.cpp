@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "module/ModuleHost.h"
+#include "base/BoundedString.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "module/ModuleHost.h"
+#include "base/BoundedString.h"
+#include "base/DebugOutput.h"
 #include "support/DebugCapture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/DebugOutput.h"
+#include "base/DebugOutput.h"
 
 #include <stdarg.h>
 #include <stdio.h>

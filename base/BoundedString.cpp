@@ -1,4 +1,4 @@
-#include "runtime/BoundedString.h"
+#include "base/BoundedString.h"
 
 #include <stdio.h>
 #include <string.h>
