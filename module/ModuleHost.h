@@ -74,5 +74,17 @@ void FreeAutoFreeComponents();
 // Writes the leak report (process detach).
 void ReportLeaks();
 
-// The factory unload notification (sent by RemoveLiveComponent under the lock).
+// The factory unload notification (sent by RemoveLiveComponent under the lock) with this
+// module's handle. The module host cannot reach the factory itself: the component runtime,
+// above it, installs the sender during static initialisation, as components register their
+// creators. Nothing is sent while none is installed.
+typedef void (*FactoryNotifier)(HMODULE hModule);
+void SetFactoryNotifier(FactoryNotifier pfnNotifier);
 void NotifyFactoryModuleCanUnload();
+
+// Installs a sender during static initialisation: static TFactoryNotifierRegistration r(&Send);
+struct TFactoryNotifierRegistration {
+  explicit TFactoryNotifierRegistration(FactoryNotifier pfnNotifier) {
+    SetFactoryNotifier(pfnNotifier);
+  }
+};
