@@ -1,6 +1,6 @@
 // The library's seven exports and its entry routine.
-#include "module/LibraryExports.h"
 #include "module/ModuleHost.h"
+#include "mosri/LibraryExports.h"
 
 MOSRI_EXPORT IComponent* CreateComponent(int nComponentId, unsigned int nCreatorId) {
   return CreateModuleComponent(nComponentId, nCreatorId);

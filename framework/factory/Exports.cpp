@@ -4,7 +4,7 @@
 #include "framework/factory/ComponentRegistry.h"
 #include "framework/factory/Factory.h"
 #include "framework/factory/Framework.h"
-#include "module/LibraryExports.h"
+#include "mosri/LibraryExports.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The two exports of the test factory's MosFact.dll.
-#include "module/LibraryExports.h"
+#include "mosri/LibraryExports.h"
 #include "testfactory/Control.h"
 #include "testfactory/FactoryState.h"
 #include "testfactory/FakeFactory.h"

@@ -3,7 +3,7 @@
 // component is released, tells the factory it can be unloaded.
 #include <string.h>
 
-#include "module/LibraryExports.h"
+#include "mosri/LibraryExports.h"
 #include "mosri/Factory.h"
 #include "platform/Win32.h"
 
