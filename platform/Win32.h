@@ -235,8 +235,7 @@ HMODULE MosriModuleOfAddress(const void* pAddress);
 const char* MosriNotAFile(const char* lpszPath);
 
 // The stamp of a file (nanoseconds of its modification and change times, inode and mode);
-// zeros when it is missing. An absolute path is watched with inotify (FileWatch.h): while
-// nothing on its way has changed, the stamp taken before is answered without a stat.
+// zeros when it is missing.
 MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath);
 
 // The number of libraries the loader has loaded and unloaded so far (dl_iterate_phdr's
