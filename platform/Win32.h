@@ -170,11 +170,11 @@ FARPROC GetProcAddress(HMODULE hModule, const char* lpszName);
 // Full file name in Windows form: /opt/game/bin/authhost gives \opt\game\bin\authhost.
 DWORD GetModuleFileNameA(HMODULE hModule, char* lpszFileName, DWORD nSize);
 
-// INI files as on Windows: names compared without regard to case, blanks around names and
-// values dropped, one pair of matching quotes removed, ';' comment lines, the value cut to
-// the buffer (whole characters, nSize - 1 bytes at most), the default when file, section or
-// key is missing; returns the bytes copied. A NULL key lists the section's keys, a NULL
-// section the section names. Files with a byte-order mark are read as UTF-8 or UTF-16,
+// INI files as on Windows: names compared without regard to the case of A to Z, blanks around
+// names and values dropped, one pair of matching quotes removed, ';' comment lines, the value
+// cut to the buffer (whole characters, nSize - 1 bytes at most), the default when file, section
+// or key is missing; returns the bytes copied. A NULL key lists the keys of the section named
+// exactly so (its blanks not dropped), a NULL section the section names. Files with a byte-order mark are read as UTF-8 or UTF-16,
 // others in the ANSI code page; a relative path is taken from the current folder.
 DWORD GetPrivateProfileStringA(const char* lpszSection, const char* lpszKey,
                                const char* lpszDefault, char* lpszOut, DWORD nSize,
@@ -235,8 +235,7 @@ HMODULE MosriModuleOfAddress(const void* pAddress);
 const char* MosriNotAFile(const char* lpszPath);
 
 // The stamp of a file (nanoseconds of its modification and change times, inode and mode);
-// zeros when it is missing. An absolute path is watched with inotify (FileWatch.h): while
-// nothing on its way has changed, the stamp taken before is answered without a stat.
+// zeros when it is missing.
 MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath);
 
 // The number of libraries the loader has loaded and unloaded so far (dl_iterate_phdr's

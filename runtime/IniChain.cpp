@@ -41,24 +41,24 @@ void StartFile(const char* lpszStart, int nLocator, char* pOut, int nOutSize) {
   }
 }
 
-// The chain's one diagnostic; the chain is linked without the module, so it writes the
-// debugger output itself (at most 1023 characters, as every diagnostic).
-void ReportLongChain(const char* lpszStart) {
+}  // namespace
+
+// The chain is linked without the module, so it writes the debugger output itself (at most
+// 1023 characters, as every diagnostic).
+void ReportLongChain(const char* lpszStartFile) {
   char szLine[DEBUG_LINE_BYTES] = {0};
   snprintf(szLine, sizeof szLine, "[Mosri_Error] Redirect chain from %s is longer than %d files.\n",
-           lpszStart, static_cast<int>(MOSRI_MAX_REDIRECT_FILES));
+           lpszStartFile, static_cast<int>(MOSRI_MAX_REDIRECT_FILES));
   OutputDebugStringA(szLine);
 }
 
-}  // namespace
-
-void FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator,
+bool FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator,
                  PFN_IniChainVisit pfnVisit, void* pContext) {
-  if (!pOut || nOutSize <= 0) return;
+  if (!pOut || nOutSize <= 0) return true;
   pOut[0] = '\0';
   char szStart[MOSRI_INI_PATH_CHARS] = {0};
   StartFile(lpszStart, nLocator, szStart, sizeof szStart);
-  if (!szStart[0]) return;  // an absolute start path longer than a path buffer
+  if (!szStart[0]) return true;  // an absolute start path longer than a path buffer
   char szIni[MOSRI_INI_PATH_CHARS];
   memcpy(szIni, szStart, sizeof szIni);
   // Absolute redirections may lead back to a file already read: the chain is bounded.
@@ -68,16 +68,16 @@ void FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator,
     ReadValue(szIni, "Redirect", "Path", "", szRedirect, sizeof szRedirect);
     if (IsBlankText(szRedirect)) {
       mosri_path::CopyWhole(pOut, nOutSize, szIni);
-      return;
+      return true;
     }
     if (!IsAbsolutePath(szRedirect)) {
       // A relative redirection ends the chain: the file it names is not read for another.
       JoinToDirectory(szIni, szRedirect, pOut, nOutSize);
-      return;
+      return true;
     }
     if (nFiles == MOSRI_MAX_REDIRECT_FILES) {
       ReportLongChain(szStart);
-      return;
+      return false;
     }
     memcpy(szIni, szRedirect, sizeof szIni);
   }

@@ -40,11 +40,14 @@ const char* GetExeDirectory();
 typedef void (*PFN_IniChainVisit)(void* pContext, const char* lpszFile);
 // The configuration file reached from lpszStart: null or empty means "Mosri.ini" beside the
 // executable, a relative start is taken beside the executable, then the Redirect chain. At
-// most MOSRI_MAX_REDIRECT_FILES files are read; a longer chain writes a "[Mosri_Error]"
-// debugger-output line naming the start file and leaves pOut empty. pfnVisit, when given,
-// is called with pContext before each file is read.
-void FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator = LOCATOR_SECOND,
+// most MOSRI_MAX_REDIRECT_FILES files are read; a longer chain writes the ReportLongChain line
+// naming the start file, leaves pOut empty and returns false (true otherwise). pfnVisit, when
+// given, is called with pContext before each file is read (the start file first).
+bool FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator = LOCATOR_SECOND,
                  PFN_IniChainVisit pfnVisit = nullptr, void* pContext = nullptr);
+// The debugger-output line "[Mosri_Error] Redirect chain from <start file> is longer than 16
+// files.", for a chain that is too long.
+void ReportLongChain(const char* lpszStartFile);
 // The library named by key "DLL" of section lpszSection of the file lpszIniPath, with
 // "NotUseDefaultDllPath" of that section and "DllPath" of section "DefaultValue".
 void FindLibraryPath(const char* lpszIniPath, const char* lpszSection, char* pOut, int nOutSize);

@@ -1,10 +1,9 @@
 #include "framework/config/RootPathStore.h"
 
-#include <ctype.h>
 #include <string.h>
 
-#include "framework/factory/ComponentRegistry.h"
 #include "framework/factory/Framework.h"
+#include "framework/factory/IniName.h"
 #include "runtime/IniChain.h"
 
 namespace mosfact {
@@ -14,17 +13,6 @@ enum { REG_TYPE_TEXT = 1 };
 
 const char kRootSection[] = "mosri_rootpath";
 const char kRootValue[] = "mosri_rootpath_data";
-
-// Names in the registry file are compared as the INI reader compares them.
-bool SameName(const std::string& strA, const char* lpszB) {
-  const size_t nB = strlen(lpszB);
-  if (strA.size() != nB) return false;
-  for (size_t i = 0; i < nB; ++i) {
-    if (tolower(static_cast<unsigned char>(strA[i])) != tolower(static_cast<unsigned char>(lpszB[i])))
-      return false;
-  }
-  return true;
-}
 
 // A relative root is the registry file's folder followed by the root's pieces ("." pieces and
 // empty ones left out), so "." is that folder itself. ".." pieces stay for the file system.
@@ -48,9 +36,9 @@ std::string RootBesideRegistry(const std::string& strIniPath, const std::string&
 
 int CRootPathStore::OpenKey(DWORD dwRoot, const char* lpszName, int, DWORD, DWORD* pKey) {
   if (dwRoot != MOSRI_REGISTRY_ROOT || !lpszName || !lpszName[0] || !pKey) return 0;
-  if (!HasSection(m_strIniPath, lpszName)) {
+  if (!m_pRegistry->HasSection(lpszName)) {
     TheFramework().log.Trace(MOSRI_ID_ROOT_PATH, "OpenKey: no section \"%s\" in \"%s\".", lpszName,
-                             m_strIniPath.c_str());
+                             m_pRegistry->Path().c_str());
     return 0;
   }
   m_openSections.push_back(lpszName);
@@ -65,11 +53,10 @@ int CRootPathStore::QueryValue(DWORD dwKey, const char* lpszName, int* pType, ch
     return 0;
   }
   const std::string& strSection = m_openSections[dwKey - 1];
-  std::string strValue = ReadSetting(m_strIniPath, strSection.c_str(), lpszName);
+  std::string strValue = m_pRegistry->Value(strSection, lpszName);
   if (strValue.empty()) return 0;
-  if (SameName(strSection, kRootSection) && SameName(lpszName, kRootValue) &&
-      !IsAbsolutePath(strValue.c_str())) {
-    strValue = RootBesideRegistry(m_strIniPath, strValue);
+  if (SameIniName(strSection, kRootSection) && SameIniName(lpszName, kRootValue) && !IsAbsolutePath(strValue.c_str())) {
+    strValue = RootBesideRegistry(m_pRegistry->Path(), strValue);
   }
   const int nNeeded = static_cast<int>(strValue.size()) + 1;
   if (nNeeded > *pSize) {

@@ -1,4 +1,5 @@
-// The registry-like store (component 991) over the component registry it was created with:
+// The registry-like store (component 991) over the component registry it was created with, as
+// the registry's snapshot held then (it shares the snapshot and keeps it for its life):
 // OpenKey(MOSRI_REGISTRY_ROOT, section) opens a section of the registry file, QueryValue reads
 // one of its keys. The framework's root path is key "mosri_rootpath_data" of section
 // "mosri_rootpath"; a relative root is handed out joined to the registry file's folder, so
@@ -6,9 +7,11 @@
 // Keys need no closing; they end with the component.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/factory/RegistrySnapshot.h"
 #include "framework/factory/ServiceComponent.h"
 #include "mosri/Registry.h"
 
@@ -16,8 +19,8 @@ namespace mosfact {
 
 class CRootPathStore : public TServiceComponent<IRegistry> {
  public:
-  explicit CRootPathStore(std::string strIniPath)
-      : TServiceComponent<IRegistry>(MOSRI_ID_ROOT_PATH), m_strIniPath(std::move(strIniPath)) {}
+  explicit CRootPathStore(std::shared_ptr<const RegistrySnapshot> pRegistry)
+      : TServiceComponent<IRegistry>(MOSRI_ID_ROOT_PATH), m_pRegistry(std::move(pRegistry)) {}
 
   int Reserved4() override { return 0; }
   int Reserved5() override { return 0; }
@@ -30,7 +33,7 @@ class CRootPathStore : public TServiceComponent<IRegistry> {
                  int* pSize) override;
 
  private:
-  std::string m_strIniPath;
+  std::shared_ptr<const RegistrySnapshot> m_pRegistry;
   std::vector<std::string> m_openSections;  // key handle k is section k - 1
 };
 

@@ -1,48 +1,71 @@
-// The component registry: an INI file (by default "Mosri.ini" beside the executable, then its
-// "Redirect" chain) that names the library of each component ID and holds the framework's
-// settings. Follows the same chain and rules as the module (runtime/IniChain.h).
+// The component registry of the process: an INI file (by default "Mosri.ini" beside the
+// executable, then its "Redirect" chain) that names the library of each component ID and holds
+// the framework's settings. The factory, the log facility and the root-path store read it
+// through one snapshot per start path (RegistrySnapshot.h).
+//
+// A snapshot is checked again (the stamps of its files compared, the registry read again when
+// one differs) at the first look after CHECK_INTERVAL_MS have passed since its last check, and
+// at the first look after any SetDefault (the export SetDLLRegistry); between checks every
+// look answers the same snapshot. A second lets an edited registry hold by the time its editor
+// has turned back to the game, while a burst of bindings (every log line of a component binds
+// anew) costs one look at the clock each instead of a stamp of every file each.
+//
+// Thread-safe: a look holds the mutex only to find the snapshot and hand out a reference to
+// it; checks and reads run outside it, and a look while another thread checks the same
+// snapshot answers the snapshot as it was.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
-#include "platform/Win32.h"
+#include "framework/factory/RegistrySnapshot.h"
+#include "mosri/Win32Types.h"
 
 namespace mosfact {
 
-// The registry file a chain ends at, with what was found of it.
-struct RegistryFile {
-  std::string strPath;                 // empty when the chain ends in no usable path
-  const char* lpszNotAFile = nullptr;  // MosriNotAFile of the path: null for a file or nothing
-  MOSRI_FILE_STAMP stamp{};            // of the path, taken before it was read
-};
-
-// Whether a chain that ends in no usable path (a Redirect chain too long) is followed again,
-// and its error written again, while none of its files changed.
+// Whether a chain too long is reported again (its debugger-output line) at a look that finds
+// its snapshot still in force.
 enum EChainFailure {
-  CHAIN_FAILURE_EVERY_CALL,      // what CreateInstance reports
-  CHAIN_FAILURE_WHEN_CHANGED,    // a look that reports nothing new
+  CHAIN_FAILURE_EVERY_CALL,    // what CreateInstance reports
+  CHAIN_FAILURE_WHEN_CHANGED,  // a look that reports nothing new
 };
 
-// The registry file reached from a start path (null or empty: the path given to
-// SetDefaultRegistry, else "Mosri.ini" beside the executable). A chain that was followed
-// before is followed again only when one of the files it read, or the file it ended at, has
-// another stamp now (a file that was missing included): one stamp per file instead of reading
-// them.
-RegistryFile ResolveRegistry(const char* lpszStart,
-                             EChainFailure eFailure = CHAIN_FAILURE_EVERY_CALL);
-// The start path used when CreateInstance names none (the export SetDLLRegistry); null, empty
-// or 260 characters and longer clear it.
-void SetDefaultRegistry(const char* lpszPath);
-// Counts the changes of the start path SetDefaultRegistry makes (every call), so that what was
-// read from the registry it named is read again.
-unsigned long SettingsGeneration();
-// The library of a component ID: key "DLL" of section "<id>", with "NotUseDefaultDllPath" and
-// "[DefaultValue] DllPath"; empty when the section names no library.
-std::string LibraryPathOf(const std::string& strIniPath, int nComponentId);
-// A value of at most 4095 characters; empty when the file, section or key is missing.
-std::string ReadSetting(const std::string& strIniPath, const char* lpszSection,
-                        const std::string& strKey);
-// True when the section exists and holds at least one key.
-bool HasSection(const std::string& strIniPath, const char* lpszSection);
+class ComponentRegistry {
+ public:
+  enum {
+    CHECK_INTERVAL_MS = 1000,
+    MAX_SNAPSHOTS = 8,  // the default start path and the few a process names; the least recently used goes
+  };
+  // Milliseconds, 32 bits, wrapping (GetTickCount, or a test's clock).
+  typedef DWORD (*TTickSource)();
+
+  explicit ComponentRegistry(TTickSource pfnNow) : m_pfnNow(pfnNow) {}
+  ComponentRegistry(const ComponentRegistry&) = delete;
+  ComponentRegistry& operator=(const ComponentRegistry&) = delete;
+
+  // The registry reached from a start path; null or empty: the path given to SetDefault, else
+  // "Mosri.ini" beside the executable.
+  std::shared_ptr<const RegistrySnapshot> Snapshot(const char* lpszStart,
+                                                   EChainFailure eFailure = CHAIN_FAILURE_EVERY_CALL);
+  // The start path of a look without one (the export SetDLLRegistry): null, empty or 260
+  // characters and longer clear it. Every snapshot is checked again at its next look.
+  void SetDefault(const char* lpszPath);
+
+ private:
+  struct Kept {
+    std::string strStart;
+    std::shared_ptr<const RegistrySnapshot> pSnapshot;
+    DWORD dwChecked;            // m_pfnNow() at the last check
+    unsigned long nGeneration;  // m_nGeneration then
+  };
+
+  TTickSource m_pfnNow;
+  std::mutex m_mutex;  // guards what follows
+  std::string m_strDefault;
+  unsigned long m_nGeneration = 0;  // counts the SetDefault calls
+  std::vector<Kept> m_kept;         // the most recently looked at first
+};
 
 }  // namespace mosfact

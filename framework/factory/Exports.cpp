@@ -1,7 +1,6 @@
 // The exports of MosFact.dll: CreateComponent(361, 0) hands out the process's factory; the
 // others are the module-lifetime exports every library of the framework answers, so that a
 // loader treats MosFact.dll like any component library.
-#include "framework/factory/ComponentRegistry.h"
 #include "framework/factory/Factory.h"
 #include "framework/factory/Framework.h"
 #include "mosri/LibraryExports.h"
@@ -30,12 +29,13 @@ MOSRI_EXPORT int GetComponentIDs(int* pIds, unsigned int nCapacity) {
   return static_cast<int>(nCount);
 }
 
-// The component registry CreateInstance reads when it is given no path.
+// The component registry CreateInstance reads when it is given no path; every registry is
+// checked again at its next look.
 MOSRI_EXPORT int SetDLLRegistry(const char* lpszPath) {
   try {
-    mosfact::SetDefaultRegistry(lpszPath);
+    mosfact::TheFramework().registry.SetDefault(lpszPath);
   } catch (...) {
-    mosfact::SetDefaultRegistry(nullptr);
+    // out of memory while making the framework: there is no registry to set
   }
   return 0;
 }

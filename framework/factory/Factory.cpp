@@ -4,7 +4,6 @@
 
 #include "framework/factory/AnsiPath.h"
 #include "framework/crypto/Cipher.h"
-#include "framework/factory/ComponentRegistry.h"
 #include "framework/factory/Framework.h"
 #include "framework/config/RootPathStore.h"
 #include "framework/factory/ServiceComponent.h"
@@ -29,31 +28,30 @@ IComponent* CFactory::CreateInstance(int nComponentId, const char* lpszPath) {
     // A built-in component made without a registry path reads nothing from the default
     // registry, so the chain is not followed for it (the root-path store resolves its root
     // against the registry's folder and always needs it).
-    auto MakeBuiltIn = [&](const std::string& strIniPath) {
-      IComponent* pBuiltIn = CreateBuiltIn(nComponentId, strIniPath);
+    auto MakeBuiltIn = [&](const std::shared_ptr<const RegistrySnapshot>& pRegistry) {
+      IComponent* pBuiltIn = CreateBuiltIn(nComponentId, pRegistry);
       if (pBuiltIn) fw.libraries.Track(pBuiltIn, nullptr);
       return pBuiltIn;
     };
     const bool bPathGiven = lpszPath && lpszPath[0];
     if (!bPathGiven && nComponentId != MOSRI_ID_ROOT_PATH)
-      if (IComponent* pBuiltIn = MakeBuiltIn(std::string())) return pBuiltIn;
-    const RegistryFile registry = ResolveRegistry(lpszPath);
-    const std::string& strIniPath = registry.strPath;
-    if (registry.lpszNotAFile) {
+      if (IComponent* pBuiltIn = MakeBuiltIn(nullptr)) return pBuiltIn;
+    const std::shared_ptr<const RegistrySnapshot> pRegistry = fw.registry.Snapshot(lpszPath);
+    if (pRegistry->NotAFile()) {
       fw.log.Error(MOSRI_ID_FACTORY, "Component %d: the component registry \"%s\" is %s, not a file.",
-                   nComponentId, strIniPath.c_str(), registry.lpszNotAFile);
+                   nComponentId, pRegistry->Path().c_str(), pRegistry->NotAFile());
       return nullptr;
     }
-    if (bPathGiven) fw.log.UseRegistry(strIniPath);
-    if (IComponent* pBuiltIn = MakeBuiltIn(strIniPath)) return pBuiltIn;
-    return CreateFromLibrary(nComponentId, lpszPath, strIniPath);
+    if (bPathGiven) fw.log.UseRegistry(lpszPath);
+    if (IComponent* pBuiltIn = MakeBuiltIn(pRegistry)) return pBuiltIn;
+    return CreateFromLibrary(nComponentId, lpszPath, *pRegistry);
   } catch (...) {  // out of memory: nothing may leave through the interface
     fw.log.Error(MOSRI_ID_FACTORY, "Component %d: out of memory.", nComponentId);
     return nullptr;
   }
 }
 
-IComponent* CFactory::CreateBuiltIn(int nComponentId, const std::string& strIniPath) {
+IComponent* CFactory::CreateBuiltIn(int nComponentId, const std::shared_ptr<const RegistrySnapshot>& pRegistry) {
   switch (nComponentId) {
     case MOSRI_ID_TCP_CLIENT:
       return MakeServiceComponent<CTcpClient>();
@@ -64,15 +62,16 @@ IComponent* CFactory::CreateBuiltIn(int nComponentId, const std::string& strIniP
     case MOSRI_ID_REPLY_CIPHER:
       return MakeServiceComponent<CCipher>(MOSRI_ID_REPLY_CIPHER);
     case MOSRI_ID_ROOT_PATH:
-      return MakeServiceComponent<CRootPathStore>(strIniPath);
+      return MakeServiceComponent<CRootPathStore>(pRegistry);
     default:
       return nullptr;
   }
 }
 
 IComponent* CFactory::CreateFromLibrary(int nComponentId, const char* lpszPath,
-                                        const std::string& strIniPath) {
+                                        const RegistrySnapshot& registry) {
   LogFacility& log = TheFramework().log;
+  const std::string& strIniPath = registry.Path();
   // Such a registry cannot be read, nor such a library loaded: saying that it names no library,
   // or that the library is missing, would send the reader looking in the wrong place.
   const std::string strRegistryProblem = AnsiPathProblem(strIniPath);
@@ -81,7 +80,7 @@ IComponent* CFactory::CreateFromLibrary(int nComponentId, const char* lpszPath,
               strIniPath.c_str(), strRegistryProblem.c_str());
     return nullptr;
   }
-  const std::string strLibrary = LibraryPathOf(strIniPath, nComponentId);
+  const std::string strLibrary = registry.LibraryOf(nComponentId);
   const std::string strLibraryProblem = AnsiPathProblem(strLibrary);
   if (!strLibraryProblem.empty()) {
     log.Error(MOSRI_ID_FACTORY, "Component %d: the path of the library \"%s\" %s.", nComponentId,

@@ -7,9 +7,10 @@
 // the same factory. The factory itself is never deleted; Release on it does nothing.
 #pragma once
 
-#include <mutex>
+#include <memory>
 #include <string>
 
+#include "framework/factory/RegistrySnapshot.h"
 #include "mosri/Factory.h"
 
 namespace mosfact {
@@ -40,9 +41,9 @@ class CFactory : public ComponentFactory {
   int ReleaseInstance(IComponent* pComponent) override;
 
  private:
-  IComponent* CreateBuiltIn(int nComponentId, const std::string& strIniPath);
-  IComponent* CreateFromLibrary(int nComponentId, const char* lpszPath,
-                                const std::string& strIniPath);
+  // pRegistry: null for a component made without a registry path (never the root-path store).
+  IComponent* CreateBuiltIn(int nComponentId, const std::shared_ptr<const RegistrySnapshot>& pRegistry);
+  IComponent* CreateFromLibrary(int nComponentId, const char* lpszPath, const RegistrySnapshot& registry);
 
   int m_nAutoFree = 0;
 };

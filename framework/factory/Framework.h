@@ -8,6 +8,7 @@
 
 #include "framework/crypto/DerivedKeys.h"
 #include "framework/net/EventPump.h"
+#include "framework/factory/ComponentRegistry.h"
 #include "framework/factory/LibraryTable.h"
 #include "framework/log/LogFacility.h"
 #include "framework/crypto/NonceTable.h"
@@ -21,7 +22,8 @@ class CFactory;
 DWORD SystemTicks();
 
 struct Framework {
-  LogFacility log;
+  ComponentRegistry registry{&SystemTicks};
+  LogFacility log{registry};
   EventPump pump;
   LibraryTable libraries;
   NonceTable nonces{&SystemTicks};  // of the requests the ciphers sealed

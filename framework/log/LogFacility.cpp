@@ -6,7 +6,6 @@
 #include <string.h>
 #include <time.h>
 
-#include "framework/factory/ComponentRegistry.h"
 #include "framework/log/LogFile.h"
 #include "framework/log/LogHeader.h"
 #include "framework/log/LogPath.h"
@@ -46,56 +45,35 @@ std::string OwnLine(const char* lpszLevel, const std::string& strText) {
 
 }  // namespace
 
-LogFacility::LogFacility() {
+LogFacility::LogFacility(ComponentRegistry& registry) : m_registry(registry) {
   InitializeCriticalSection(&m_fileLock);
   m_target.pLock = &m_fileLock;
   m_target.hFile = INVALID_HANDLE_VALUE;
 }
 
-void LogFacility::UseRegistry(const std::string& strIniPath) {
+void LogFacility::UseRegistry(const char* lpszStart) {
+  if (!lpszStart) lpszStart = "";
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_bLoaded && strIniPath == m_strIniPath) return;
-  m_strIniPath = strIniPath;
-  m_bDefaultPath = false;
-  m_bLoaded = false;
+  if (m_strStart == lpszStart) return;
+  m_strStart = lpszStart;
+  m_pSettings.reset();  // the framework's own next line follows the new registry too
 }
 
-void LogFacility::ForgetChangedSettings() {
-  if (!m_bLoaded) return;
-  if (SettingsGeneration() != m_nGeneration) {
-    m_bLoaded = false;
-  } else if (m_bDefaultPath) {
-    // The default registry is the end of a chain whose files may name another end now.
-    const RegistryFile registry = ResolveRegistry(nullptr, CHAIN_FAILURE_WHEN_CHANGED);
-    m_bLoaded = registry.strPath == m_strIniPath && MosriSameFileStamp(registry.stamp, m_stamp);
-  } else {
-    m_bLoaded = MosriSameFileStamp(MosriFileStamp(m_strIniPath.c_str()), m_stamp);
-  }
-}
-
-void LogFacility::LoadSettings() {
-  if (m_bLoaded) return;
-  m_bLoaded = true;
-  m_nGeneration = SettingsGeneration();
-  if (m_strIniPath.empty() || m_bDefaultPath) {
-    const RegistryFile registry = ResolveRegistry(nullptr);
-    m_strIniPath = registry.strPath;
-    m_stamp = registry.stamp;
-    m_bDefaultPath = true;
-  } else {
-    m_stamp = MosriFileStamp(m_strIniPath.c_str());
-  }
+void LogFacility::TakeSettings(std::shared_ptr<const RegistrySnapshot> pRegistry) {
+  if (pRegistry == m_pSettings) return;
+  m_pSettings = std::move(pRegistry);
+  const RegistrySnapshot& registry = *m_pSettings;
   m_default = Levels{MOSRI_LOG_ERROR, 0};
   m_perComponent.clear();
-  ParseFlags(ReadSetting(m_strIniPath, "Log", "DebugLevels"), &m_default.dwDebug);
-  ParseFlags(ReadSetting(m_strIniPath, "Log", "FileLevels"), &m_default.dwFile);
-  const std::string strFile = ReadSetting(m_strIniPath, "Log", "File");
+  ParseFlags(registry.Value("Log", "DebugLevels"), &m_default.dwDebug);
+  ParseFlags(registry.Value("Log", "FileLevels"), &m_default.dwFile);
+  const std::string strFile = registry.Value("Log", "File");
   if (!strFile.empty() && m_target.hFile == INVALID_HANDLE_VALUE) {
-    OpenFile(LogFilePath(strFile, m_strIniPath), ParseSizeLimit(ReadSetting(m_strIniPath, "Log", "FileSizeLimit")));
+    OpenFile(LogFilePath(strFile, registry.Path()), ParseSizeLimit(registry.Value("Log", "FileSizeLimit")), registry);
   }
 }
 
-void LogFacility::OpenFile(const LogPath& path, unsigned long long nSizeLimit) {
+void LogFacility::OpenFile(const LogPath& path, unsigned long long nSizeLimit, const RegistrySnapshot& registry) {
   const std::string& strPath = path.strPath;
   if (strPath == m_strFilePath) return;  // this one failed before: say so once
   m_strFilePath = strPath;
@@ -111,7 +89,7 @@ void LogFacility::OpenFile(const LogPath& path, unsigned long long nSizeLimit) {
   }
   m_target.hFile = opening.hFile;
   // Whatever FileLevels says: these tell the reader of the file what follows.
-  WriteFileLine(OwnLine("Trace", LogHeaderText(time(nullptr), m_strIniPath)).c_str());
+  WriteFileLine(OwnLine("Trace", LogHeaderText(time(nullptr), registry)).c_str());
   const std::string strFull = "The log file had reached FileSizeLimit (" + std::to_string(opening.nFullSize) +
                               " of " + std::to_string(nSizeLimit) + " bytes)";
   switch (opening.eRotation) {
@@ -132,13 +110,13 @@ void LogFacility::OpenFile(const LogPath& path, unsigned long long nSizeLimit) {
 }
 
 LogFacility::Levels LogFacility::LevelsOf(int nComponentId) {
-  LoadSettings();
+  if (!m_pSettings) TakeSettings(m_registry.Snapshot(m_strStart.c_str(), CHAIN_FAILURE_WHEN_CHANGED));
   auto it = m_perComponent.find(nComponentId);
   if (it != m_perComponent.end()) return it->second;
   Levels levels = m_default;
   const std::string strId = std::to_string(nComponentId);
-  ParseFlags(ReadSetting(m_strIniPath, "Log", "DebugLevels." + strId), &levels.dwDebug);
-  ParseFlags(ReadSetting(m_strIniPath, "Log", "FileLevels." + strId), &levels.dwFile);
+  ParseFlags(m_pSettings->Value("Log", "DebugLevels." + strId), &levels.dwDebug);
+  ParseFlags(m_pSettings->Value("Log", "FileLevels." + strId), &levels.dwFile);
   if (m_target.hFile == INVALID_HANDLE_VALUE) levels.dwFile = 0;
   m_perComponent[nComponentId] = levels;
   return levels;
@@ -147,7 +125,7 @@ LogFacility::Levels LogFacility::LevelsOf(int nComponentId) {
 int LogFacility::Register(int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags,
                           LogTarget** ppTarget) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  ForgetChangedSettings();
+  TakeSettings(m_registry.Snapshot(m_strStart.c_str(), CHAIN_FAILURE_WHEN_CHANGED));
   const Levels levels = LevelsOf(nComponentId);
   if (pDebugFlags) *pDebugFlags = levels.dwDebug;
   if (pFileFlags) *pFileFlags = levels.dwFile;

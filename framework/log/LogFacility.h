@@ -10,16 +10,20 @@
 //   DebugLevels.1250=3      ; the same for one component ID
 //
 // Without a setting, Error lines go to the debugger output (DebugLevels 1) and nothing to a
-// file. The file is opened by the first registration that needs it (LogFile.h: its missing
-// folders made, rotated when full), begins with the facility's header line (LogHeader.h), and
-// stays open (and the same) for the life of the process. A path the facility cannot open is
-// said once in the debugger output. The facility writes the framework's own lines too.
+// file. The settings are those of a registry snapshot (ComponentRegistry.h), taken again at a
+// registration that finds a newer one. The file is opened by the first registration that needs
+// it (LogFile.h: its missing folders made, rotated when full), begins with the facility's header
+// line (LogHeader.h), and stays open (and the same) for the life of the process. A path the
+// facility cannot open is said once in the debugger output. The facility writes the framework's
+// own lines too.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "framework/factory/ComponentRegistry.h"
 #include "framework/log/LogPath.h"
 #include "mosri/Factory.h"
 #include "platform/Win32.h"
@@ -28,17 +32,16 @@ namespace mosfact {
 
 class LogFacility {
  public:
-  LogFacility();
+  // Reads the settings through registry, which outlives the facility.
+  explicit LogFacility(ComponentRegistry& registry);
   LogFacility(const LogFacility&) = delete;
   LogFacility& operator=(const LogFacility&) = delete;
 
-  // The component registry (resolved INI file) whose section "Log" is in force from now on.
-  void UseRegistry(const std::string& strIniPath);
+  // The start path of the component registry whose section "Log" is in force from now on (what
+  // CreateInstance was given); until one is given, the default registry's.
+  void UseRegistry(const char* lpszStart);
   // ComponentFactory::RegisterLog: fills the flag words now (they are not kept) and, when a log
-  // file is open, *ppTarget. The settings are read again first when they may have changed: a
-  // SetDLLRegistry since they were read (the settings generation), another stamp of the
-  // registry file, or (for the default registry) another end of its Redirect chain. One stamp
-  // per registration where the registry is one file.
+  // file is open, *ppTarget, from the registry's snapshot as the registry answers it now.
   int Register(int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags, LogTarget** ppTarget);
 
   // The framework's own lines, "[T<tid>][M<id>][Error|Trace]<text>\n", as the settings decide.
@@ -59,19 +62,17 @@ class LogFacility {
     DWORD dwFile;
   };
   Levels LevelsOf(int nComponentId);  // under m_mutex
-  void LoadSettings();                // under m_mutex
-  void ForgetChangedSettings();       // under m_mutex
-  void OpenFile(const LogPath& path, unsigned long long nSizeLimit);
+  // Takes the settings of the snapshot, unless they are those in force already; under m_mutex.
+  void TakeSettings(std::shared_ptr<const RegistrySnapshot> pRegistry);
+  void OpenFile(const LogPath& path, unsigned long long nSizeLimit, const RegistrySnapshot& registry);
   void WriteLine(int nComponentId, DWORD dwLevel, const char* lpszLevel, const char* lpszFormat,
                  va_list args);
   void WriteFileLine(const char* lpszLine);
 
+  ComponentRegistry& m_registry;
   std::mutex m_mutex;  // guards the settings below
-  std::string m_strIniPath;
-  bool m_bDefaultPath = false;  // m_strIniPath was resolved from the default start path
-  bool m_bLoaded = false;
-  unsigned long m_nGeneration = 0;  // SettingsGeneration() when the settings were read
-  MOSRI_FILE_STAMP m_stamp{};  // of m_strIniPath then
+  std::string m_strStart;  // empty: the default registry
+  std::shared_ptr<const RegistrySnapshot> m_pSettings;  // where the levels below come from
   Levels m_default{MOSRI_LOG_ERROR, 0};
   std::map<int, Levels> m_perComponent;
 

@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 
-#include "framework/factory/ComponentRegistry.h"
 #include "framework/log/FileVersion.h"
 #include "mosri/Factory.h"
 #include "mosri/Version.h"
@@ -33,8 +32,8 @@ std::string ProcessName() {
   return strPath.substr(strPath.find_last_of("\\/") + 1);
 }
 
-std::string ModuleText(const std::string& strIniPath) {
-  const std::string strLibrary = LibraryPathOf(strIniPath, MOSRI_ID_AUTH_ACCOUNT);
+std::string ModuleText(const RegistrySnapshot& registry) {
+  const std::string strLibrary = registry.LibraryOf(MOSRI_ID_AUTH_ACCOUNT);
   if (strLibrary.empty()) return "AuthAccount.dll not in the registry";
   FileVersion version;
   if (ReadFileVersion(strLibrary, &version)) return "AuthAccount.dll " + VersionText(version) + " (" + strLibrary + ")";
@@ -44,9 +43,9 @@ std::string ModuleText(const std::string& strIniPath) {
 
 }  // namespace
 
-std::string LogHeaderText(time_t now, const std::string& strIniPath) {
+std::string LogHeaderText(time_t now, const RegistrySnapshot& registry) {
   return "Log opened on " + DateText(now) + " by " + ProcessName() + ": MosFact.dll " MOSRI_VERSION_STRING ", " +
-         ModuleText(strIniPath) + ".";
+         ModuleText(registry) + ".";
 }
 
 }  // namespace mosfact

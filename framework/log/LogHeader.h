@@ -12,8 +12,10 @@
 
 #include <string>
 
+#include "framework/factory/RegistrySnapshot.h"
+
 namespace mosfact {
 
-std::string LogHeaderText(time_t now, const std::string& strIniPath);
+std::string LogHeaderText(time_t now, const RegistrySnapshot& registry);
 
 }  // namespace mosfact

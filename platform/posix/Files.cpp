@@ -5,12 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "platform/Win32.h"
-#include "platform/posix/FileWatch.h"
 #include "platform/posix/LastError.h"
 #include "platform/posix/PosixPath.h"
 
@@ -236,12 +233,10 @@ extern "C" BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMAT
   return TRUE;
 }
 
-namespace {
-
-MOSRI_FILE_STAMP StatStamp(const char* lpszPosixPath) {
+extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
   MOSRI_FILE_STAMP stamp{};
   struct stat st;
-  if (stat(lpszPosixPath, &st) == 0) {
+  if (lpszPath != NULL && stat(mosri_posix::PosixPathBuffer(lpszPath).c_str(), &st) == 0) {
     stamp.nWriteTime = (unsigned long long)st.st_mtim.tv_sec * 1000000000ull + (unsigned long long)st.st_mtim.tv_nsec;
     stamp.nSize = (unsigned long long)st.st_size;
     // The change time also moves on a rewrite within one tick of the coarse file clock.
@@ -250,58 +245,6 @@ MOSRI_FILE_STAMP StatStamp(const char* lpszPosixPath) {
     stamp.nMode = (unsigned int)st.st_mode;
   }
   return stamp;
-}
-
-// Stamps taken while their paths were watched: one holds as long as the watch's epoch has not
-// moved on. The few paths a process stamps again and again (its registry chains) fit.
-struct KeptStamp {
-  std::string strPath;  // as the caller names it
-  MOSRI_FILE_STAMP stamp;
-  unsigned long long nEpoch;
-  bool bWatched;  // false: a path that cannot be watched, stamped at every call
-};
-enum { MAX_KEPT_STAMPS = 32 };
-
-std::mutex g_stampMutex;
-// Under g_stampMutex. Never destroyed: stamps are taken during process exit too.
-mosri_posix::FileWatch& StampWatch() {
-  static mosri_posix::FileWatch* s_pWatch = new mosri_posix::FileWatch();
-  return *s_pWatch;
-}
-std::vector<KeptStamp>& KeptStamps() {
-  static std::vector<KeptStamp>* s_pKept = new std::vector<KeptStamp>();
-  return *s_pKept;
-}
-
-}  // namespace
-
-extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
-  if (lpszPath == NULL) return MOSRI_FILE_STAMP{};
-  std::lock_guard<std::mutex> lock(g_stampMutex);
-  mosri_posix::FileWatch& watch = StampWatch();
-  unsigned long long nEpoch = watch.Epoch();
-  std::vector<KeptStamp>& kept = KeptStamps();
-  KeptStamp* pKept = NULL;
-  for (KeptStamp& candidate : kept) {
-    if (candidate.strPath == lpszPath) pKept = &candidate;
-  }
-  if (pKept != NULL && pKept->nEpoch == nEpoch && pKept->bWatched) return pKept->stamp;
-  const mosri_posix::PosixPathBuffer path(lpszPath);
-  if (pKept != NULL && pKept->nEpoch == nEpoch) return StatStamp(path.c_str());
-  if (pKept == NULL) {
-    if (kept.size() >= MAX_KEPT_STAMPS) {
-      kept.clear();
-      watch.Forget();
-      nEpoch = watch.Epoch();  // nothing watched: reads nothing
-    }
-    kept.push_back(KeptStamp{lpszPath, MOSRI_FILE_STAMP{}, 0, false});
-    pKept = &kept.back();
-  }
-  // The watches first: a change while the stamp is taken is then an event.
-  pKept->bWatched = watch.Watch(path.c_str());
-  pKept->nEpoch = nEpoch;
-  pKept->stamp = StatStamp(path.c_str());
-  return pKept->stamp;
 }
 
 extern "C" const char* MosriNotAFile(const char* lpszPath) {

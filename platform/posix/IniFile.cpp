@@ -1,14 +1,11 @@
 #include "platform/posix/IniFile.h"
 
-#include <locale.h>
-#include <wctype.h>
-
-#include <mutex>
-
 namespace mosri_posix {
 namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r') || c == 0x1A; }
+
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 std::u16string Trimmed(const std::u16string& str, size_t nBegin, size_t nEnd) {
   while (nBegin < nEnd && IsBlank(str[nBegin])) ++nBegin;
@@ -23,43 +20,11 @@ std::u16string CutAtNul(std::u16string str) {
   return str;
 }
 
-// Case folding for the whole of Unicode's basic plane, from the C.UTF-8 locale (ASCII only
-// where it is missing).
-class CaseFolder {
- public:
-  CaseFolder() : m_locale(newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0)) {}
-  ~CaseFolder() {
-    if (m_locale != (locale_t)0) freelocale(m_locale);
-  }
-  CaseFolder(const CaseFolder&) = delete;
-  CaseFolder& operator=(const CaseFolder&) = delete;
-
-  char16_t Lower(char16_t c) const {
-    if (c < 0x80 || m_locale == (locale_t)0) return (c >= u'A' && c <= u'Z') ? (char16_t)(c + 32) : c;
-    if (c >= 0xD800 && c <= 0xDFFF) return c;
-    wint_t nLower = towlower_l((wint_t)c, m_locale);
-    return nLower <= 0xFFFF ? (char16_t)nLower : c;
-  }
-
- private:
-  locale_t m_locale;
-};
-
-// Made on first use and freed at unload after the detach routine, which may still read
-// settings (a C++ static object would be gone by then at process exit).
-const CaseFolder* g_pFolder;
-std::once_flag g_folderMade;
-
-__attribute__((destructor(101))) void FreeCaseFolder() {
-  delete g_pFolder;
-  g_pFolder = NULL;
-}
-
+// Letters A to Z without regard to case, and no others, as Wine compares the names.
 bool SameName(const std::u16string& strA, const std::u16string& strB) {
-  std::call_once(g_folderMade, [] { g_pFolder = new CaseFolder(); });
   if (strA.size() != strB.size()) return false;
   for (size_t i = 0; i < strA.size(); ++i) {
-    if (g_pFolder->Lower(strA[i]) != g_pFolder->Lower(strB[i])) return false;
+    if (LowerAscii(strA[i]) != LowerAscii(strB[i])) return false;
   }
   return true;
 }
@@ -94,8 +59,8 @@ IniFile::IniFile(const std::u16string& strText) {
   }
 }
 
-const IniFile::Section* IniFile::FindSection(const std::u16string& strSection) const {
-  std::u16string strName = Trimmed(strSection, 0, strSection.size());
+const IniFile::Section* IniFile::FindSection(const std::u16string& strSection, bool bTrim) const {
+  std::u16string strName = bTrim ? Trimmed(strSection, 0, strSection.size()) : strSection;
   for (const Section& section : m_sections) {
     if (SameName(section.strName, strName)) return &section;
   }
@@ -103,7 +68,7 @@ const IniFile::Section* IniFile::FindSection(const std::u16string& strSection) c
 }
 
 const IniFile::Key* IniFile::Find(const std::u16string& strSection, const std::u16string& strKey) const {
-  const Section* pSection = FindSection(strSection);
+  const Section* pSection = FindSection(strSection, true);
   if (pSection == NULL) return NULL;
   std::u16string strName = Trimmed(strKey, 0, strKey.size());
   for (const Key& key : pSection->keys) {

@@ -2,7 +2,8 @@
 // (and ^Z) around a line, a name and a value are dropped; "[name]" starts a section (up to
 // the last ']'); lines beginning with ';' are comments; "name=value" and a bare "name" are
 // keys. Keys before the first section belong to the section "". Look-ups compare names
-// without regard to case and find the first section and the first key of a name only.
+// without regard to the case of the letters A to Z (not of other scripts' letters, as Wine) and
+// find the first section and the first key of a name only.
 #pragma once
 
 #include <string>
@@ -27,7 +28,9 @@ class IniFile {
   // The key, or NULL; the names are trimmed before they are compared. The pointer lives as
   // long as this object.
   const Key* Find(const std::u16string& strSection, const std::u16string& strKey) const;
-  const Section* FindSection(const std::u16string& strSection) const;
+  // The section, or NULL; bTrim: the name is trimmed first (as for a value, not for the list of
+  // a section's keys).
+  const Section* FindSection(const std::u16string& strSection, bool bTrim) const;
   const std::vector<Section>& Sections() const { return m_sections; }
 
   // The value as handed to callers: one pair of matching quotes (' or ") around it removed.

@@ -149,7 +149,7 @@ extern "C" DWORD GetPrivateProfileStringA(const char* lpszSection, const char* l
   }
   std::u16string strSection = ArgumentText(lpszSection, ansi);
   if (lpszKey == NULL) {
-    if (const IniFile::Section* pSection = ini.FindSection(strSection)) {
+    if (const IniFile::Section* pSection = ini.FindSection(strSection, false)) {
       for (const IniFile::Key& key : pSection->keys) {
         if (key.bHasValue) names.push_back(EncodeText(ansi, key.strName));  // no bare names
       }

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,10 +96,15 @@ TEST(Factory, LifetimeExports) {
   EXPECT_EQ(pfnCanUnload(), 1);
 }
 
+// Each registry a file of its own: the factory sees a file written anew only once the
+// registry's check interval has passed (RegistryTest.cpp).
 class RegistryTest : public ::testing::Test {
  protected:
-  std::string Registry(const std::string& strBody) { return m_dir.WriteText("Mosri.ini", strBody); }
+  std::string Registry(const std::string& strBody) {
+    return m_dir.WriteText("Mosri" + std::to_string(++m_nRegistries) + ".ini", strBody);
+  }
   mosri_test::TempDir m_dir;
+  int m_nRegistries = 0;
 };
 
 TEST_F(RegistryTest, LoadsTheLibraryTheRegistryNamesAndUnloadsItWhenItIsDone) {
@@ -286,63 +290,11 @@ TEST_F(RegistryTest, RegistryThatIsNoFileIsRefused) {
   }
 }
 
-// The factory keeps what it learnt of a registry chain only while none of the files the chain
-// read, nor the file it ended at, changed: each step changes the files and the next call
-// must see it, a missing file that appears included.
-TEST_F(RegistryTest, ChainFilesChangedBetweenCallsAreSeenAtTheNextCall) {
+// A chain that comes back to its start is reported at every call, not only the first
+// (RegistryTest.cpp: the chain's other changes).
+TEST_F(RegistryTest, ChainTooLongIsReportedAtEveryCall) {
   ASSERT_NE(Factory(), nullptr);
-  const std::string strStart = m_dir.File("start.ini");
-  const std::string strEnd = m_dir.File("end.ini");
-  const std::string strRelativeEnd = m_dir.File("sub\\x.ini");
-  const std::string strLoop = "[Redirect]\nPath=" + strStart + "\n";
-  auto Remove = [](const std::string& strPath) {
-    std::error_code error;
-    std::filesystem::remove(mosri_test::NativePath(strPath), error);
-  };
-  struct Step {
-    const char* lpszName;
-    std::function<void()> pfnChange;
-    std::string strRefusedPath;  // empty: the timer is made
-    const char* lpszKind;
-  } steps[] = {
-      {"no registry at all", [] {}, "", nullptr},
-      {"the start becomes a folder", [&] { m_dir.MakeDir("start.ini"); }, strStart, "a folder"},
-      {"a file redirecting to a missing one",
-       [&] {
-         Remove(strStart);
-         m_dir.WriteText("start.ini", "[Redirect]\nPath=" + strEnd + "\n");
-       },
-       "", nullptr},
-      {"the missing end becomes a folder", [&] { m_dir.MakeDir("end.ini"); }, strEnd, "a folder"},
-      {"and a file", [&] { Remove(strEnd); m_dir.WriteText("end.ini", "[1]\nDLL=x.dll\n"); }, "", nullptr},
-      {"a relative Redirect to a folder",
-       [&] {
-         m_dir.WriteText("start.ini", "[Redirect]\nPath=sub\\x.ini\n");
-         m_dir.MakeDir("sub\\x.ini");
-       },
-       strRelativeEnd, "a folder"},
-      {"the folder it ends at goes", [&] { Remove(strRelativeEnd); }, "", nullptr},
-  };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.lpszName);
-    step.pfnChange();
-    for (int nCall = 0; nCall < 2; ++nCall) {
-      mosri_test::DebugCapture capture;
-      IComponent* pTimer = Factory()->CreateInstance(MOSRI_ID_TIMER, strStart.c_str());
-      if (step.strRefusedPath.empty()) {
-        EXPECT_NE(pTimer, nullptr) << capture.Text();
-        if (pTimer) Factory()->ReleaseInstance(pTimer);
-      } else {
-        EXPECT_EQ(pTimer, nullptr);
-        EXPECT_TRUE(capture.Contains("the component registry \"" + step.strRefusedPath + "\" is " +
-                                     step.lpszKind + ", not a file."))
-            << capture.Text();
-      }
-    }
-  }
-
-  // A chain that comes back to its start is reported at every call, not only the first.
-  m_dir.WriteText("start.ini", strLoop);
+  const std::string strStart = m_dir.WriteText("start.ini", "[Redirect]\nPath=" + m_dir.File("start.ini") + "\n");
   for (int nCall = 0; nCall < 2; ++nCall) {
     mosri_test::DebugCapture capture;
     IComponent* pTimer = Factory()->CreateInstance(MOSRI_ID_TIMER, strStart.c_str());

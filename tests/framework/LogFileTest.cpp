@@ -218,7 +218,8 @@ TEST(LogFileHeader, NamesTheDateTheVersionsAndTheProcess) {
   char szDate[48];
   snprintf(szDate, sizeof szDate, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   for (const auto& c : cases) {
-    const std::string strText = mosfact::LogHeaderText(now, dir.WriteText("Mosri.ini", c.strRegistry));
+    const std::string strText =
+        mosfact::LogHeaderText(now, *mosfact::RegistrySnapshot::Read(dir.WriteText("Mosri.ini", c.strRegistry)));
     const std::regex start("^" + Literal(std::string("Log opened on ") + szDate) + " \\(UTC[-+]\\d\\d:\\d\\d\\) by " +
                            Literal(ExeName() + ": MosFact.dll " MOSRI_VERSION_STRING ", "));
     std::smatch match;

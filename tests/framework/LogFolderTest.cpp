@@ -38,11 +38,13 @@ TEST(LogFolders, MissingFoldersAreMade) {
   const struct {
     const char* lpszUtf8;
     const char* lpszAnsi;
-  } lost[] = {{"\xea\xb2\x8c\xec\x9e\x84", "??"}, {"Jeux \xc3\xb8", "Jeux ?"}};
+    const char* lpszRegistry;  // one each: a registry written anew is seen only after a while
+  } lost[] = {{"\xea\xb2\x8c\xec\x9e\x84", "??", "Lost1.ini"}, {"Jeux \xc3\xb8", "Jeux ?", "Lost2.ini"}};
   for (const auto& c : lost) {
     mosri_test::ScopedVariable folder("MOSRI_T_LOGS", dir.Path() + "\\" + c.lpszUtf8);
     mosri_test::DebugCapture capture;
-    EXPECT_EQ(RegisterLogUnder(dir.WriteText("Lost.ini", "[Log]\nFile=%MOSRI_T_LOGS%\\fw.log\nFileLevels=3\n")), nullptr);
+    EXPECT_EQ(RegisterLogUnder(dir.WriteText(c.lpszRegistry, "[Log]\nFile=%MOSRI_T_LOGS%\\fw.log\nFileLevels=3\n")),
+              nullptr);
     EXPECT_TRUE(capture.Contains("[M361][Error]Cannot open the log file " + dir.Path() + "\\" + c.lpszAnsi +
                                  "\\fw.log: the path cannot be written in the ANSI code page 936 (each '?' "
                                  "stands for a character it lacks).\n"))

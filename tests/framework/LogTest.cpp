@@ -44,10 +44,11 @@ void ProvokeCipherError() {
   fwtest::Factory()->ReleaseInstance(pCipher);
 }
 
-// Settings read at one binding are read again at the next when they may have changed: another
-// registry named by SetDLLRegistry, or the registry file written anew. Runs first: the
-// registry comes from SetDLLRegistry only while no CreateInstance has named one.
-TEST(Log, ChangedSettingsTakeEffectAtTheNextBinding) {
+// Settings read at one binding are read again at the next after SetDLLRegistry: another
+// registry it names, or the registry written anew and named again (LogChangesTest.cpp: a
+// change without SetDLLRegistry). Runs first: the registry comes from SetDLLRegistry only while
+// no CreateInstance has named one.
+TEST(Log, SetDLLRegistryHasTheSettingsReadAgainAtTheNextBinding) {
   ASSERT_NE(fwtest::Factory(), nullptr);
   auto pfnSetRegistry = mosri_test::ExportOf<PFN_SetDLLRegistry>(fwtest::FrameworkLibrary(), "SetDLLRegistry");
   ASSERT_NE(pfnSetRegistry, nullptr);
@@ -61,27 +62,9 @@ TEST(Log, ChangedSettingsTakeEffectAtTheNextBinding) {
   EXPECT_EQ(Register(7).dwDebug, 3u);
   // A longer text, so that the stamp differs even where file times are coarse.
   dir.WriteText("B.ini", "[Log]\nDebugLevels=1\nDebugLevels.1250=0x2\n");
+  pfnSetRegistry(strB.c_str());
   EXPECT_EQ(Register(1250).dwDebug, 2u) << "the file written anew";
   EXPECT_EQ(Register(7).dwDebug, 1u);
-  pfnSetRegistry(nullptr);
-}
-
-// The default registry is the end of its Redirect chain: a Redirect changed in the first file
-// names the settings of the next binding. Runs before any CreateInstance names a registry.
-TEST(Log, RedirectChangedInTheDefaultRegistryTakesEffectAtTheNextBinding) {
-  ASSERT_NE(fwtest::Factory(), nullptr);
-  auto pfnSetRegistry = mosri_test::ExportOf<PFN_SetDLLRegistry>(fwtest::FrameworkLibrary(), "SetDLLRegistry");
-  ASSERT_NE(pfnSetRegistry, nullptr);
-  mosri_test::TempDir dir;
-  const std::string strA = dir.WriteText("A.ini", "[Log]\nDebugLevels=2\n");
-  const std::string strB = dir.WriteText("B.ini", "[Log]\nDebugLevels=3\n");
-  pfnSetRegistry(dir.WriteText("start.ini", "[Redirect]\nPath=" + strA + "\n").c_str());
-  EXPECT_EQ(Register(1250).dwDebug, 2u);
-  EXPECT_EQ(Register(1250).dwDebug, 2u);
-  dir.WriteText("start.ini", "[Redirect]\nPath=" + strB + "\n");
-  EXPECT_EQ(Register(1250).dwDebug, 3u) << "the first file of the chain written anew";
-  dir.WriteText("A.ini", "[Log]\nDebugLevels=1\n");
-  EXPECT_EQ(Register(1250).dwDebug, 3u) << "a file the chain no longer reaches";
   pfnSetRegistry(nullptr);
 }
 

@@ -87,8 +87,10 @@ TEST_F(TimerTest, RefusesAZeroPeriodOrNoSink) {
 
 class StoreTest : public ::testing::Test {
  protected:
+  // Each registry a file of its own, beside the others (a file written anew is seen only once
+  // the registry's check interval has passed).
   IRegistry* Store(const std::string& strBody) {
-    const std::string strRegistry = m_dir.WriteText("Mosri.ini", strBody);
+    const std::string strRegistry = m_dir.WriteText("Mosri" + std::to_string(++m_nRegistries) + ".ini", strBody);
     m_pStore = fwtest::Create<IRegistry>(MOSRI_ID_ROOT_PATH, strRegistry.c_str());
     return m_pStore;
   }
@@ -96,6 +98,7 @@ class StoreTest : public ::testing::Test {
     if (m_pStore) fwtest::Factory()->ReleaseInstance(m_pStore);
   }
   mosri_test::TempDir m_dir;
+  int m_nRegistries = 0;
   IRegistry* m_pStore = nullptr;
 };
 

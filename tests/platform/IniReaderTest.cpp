@@ -13,7 +13,8 @@
 namespace {
 
 // One file with the things hand-written INI files have: mixed case, blanks and tabs, quotes,
-// comments, CRLF and LF, keys without '=', a repeated section and key, GBK text.
+// comments, CRLF and LF, keys without '=', a repeated section and key, GBK text, letters of
+// other scripts.
 const char kIni[] =
     "top=before any section\n"
     "[Login]\r\n"
@@ -38,7 +39,9 @@ const char kIni[] =
     "[login]\n"
     "Extra=hidden by the first [Login]\n"
     "[\xd5\xcb\xba\xc5]\n"  // "账号"
-    "\xc3\xdc\xc2\xeb=\xd6\xb5\n";  // "密码" = "值"
+    "\xc3\xdc\xc2\xeb=\xd6\xb5\n"  // "密码" = "值"
+    "[\xa6\xa1\xa7\xa5\xa3\xc1]\n"      // "ΑДＡ": Greek, Cyrillic, full width
+    "Key=letters\n";
 
 class IniReaderTest : public ::testing::Test {
  protected:
@@ -90,6 +93,8 @@ TEST_F(IniReaderTest, FindsValuesAsWindowsReadsThem) {
       {"login", "Extra", "default", "default"},          // only the first section of a name
       {"", "top", "", "before any section"},             // keys before any section
       {"\xd5\xcb\xba\xc5", "\xc3\xdc\xc2\xeb", "", "\xd6\xb5"},  // GBK names and value
+      {"\xa6\xa1\xa7\xa5\xa3\xc1", "KEY", "", "letters"},
+      {"\xa6\xc1\xa7\xd5\xa3\xe1", "Key", "default", "default"},  // "αдａ": only A to Z without regard to case
       {"Login", "Missing", "default", "default"},
       {"Missing", "Server", "default", "default"},
       {"Login", "Missing", "trailing   ", "trailing"},   // blanks after a default dropped
@@ -203,6 +208,9 @@ TEST_F(IniReaderTest, ListsKeysAndSections) {
   EXPECT_EQ('#', buffer[7]);
 
   nResult = GetPrivateProfileStringA("Two", nullptr, "none", buffer, sizeof(buffer), strFile.c_str());
+  EXPECT_EQ("none", std::string(buffer, nResult));
+  // The section named exactly so: blanks around the name are not dropped here.
+  nResult = GetPrivateProfileStringA(" One ", nullptr, "none", buffer, sizeof(buffer), strFile.c_str());
   EXPECT_EQ("none", std::string(buffer, nResult));
 }
 

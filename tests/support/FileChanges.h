@@ -1,7 +1,7 @@
 // Changes to a file and the way to it, made between two looks at the file, for the tests of
-// what notices them (the watch of the stamps, the log settings read at each binding). The file
-// is "conf\Mosri.ini" in a temporary folder; each change names the log level of component 1250
-// it leaves in force, with "DebugLevels=2" before it.
+// what notices them (the file stamps, the registry snapshot and the log settings it holds).
+// The file is "conf\Mosri.ini" in a temporary folder; each change names the log level of
+// component 1250 it leaves in force, with "DebugLevels=2" before it.
 #pragma once
 
 #include <string>
