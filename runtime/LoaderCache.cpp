@@ -7,8 +7,6 @@
 #include <thread>
 #include <type_traits>
 
-#include "runtime/LoaderGeneration.h"
-
 namespace {
 
 enum { NAME_CHARS = 32, ENTRIES = 8 };
@@ -44,9 +42,8 @@ class TAnswerTable {
 
   template <class Ask>
   void* Find(HMODULE hModule, const char* lpszName, const char* lpszExport, Ask ask) {
-    unsigned long long nGeneration = 0;
-    if (strlen(lpszName) >= NAME_CHARS || strlen(lpszExport) >= NAME_CHARS ||
-        !LoaderGeneration(&nGeneration))
+    const unsigned long long nGeneration = MosriLoaderGeneration();
+    if (strlen(lpszName) >= NAME_CHARS || strlen(lpszExport) >= NAME_CHARS || nGeneration == 0)
       return ask();
     {
       std::lock_guard<TSpinLock> lock(m_lock);

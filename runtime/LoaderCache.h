@@ -1,5 +1,5 @@
 // GetModuleHandleA and GetProcAddress with their answers kept until the process loads or
-// unloads a library (runtime/LoaderGeneration.h). Every component pointer and log binding
+// unloads a library (MosriLoaderGeneration, platform/Win32.h). Every component pointer and log binding
 // looks up the factory library and its export CreateComponent; between two changes of the
 // loaded libraries the answers cannot differ, so the loader is asked once. Where the loader
 // cannot tell of changes, every call asks it. A null answer sets the last error as the call

@@ -8,7 +8,6 @@
 
 #include "module/ModuleHost.h"
 #include "runtime/LoaderCache.h"
-#include "runtime/LoaderGeneration.h"
 #include "runtime/MosriPtr.h"
 #include "support/DebugCapture.h"
 #include "support/TestPaths.h"
@@ -23,29 +22,6 @@ namespace {
 const char kProbeName[] = "PlatformProbe.dll";
 
 std::string ProbePath() { return mosri_test::ExeDirectory() + "\\" + kProbeName; }
-
-unsigned long long Generation() {
-  unsigned long long nGeneration = 0;
-  EXPECT_TRUE(LoaderGeneration(&nGeneration)) << "the loader tells of its changes";
-  return nGeneration;
-}
-
-TEST(LoaderCache, GenerationMovesOnOnlyWhenALibraryComesOrGoes) {
-  const unsigned long long nStart = Generation();
-  EXPECT_EQ(Generation(), nStart);
-  HMODULE hProbe = LoadLibraryA(ProbePath().c_str());
-  ASSERT_NE(hProbe, nullptr) << ProbePath();
-  const unsigned long long nLoaded = Generation();
-  EXPECT_NE(nLoaded, nStart);
-  // Another reference to a library already there, and a look-up, change nothing.
-  EXPECT_EQ(LoadLibraryA(ProbePath().c_str()), hProbe);
-  EXPECT_EQ(GetModuleHandleA(kProbeName), hProbe);
-  EXPECT_EQ(Generation(), nLoaded);
-  EXPECT_TRUE(FreeLibrary(hProbe));
-  EXPECT_EQ(Generation(), nLoaded);
-  EXPECT_TRUE(FreeLibrary(hProbe));
-  EXPECT_NE(Generation(), nLoaded);
-}
 
 TEST(LoaderCache, AnswersFollowALibraryUnloadedAndLoadedAgain) {
   for (int nRound = 0; nRound < 2; ++nRound) {
