@@ -45,13 +45,6 @@ class IdleHandles {
   std::vector<H> m_handles;
 };
 
-// Overwrites the key schedule and the GHASH key derived from it, then closes the handle.
-void WipeAndClose(gcry_cipher_hd_t h) {
-  gcry_cipher_setkey(h, kZeroKey, sizeof kZeroKey);
-  gcry_cipher_reset(h);
-  gcry_cipher_close(h);
-}
-
 // libgcrypt's notes (on Windows its entropy gatherer prints one about disk statistics into the
 // host's console) are not the host's business; warnings and errors still reach standard error.
 void LogGcryptProblems(void*, int nLevel, const char* lpszFormat, va_list args) {
@@ -70,19 +63,6 @@ bool GcryptReady() {
   }();
   return bReady;
 }
-
-// A PlatformGcm handle here is a gcry_cipher_hd_t.
-PlatformGcm::Handle PlatformGcm::Make() {
-  gcry_cipher_hd_t h = nullptr;
-  if (!GcryptReady() || gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0) return nullptr;
-  return h;
-}
-
-bool PlatformGcm::SetKey(Handle h, const uint8_t* pKey) {
-  return gcry_cipher_setkey(static_cast<gcry_cipher_hd_t>(h), pKey, AES256_KEY_BYTES) == 0;
-}
-
-void PlatformGcm::Destroy(Handle h) { WipeAndClose(static_cast<gcry_cipher_hd_t>(h)); }
 
 HmacHandle::HmacHandle() {
   if (!GcryptReady()) return;

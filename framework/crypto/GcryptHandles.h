@@ -1,12 +1,10 @@
-// libgcrypt handles for the ciphers of the Linux build, kept open between uses.
+// libgcrypt's HMAC handles for the Linux build, kept open between uses.
 //
-// Once libgcrypt's random generator is running, every gcry_cipher_open and gcry_mac_open mixes
-// fresh entropy into its pool first, which costs some microseconds each time: more than the
-// work a cipher call does. So a cipher borrows its handles from here and gives them back when it
-// goes; a few idle handles of each kind are kept, any beyond that are wiped and closed.
-//
-// An HMAC handle goes back with its key overwritten (an all-zero key replaces it). AES-GCM
-// handles go back keyed (PlatformGcm, KeyedHandles.h).
+// Once libgcrypt's random generator is running, every gcry_mac_open mixes fresh entropy into its
+// pool first, which costs some microseconds each time: more than the work a cipher call does. So
+// an HMAC key borrows its handle from here and gives it back when it goes; a few idle handles
+// are kept, any beyond that are closed. A handle goes back with its key overwritten (an all-zero
+// key replaces it).
 #pragma once
 
 #include <gcrypt.h>
