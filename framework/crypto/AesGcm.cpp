@@ -12,8 +12,13 @@ static_assert(int{MOSRI_CIPHER_NONCE_BYTES} == int{GCM_NONCE_BYTES} &&
               "the wire form is the primitive's nonce, ciphertext and tag");
 
 bool DeriveKey(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey) {
+  HmacKey hmac;
+  return DeriveKey(hmac, lpszKeyText, lpszLabel, pKey);
+}
+
+bool DeriveKey(HmacKey& hmac, const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey) {
   return lpszKeyText &&
-         HmacSha256(lpszKeyText, strlen(lpszKeyText), lpszLabel, strlen(lpszLabel), pKey);
+         HmacSha256(hmac, lpszKeyText, strlen(lpszKeyText), lpszLabel, strlen(lpszLabel), pKey);
 }
 
 bool GcmContext::Seal(const uint8_t* pIn, size_t n, uint8_t* pOut) {

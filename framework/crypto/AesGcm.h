@@ -16,6 +16,8 @@ namespace mosfact {
 // HMAC-SHA256(the key text's bytes up to its terminator, label) into pKey (32 bytes); false
 // when there is no key text or the platform refuses.
 bool DeriveKey(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey);
+// The same on hmac, keyed anew with the key text (and left so).
+bool DeriveKey(HmacKey& hmac, const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey);
 
 // One key, borrowed from the table of derived keys and then used for any number of blocks;
 // given back when the context is closed (Close, a key that cannot be had, the destructor).

@@ -45,6 +45,9 @@ class HmacKey {
 // HMAC-SHA256 of one message under the key, into pMac (32 bytes); false when the platform
 // refuses. Either pointer may be null when its length is 0.
 bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMessage, uint8_t* pMac);
+// The same on hmac, keyed anew with the key (and left so).
+bool HmacSha256(HmacKey& hmac, const void* pKey, size_t nKey, const void* pMessage, size_t nMessage,
+                uint8_t* pMac);
 
 // An AES-256 key for GCM with 12-byte nonces and 16-byte tags, in a key object of the platform
 // that it owns (libgcrypt's cipher handle, CNG's key object; it holds the key schedule): a new

@@ -1,63 +1,92 @@
-// The primitives on libgcrypt, with HMAC handles borrowed from GcryptHandles; a GCM key's handle
-// is opened for it and closed with it.
+// The primitives on libgcrypt. Its handles are opened for a key and closed with it, keyed with
+// zeros first: nothing made from the key outlives them (libgcrypt's close zeroises as well).
+#include <gcrypt.h>
+#include <stdarg.h>
+#include <stdio.h>
+
 #include <new>
 
 #include "framework/crypto/Crypto.h"
-#include "framework/crypto/GcryptHandles.h"
 #include "framework/crypto/SecretBytes.h"
 
 namespace mosfact {
+namespace {
 
-bool CryptoReady() { return GcryptReady(); }
+const unsigned char kZeroKey[AES256_KEY_BYTES] = {0};
 
-// A borrowed handle keyed for as long as the key lives; a reset starts a message and keeps the key.
+// libgcrypt's notes (on Windows its entropy gatherer prints one about disk statistics into the
+// host's console) are not the host's business; warnings and errors still reach standard error.
+void LogGcryptProblems(void*, int nLevel, const char* lpszFormat, va_list args) {
+  if (nLevel >= GCRY_LOG_WARN && nLevel <= GCRY_LOG_BUG) vfprintf(stderr, lpszFormat, args);
+}
+
+}  // namespace
+
+// libgcrypt set up for the framework, once per process.
+bool CryptoReady() {
+  static const bool bReady = [] {
+    gcry_set_log_handler(LogGcryptProblems, nullptr);
+    if (!gcry_check_version(GCRYPT_VERSION)) return false;
+    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    return true;
+  }();
+  return bReady;
+}
+
+// An HMAC handle keyed for as long as the key lives; a reset starts a message and keeps the key.
 struct HmacKey::State {
-  HmacHandle mac;
+  gcry_mac_hd_t h = nullptr;
   bool bMessage = false;  // begun and not finished
+  ~State() {
+    if (!h) return;
+    gcry_mac_setkey(h, kZeroKey, sizeof kZeroKey);  // replaces the inner and outer states
+    gcry_mac_close(h);
+  }
 };
 
 HmacKey::~HmacKey() { Clear(); }
 
+// A handle already open is keyed anew: opening one costs 2.3 us, an HMAC of a key text 0.5 us.
 bool HmacKey::Set(const void* pKey, size_t nKey) {
-  Clear();
-  m_pState = new (std::nothrow) State;
-  if (m_pState && m_pState->mac.Get() && gcry_mac_setkey(m_pState->mac.Get(), pKey, nKey) == 0) return true;
+  if (!m_pState) {
+    if (!CryptoReady()) return false;
+    m_pState = new (std::nothrow) State;
+    if (!m_pState) return false;
+    if (gcry_mac_open(&m_pState->h, GCRY_MAC_HMAC_SHA256, 0, nullptr) != 0) m_pState->h = nullptr;
+  }
+  m_pState->bMessage = false;
+  if (m_pState->h && gcry_mac_setkey(m_pState->h, pKey, nKey) == 0) return true;
   Clear();
   return false;
 }
 
 void HmacKey::Clear() {
-  delete m_pState;  // the handle goes back with its key overwritten
+  delete m_pState;
   m_pState = nullptr;
 }
 
 bool HmacKey::Begin() {
   if (!m_pState) return false;
-  m_pState->bMessage = gcry_mac_reset(m_pState->mac.Get()) == 0;
+  m_pState->bMessage = gcry_mac_reset(m_pState->h) == 0;
   return m_pState->bMessage;
 }
 
 bool HmacKey::Add(const void* p, size_t n) {
-  return m_pState && m_pState->bMessage && (n == 0 || gcry_mac_write(m_pState->mac.Get(), p, n) == 0);
+  return m_pState && m_pState->bMessage && (n == 0 || gcry_mac_write(m_pState->h, p, n) == 0);
 }
 
 bool HmacKey::Finish(uint8_t* pMac) {
   if (!m_pState || !m_pState->bMessage) return false;
   m_pState->bMessage = false;
   size_t nOut = HMAC_SHA256_BYTES;
-  return gcry_mac_read(m_pState->mac.Get(), pMac, &nOut) == 0 && nOut == HMAC_SHA256_BYTES;
+  return gcry_mac_read(m_pState->h, pMac, &nOut) == 0 && nOut == HMAC_SHA256_BYTES;
 }
-
-namespace {
-
-const unsigned char kZeroKey[AES256_KEY_BYTES] = {0};
-
-}  // namespace
 
 // A GcmKey's object here is a gcry_cipher_hd_t.
 void* GcmKey::MakeObject() {
   gcry_cipher_hd_t h = nullptr;
-  if (!GcryptReady() || gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0) return nullptr;
+  if (!CryptoReady() || gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0) return nullptr;
   return h;
 }
 

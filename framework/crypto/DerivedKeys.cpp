@@ -66,12 +66,18 @@ bool DerivedKeys::Look(const char* lpszKeyText, const char* lpszLabel, uint8_t* 
       return true;
     }
   }
-  // Derived outside the lock: another thread may file the same key meanwhile (so look again).
-  if (!DeriveKey(lpszKeyText, lpszLabel, pKey)) return false;
+  // Derived outside the table's lock: another thread may file the same key meanwhile (so look
+  // again).
+  std::lock_guard<std::mutex> deriving(m_hmacMutex);
+  if (!DeriveKey(m_hmac, lpszKeyText, lpszLabel, pKey)) return false;
   std::lock_guard<std::mutex> lock(m_mutex);
   Entries::iterator it = Find(nHash, lpszLabel, nLabel, lpszKeyText, nKeyText);
   if (it == m_entries.end()) it = Keep(nHash, lpszLabel, nLabel, lpszKeyText, nKeyText, pKey);
-  if (pLease && it != m_entries.end()) Lend(it, *pLease);
+  if (it == m_entries.end()) {
+    m_hmac.Clear();  // what it made of a key text the table could not keep goes with it
+    return true;
+  }
+  if (pLease) Lend(it, *pLease);
   return true;
 }
 

@@ -77,6 +77,12 @@ class DerivedKeys {
   mutable std::mutex m_mutex;
   Entries m_entries;
   Index m_index;
+  // The table's derivations, one at a time (taken before m_mutex), on one HMAC key object keyed
+  // anew for each: opening one costs more than the derivation. It holds what it made of the key
+  // text derived last, which the table holds itself (that entry is the newest, and an entry
+  // goes only when a newer one comes, derived on this object first).
+  std::mutex m_hmacMutex;
+  HmacKey m_hmac;
 };
 
 // A GCM key borrowed from an entry of a DerivedKeys, until End (another Borrow, the destructor)
