@@ -11,6 +11,14 @@ namespace {
 
 enum { NAME_CHARS = 32 };
 
+// What the loader answered: the library, its export, and GetLastError of the call that gave null
+// (GetModuleHandleA's, else GetProcAddress's).
+struct TAnswer {
+  HMODULE hModule;
+  FARPROC pfnExport;
+  DWORD dwError;
+};
+
 // An export of a library found by name, as the loader answered at one generation. Saves the
 // loader's two look-ups at each of the 20 component pointers and log bindings of a verification:
 // 0.15 us a time natively, 0.13 us under Wine (about 3 us a verification).
@@ -18,12 +26,10 @@ struct TLookUp {
   unsigned long long nGeneration;  // 0: nothing kept
   char szModule[NAME_CHARS];
   char szExport[NAME_CHARS];
-  HMODULE hModule;
-  FARPROC pfnExport;
-  DWORD dwError;  // GetLastError of the call that gave null: GetModuleHandleA's, else GetProcAddress's
+  TAnswer answer;
 };
 
-// Held for the copy of one look-up. Unlike std::mutex on every target, it is constant-
+// Held to compare and copy one look-up. Unlike std::mutex on every target, it is constant-
 // initialised and has no destructor.
 class TSpinLock {
  public:
@@ -42,13 +48,14 @@ TSpinLock g_lock;
 TLookUp g_kept = {};
 static_assert(std::is_trivially_destructible<TLookUp>::value, "no destructor may run at exit");
 
-// The kept look-up into *pLookUp while the loader has not changed since it was taken;
-// *pnGeneration is the loader's generation now.
-bool Kept(TLookUp* pLookUp, unsigned long long* pnGeneration) {
+// The kept look-up's answer into *pAnswer when it was taken at the loader's generation now
+// (*pnGeneration) and matches asks for it (a test of the look-up, made under the lock).
+template <class Match>
+bool Kept(Match matches, TAnswer* pAnswer, unsigned long long* pnGeneration) {
   *pnGeneration = MosriLoaderGeneration();
   std::lock_guard<TSpinLock> lock(g_lock);
-  if (*pnGeneration == 0 || g_kept.nGeneration != *pnGeneration) return false;
-  *pLookUp = g_kept;
+  if (*pnGeneration == 0 || g_kept.nGeneration != *pnGeneration || !matches(g_kept)) return false;
+  *pAnswer = g_kept.answer;
   return true;
 }
 
@@ -69,38 +76,48 @@ bool Fits(const char* lpszName) { return strlen(lpszName) < NAME_CHARS; }
 }  // namespace
 
 HMODULE CachedModuleHandle(const char* lpszName) {
-  TLookUp kept;
+  TAnswer kept;
   unsigned long long nGeneration = 0;
-  if (Kept(&kept, &nGeneration) && strcmp(kept.szModule, lpszName) == 0) return Answer(kept.hModule, kept.dwError);
+  if (Kept([lpszName](const TLookUp& lookUp) { return strcmp(lookUp.szModule, lpszName) == 0; }, &kept,
+           &nGeneration))
+    return Answer(kept.hModule, kept.dwError);
   return GetModuleHandleA(lpszName);
 }
 
 FARPROC CachedProcAddress(HMODULE hModule, const char* lpszName) {
-  TLookUp kept;
+  TAnswer kept;
   unsigned long long nGeneration = 0;
   // A null module is passed on as it is: the kept library may be null, for a name not loaded.
-  if (hModule && Kept(&kept, &nGeneration) && kept.hModule == hModule && strcmp(kept.szExport, lpszName) == 0)
+  if (hModule && Kept(
+                     [hModule, lpszName](const TLookUp& lookUp) {
+                       return lookUp.answer.hModule == hModule && strcmp(lookUp.szExport, lpszName) == 0;
+                     },
+                     &kept, &nGeneration))
     return Answer(kept.pfnExport, kept.dwError);
   return GetProcAddress(hModule, lpszName);
 }
 
 FARPROC CachedExportOf(const char* lpszModule, const char* lpszExport) {
-  TLookUp lookUp;
+  TAnswer kept;
   unsigned long long nGeneration = 0;
-  if (Kept(&lookUp, &nGeneration) && strcmp(lookUp.szModule, lpszModule) == 0 &&
-      strcmp(lookUp.szExport, lpszExport) == 0)
-    return Answer(lookUp.pfnExport, lookUp.dwError);
+  if (Kept(
+          [lpszModule, lpszExport](const TLookUp& lookUp) {
+            return strcmp(lookUp.szModule, lpszModule) == 0 && strcmp(lookUp.szExport, lpszExport) == 0;
+          },
+          &kept, &nGeneration))
+    return Answer(kept.pfnExport, kept.dwError);
   // Asked outside the lock, and kept under the generation read before: a change of the loader
   // meanwhile leaves it unused.
-  lookUp = TLookUp{};
-  lookUp.hModule = GetModuleHandleA(lpszModule);
-  lookUp.pfnExport = lookUp.hModule ? GetProcAddress(lookUp.hModule, lpszExport) : nullptr;
-  lookUp.dwError = lookUp.pfnExport ? 0 : GetLastError();
+  TLookUp lookUp = {};
+  TAnswer& answer = lookUp.answer;
+  answer.hModule = GetModuleHandleA(lpszModule);
+  answer.pfnExport = answer.hModule ? GetProcAddress(answer.hModule, lpszExport) : nullptr;
+  answer.dwError = answer.pfnExport ? 0 : GetLastError();
   if (nGeneration != 0 && Fits(lpszModule) && Fits(lpszExport)) {
     lookUp.nGeneration = nGeneration;
     memcpy(lookUp.szModule, lpszModule, strlen(lpszModule) + 1);
     memcpy(lookUp.szExport, lpszExport, strlen(lpszExport) + 1);
     Keep(lookUp);
   }
-  return Answer(lookUp.pfnExport, lookUp.dwError);
+  return Answer(answer.pfnExport, answer.dwError);
 }

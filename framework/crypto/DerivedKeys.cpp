@@ -127,8 +127,7 @@ DerivedKeys::Entries::iterator DerivedKeys::Keep(uint64_t nHash, const char* lps
   }
 }
 
-// The least recently used entry that no lease holds; those held are few and used recently, so
-// the walk ends near the front.
+// Those held are few and used recently, so the walk ends near the front.
 GcmKey DerivedKeys::DropOldest() {
   Entries::iterator oldest = m_entries.begin();
   while (oldest != m_entries.end() && oldest->nLeases > 0) ++oldest;
