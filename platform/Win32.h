@@ -238,11 +238,6 @@ const char* MosriNotAFile(const char* lpszPath);
 // zeros when it is missing.
 MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath);
 
-// The number of libraries the loader has loaded and unloaded so far (dl_iterate_phdr's
-// dlpi_adds and dlpi_subs added up): it moves on whenever the set of loaded libraries changes.
-// 0 when the loader does not tell.
-unsigned long long MosriLoaderGeneration(void);
-
 #ifdef __cplusplus
 }
 #endif
@@ -308,5 +303,19 @@ static inline const char* MosriNotAFile(const char* lpszPath) {
     case FILE_TYPE_CHAR: return "a device";
     default: return "a special file";
   }
+}
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+// A number that moves on whenever the process loads or unloads a library, so that what was
+// learnt from the loader can be kept exactly as long as it holds; 0 when the loader does not
+// tell (then nothing learnt from it may be kept). Linux: dl_iterate_phdr's counters of loads
+// and unloads (dlpi_adds and dlpi_subs) added up. Windows: a count of ntdll's DLL notifications
+// (LdrRegisterDllNotification), registered by the first call in each binary that makes one and
+// removed when that binary is unloaded.
+unsigned long long MosriLoaderGeneration(void);
+#ifdef __cplusplus
 }
 #endif

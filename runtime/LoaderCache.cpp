@@ -7,24 +7,29 @@
 #include <thread>
 #include <type_traits>
 
-#include "runtime/LoaderGeneration.h"
-
 namespace {
 
-enum { NAME_CHARS = 32, ENTRIES = 8 };
+enum { NAME_CHARS = 32 };
 
-// One answer: a module handle by name (hModule null, no export), an export of hModule, or an
-// export of the module of that name (hModule null).
+// What the loader answered: the library, its export, and GetLastError of the call that gave null
+// (GetModuleHandleA's, else GetProcAddress's).
 struct TAnswer {
-  bool bUsed;
   HMODULE hModule;
-  char szName[NAME_CHARS];
-  char szExport[NAME_CHARS];
-  void* pResult;
-  DWORD dwError;  // GetLastError after a null result
+  FARPROC pfnExport;
+  DWORD dwError;
 };
 
-// Held for a scan of a few entries. Unlike std::mutex on every target, it is constant-
+// An export of a library found by name, as the loader answered at one generation. Saves the
+// loader's two look-ups at each of the 20 component pointers and log bindings of a verification:
+// 0.15 us a time natively, 0.13 us under Wine (about 3 us a verification).
+struct TLookUp {
+  unsigned long long nGeneration;  // 0: nothing kept
+  char szModule[NAME_CHARS];
+  char szExport[NAME_CHARS];
+  TAnswer answer;
+};
+
+// Held to compare and copy one look-up. Unlike std::mutex on every target, it is constant-
 // initialised and has no destructor.
 class TSpinLock {
  public:
@@ -37,81 +42,82 @@ class TSpinLock {
   std::atomic_flag m_flag = ATOMIC_FLAG_INIT;
 };
 
-// The answers learnt under one loader generation; a new generation empties the table.
-class TAnswerTable {
- public:
-  constexpr TAnswerTable() = default;
+// Constant-initialised and trivially destroyed: they live exactly as long as this library's
+// code, and look-ups during process exit still find them.
+TSpinLock g_lock;
+TLookUp g_kept = {};
+static_assert(std::is_trivially_destructible<TLookUp>::value, "no destructor may run at exit");
 
-  template <class Ask>
-  void* Find(HMODULE hModule, const char* lpszName, const char* lpszExport, Ask ask) {
-    unsigned long long nGeneration = 0;
-    if (strlen(lpszName) >= NAME_CHARS || strlen(lpszExport) >= NAME_CHARS ||
-        !LoaderGeneration(&nGeneration))
-      return ask();
-    {
-      std::lock_guard<TSpinLock> lock(m_lock);
-      if (nGeneration != m_nGeneration) {
-        memset(m_answers, 0, sizeof m_answers);
-        m_nGeneration = nGeneration;
-      }
-      for (const TAnswer& answer : m_answers) {
-        if (answer.bUsed && answer.hModule == hModule && strcmp(answer.szName, lpszName) == 0 &&
-            strcmp(answer.szExport, lpszExport) == 0) {
-          if (!answer.pResult) SetLastError(answer.dwError);
-          return answer.pResult;
-        }
-      }
-    }
-    // Asked outside the lock; kept only if no change of the loader came first.
-    void* pResult = ask();
-    const DWORD dwError = pResult ? 0 : GetLastError();
-    std::lock_guard<TSpinLock> lock(m_lock);
-    if (nGeneration == m_nGeneration) {
-      TAnswer& answer = m_answers[m_nNext];
-      m_nNext = (m_nNext + 1) % ENTRIES;
-      answer.bUsed = true;
-      answer.hModule = hModule;
-      memcpy(answer.szName, lpszName, strlen(lpszName) + 1);
-      memcpy(answer.szExport, lpszExport, strlen(lpszExport) + 1);
-      answer.pResult = pResult;
-      answer.dwError = dwError;
-    }
-    if (!pResult) SetLastError(dwError);
-    return pResult;
-  }
+// The kept look-up's answer into *pAnswer when it was taken at the loader's generation now
+// (*pnGeneration) and matches asks for it (a test of the look-up, made under the lock).
+template <class Match>
+bool Kept(Match matches, TAnswer* pAnswer, unsigned long long* pnGeneration) {
+  *pnGeneration = MosriLoaderGeneration();
+  std::lock_guard<TSpinLock> lock(g_lock);
+  if (*pnGeneration == 0 || g_kept.nGeneration != *pnGeneration || !matches(g_kept)) return false;
+  *pAnswer = g_kept.answer;
+  return true;
+}
 
- private:
-  TSpinLock m_lock;
-  unsigned long long m_nGeneration = 0;
-  TAnswer m_answers[ENTRIES] = {};
-  int m_nNext = 0;
-};
+// One asked at an older generation than the kept one's is stale already.
+void Keep(const TLookUp& lookUp) {
+  std::lock_guard<TSpinLock> lock(g_lock);
+  if (lookUp.nGeneration >= g_kept.nGeneration) g_kept = lookUp;
+}
 
-// Constant-initialised and trivially destroyed: it lives exactly as long as this library's
-// code, and look-ups during process exit still find it.
-TAnswerTable g_answers;
-static_assert(std::is_trivially_destructible<TAnswerTable>::value, "no destructor may run at exit");
+template <class T>
+T Answer(T result, DWORD dwError) {
+  if (!result) SetLastError(dwError);
+  return result;
+}
 
-TAnswerTable& Answers() { return g_answers; }
+bool Fits(const char* lpszName) { return strlen(lpszName) < NAME_CHARS; }
 
 }  // namespace
 
 HMODULE CachedModuleHandle(const char* lpszName) {
-  return static_cast<HMODULE>(Answers().Find(
-      nullptr, lpszName, "", [lpszName] { return static_cast<void*>(GetModuleHandleA(lpszName)); }));
+  TAnswer kept;
+  unsigned long long nGeneration = 0;
+  if (Kept([lpszName](const TLookUp& lookUp) { return strcmp(lookUp.szModule, lpszName) == 0; }, &kept,
+           &nGeneration))
+    return Answer(kept.hModule, kept.dwError);
+  return GetModuleHandleA(lpszName);
 }
 
 FARPROC CachedProcAddress(HMODULE hModule, const char* lpszName) {
-  // A null module is passed on as it is: its entries would look like those of module names.
-  if (!hModule) return GetProcAddress(hModule, lpszName);
-  return reinterpret_cast<FARPROC>(Answers().Find(hModule, lpszName, "", [hModule, lpszName] {
-    return reinterpret_cast<void*>(GetProcAddress(hModule, lpszName));
-  }));
+  TAnswer kept;
+  unsigned long long nGeneration = 0;
+  // A null module is passed on as it is: the kept library may be null, for a name not loaded.
+  if (hModule && Kept(
+                     [hModule, lpszName](const TLookUp& lookUp) {
+                       return lookUp.answer.hModule == hModule && strcmp(lookUp.szExport, lpszName) == 0;
+                     },
+                     &kept, &nGeneration))
+    return Answer(kept.pfnExport, kept.dwError);
+  return GetProcAddress(hModule, lpszName);
 }
 
 FARPROC CachedExportOf(const char* lpszModule, const char* lpszExport) {
-  return reinterpret_cast<FARPROC>(Answers().Find(nullptr, lpszModule, lpszExport, [lpszModule, lpszExport] {
-    HMODULE hModule = GetModuleHandleA(lpszModule);
-    return hModule ? reinterpret_cast<void*>(GetProcAddress(hModule, lpszExport)) : nullptr;
-  }));
+  TAnswer kept;
+  unsigned long long nGeneration = 0;
+  if (Kept(
+          [lpszModule, lpszExport](const TLookUp& lookUp) {
+            return strcmp(lookUp.szModule, lpszModule) == 0 && strcmp(lookUp.szExport, lpszExport) == 0;
+          },
+          &kept, &nGeneration))
+    return Answer(kept.pfnExport, kept.dwError);
+  // Asked outside the lock, and kept under the generation read before: a change of the loader
+  // meanwhile leaves it unused.
+  TLookUp lookUp = {};
+  TAnswer& answer = lookUp.answer;
+  answer.hModule = GetModuleHandleA(lpszModule);
+  answer.pfnExport = answer.hModule ? GetProcAddress(answer.hModule, lpszExport) : nullptr;
+  answer.dwError = answer.pfnExport ? 0 : GetLastError();
+  if (nGeneration != 0 && Fits(lpszModule) && Fits(lpszExport)) {
+    lookUp.nGeneration = nGeneration;
+    memcpy(lookUp.szModule, lpszModule, strlen(lpszModule) + 1);
+    memcpy(lookUp.szExport, lpszExport, strlen(lpszExport) + 1);
+    Keep(lookUp);
+  }
+  return Answer(answer.pfnExport, answer.dwError);
 }

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "framework/crypto/Crypto.h"
+#include "framework/crypto/DerivedKeys.h"
 #include "framework/crypto/SecretBytes.h"
 
 namespace mosfact {
@@ -15,17 +16,20 @@ namespace mosfact {
 // HMAC-SHA256(the key text's bytes up to its terminator, label) into pKey (32 bytes); false
 // when there is no key text or the platform refuses.
 bool DeriveKey(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey);
+// The same on hmac, keyed anew with the key text (and left so).
+bool DeriveKey(HmacKey& hmac, const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey);
 
-// One key, set once and then used for any number of blocks. The platform's key object goes,
-// overwritten, when the context is closed (Close, a new key that cannot be made, the
-// destructor).
+// One key, borrowed from the table of derived keys and then used for any number of blocks;
+// given back when the context is closed (Close, a key that cannot be had, the destructor).
 class GcmContext {
  public:
-  // Keys the context with the 32 bytes of pKey (the caller wipes its copy); false, and no key,
-  // when the platform refuses.
-  bool SetKey(const uint8_t* pKey);
-  bool Keyed() const { return m_key.Ready(); }
-  void Close() { m_key.Clear(); }
+  // Borrows the key DeriveKey(key text, label) from keys, which must outlive the context; false,
+  // and no key, when it cannot be had.
+  bool SetKey(DerivedKeys& keys, const char* lpszKeyText, const char* lpszLabel) {
+    return keys.Borrow(lpszKeyText, lpszLabel, m_lease);
+  }
+  bool Keyed() const { return m_lease.Held(); }
+  void Close() { m_lease.End(); }
 
   // Writes n + 28 bytes to pOut, with no associated data. Every block gets a nonce of its own,
   // the first GCM_NONCE_BYTES of pOut.
@@ -36,7 +40,7 @@ class GcmContext {
   bool Open(const uint8_t* pIn, size_t n, const uint8_t* pAad, size_t nAad, SecretBytes& plain);
 
  private:
-  GcmKey m_key;
+  DerivedKeys::Lease m_lease;
 };
 
 }  // namespace mosfact

@@ -47,10 +47,8 @@ GcmContext* CCipher::ContextFor(const char* lpszKeyText) {
   ForgetOpened();
   ForgetKey();
   DerivedKeys& keys = TheFramework().keys;
-  uint8_t key[AES256_KEY_BYTES];
   const bool bKeyed = keys.Derive(lpszKeyText, kKeyIdLabel, m_keyId) &&
-                      keys.Derive(lpszKeyText, LabelOf(Seals()), key) && m_context.SetKey(key);
-  Wipe(key, sizeof key);
+                      m_context.SetKey(keys, lpszKeyText, LabelOf(Seals()));
   if (!bKeyed) {
     ForgetKey();
     return nullptr;

@@ -11,10 +11,11 @@
 // reply that opens first leaves the older request unanswered.
 //
 // A cipher keeps three things between calls, all wiped when they change and when the component
-// goes: the context keyed for the last key text with that text's key id, and (1054) the reply
-// that GetOutputSize opened last, so that the Transform right after it need not open the same
-// bytes again (its nonce is used up by then). That reply is handed out once: Transform wipes it
-// when it has copied it out.
+// goes: the context holding the key of the last key text (borrowed from the derived keys, so
+// that a call after the first need not look it up again: 0.05 us) with that text's key id, and
+// (1054) the reply that GetOutputSize opened last, so that the Transform right after it need not
+// open the same bytes again (its nonce is used up by then). That reply is handed out once:
+// Transform wipes it when it has copied it out.
 #pragma once
 
 #include <mutex>

@@ -7,7 +7,6 @@
 #include <stdint.h>
 
 #include "framework/crypto/CryptoSizes.h"
-#include "framework/crypto/KeyedHandles.h"
 
 namespace mosfact {
 
@@ -46,31 +45,42 @@ class HmacKey {
 // HMAC-SHA256 of one message under the key, into pMac (32 bytes); false when the platform
 // refuses. Either pointer may be null when its length is 0.
 bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMessage, uint8_t* pMac);
+// The same on hmac, keyed anew with the key (and left so).
+bool HmacSha256(HmacKey& hmac, const void* pKey, size_t nKey, const void* pMessage, size_t nMessage,
+                uint8_t* pMac);
 
-// The platform's AES-256-GCM key objects, which hold the key schedule, in the form KeyedHandle
-// takes; a Handle is the platform's object, opaque here.
-struct PlatformGcm {
-  typedef void* Handle;
-  static Handle Make();
-  static bool SetKey(Handle h, const uint8_t* pKey);
-  static void Destroy(Handle h);
-};
-
-// An AES-256 key for GCM with 12-byte nonces and 16-byte tags. It borrows a platform key
-// object keyed with it; Clear (also a new Set, and the destructor) gives that object back keyed,
-// for the next key of the same bytes (KeyedHandles.h), which overwrites it when it closes it.
-// One thread at a time.
+// An AES-256 key for GCM with 12-byte nonces and 16-byte tags, in a key object of the platform
+// that it owns (libgcrypt's cipher handle, CNG's key object; it holds the key schedule): a new
+// Set keys the same object anew, Clear (and the destructor) overwrites and closes it. Moving a
+// GcmKey moves its object, so a key that many ciphers use can stay keyed where its key is kept
+// (DerivedKeys). One thread at a time.
 class GcmKey {
  public:
   GcmKey() = default;
-  GcmKey(const GcmKey&) = delete;
-  GcmKey& operator=(const GcmKey&) = delete;
+  ~GcmKey() { Clear(); }
+  GcmKey(GcmKey&& other) noexcept : m_hObject(other.m_hObject) { other.m_hObject = nullptr; }
+  GcmKey& operator=(GcmKey&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      m_hObject = other.m_hObject;
+      other.m_hObject = nullptr;
+    }
+    return *this;
+  }
 
   // Takes the 32 key bytes (the caller wipes its copy); false, and no key, when the platform
   // refuses.
-  bool Set(const uint8_t* pKey) { return m_handle.Open(pKey); }
-  bool Ready() const { return m_handle.Get() != nullptr; }
-  void Clear() { m_handle.Close(); }
+  bool Set(const uint8_t* pKey) {
+    if (!m_hObject) m_hObject = MakeObject();
+    if (m_hObject && SetObjectKey(m_hObject, pKey)) return true;
+    Clear();
+    return false;
+  }
+  bool Ready() const { return m_hObject != nullptr; }
+  void Clear() {
+    if (m_hObject) DestroyObject(m_hObject);
+    m_hObject = nullptr;
+  }
 
   // Encrypts n bytes of pIn into pOut (n bytes) and writes the tag over the associated data and
   // the ciphertext into pTag. pAad may be null when nAad is 0, pIn and pOut when n is 0.
@@ -82,7 +92,13 @@ class GcmKey {
             const uint8_t* pTag, uint8_t* pOut);
 
  private:
-  KeyedHandle<PlatformGcm> m_handle;
+  // The platform's side: a key object without a key (null when none can be had), keyed
+  // (replacing any key it holds; false when refused), overwritten and closed.
+  static void* MakeObject();
+  static bool SetObjectKey(void* hObject, const uint8_t* pKey);
+  static void DestroyObject(void* hObject);
+
+  void* m_hObject = nullptr;
 };
 
 }  // namespace mosfact

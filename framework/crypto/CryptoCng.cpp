@@ -1,6 +1,5 @@
 // The primitives on the system's CNG (bcrypt.dll). The key and hash objects live in buffers of
-// ours (Windows 7 wants them from the caller), which are wiped once CNG has let them go. AES-GCM
-// key objects go back keyed between ciphers (KeyedHandles.h).
+// ours (Windows 7 wants them from the caller), which are wiped once CNG has let them go.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -166,12 +165,12 @@ struct KeyObject {
   }
 };
 
-KeyObject* ObjectOf(PlatformGcm::Handle h) { return static_cast<KeyObject*>(h); }
+KeyObject* ObjectOf(void* hObject) { return static_cast<KeyObject*>(hObject); }
 
 }  // namespace
 
-// A PlatformGcm handle here is a KeyObject.
-PlatformGcm::Handle PlatformGcm::Make() {
+// A GcmKey's object here is a KeyObject.
+void* GcmKey::MakeObject() {
   const Providers& platform = ThePlatform();
   if (!platform.hAes) return nullptr;
   std::unique_ptr<KeyObject> pKey(new (std::nothrow) KeyObject);
@@ -180,8 +179,8 @@ PlatformGcm::Handle PlatformGcm::Make() {
 }
 
 // A key object cannot be keyed again: the old one goes and a new one takes its buffer.
-bool PlatformGcm::SetKey(Handle h, const uint8_t* pKey) {
-  KeyObject* p = ObjectOf(h);
+bool GcmKey::SetObjectKey(void* hObject, const uint8_t* pKey) {
+  KeyObject* p = ObjectOf(hObject);
   p->DestroyKey();
   BCRYPT_KEY_HANDLE hKey = nullptr;
   if (!Ok(BCryptGenerateSymmetricKey(ThePlatform().hAes, &hKey, p->object.Data(),
@@ -191,18 +190,17 @@ bool PlatformGcm::SetKey(Handle h, const uint8_t* pKey) {
   return true;
 }
 
-void PlatformGcm::Destroy(Handle h) { delete ObjectOf(h); }
+void GcmKey::DestroyObject(void* hObject) { delete ObjectOf(hObject); }
 
 bool GcmKey::Seal(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
                   size_t n, uint8_t* pOut, uint8_t* pTag) {
-  return m_handle.Get() &&
-         RunGcm(BCryptEncrypt, ObjectOf(m_handle.Get())->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
+  return m_hObject && RunGcm(BCryptEncrypt, ObjectOf(m_hObject)->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
 }
 
 bool GcmKey::Open(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
                   size_t n, const uint8_t* pTag, uint8_t* pOut) {
-  const bool bOk = m_handle.Get() &&
-                   RunGcm(BCryptDecrypt, ObjectOf(m_handle.Get())->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
+  const bool bOk =
+      m_hObject && RunGcm(BCryptDecrypt, ObjectOf(m_hObject)->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
   if (!bOk) Wipe(pOut, n);  // CNG may have written the plaintext before it found the tag wrong
   return bOk;
 }

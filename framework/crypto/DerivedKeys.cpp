@@ -1,6 +1,9 @@
 #include "framework/crypto/DerivedKeys.h"
 
+#include <assert.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include "framework/crypto/AesGcm.h"
 
@@ -31,7 +34,25 @@ DerivedKeys::DerivedKeys(IMemorySource& memory)
     : m_entries(TWipingAllocator<Entry>(memory)),
       m_index(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), TWipingAllocator<IndexSlot>(memory)) {}
 
+DerivedKeys::~DerivedKeys() {
+  assert(std::none_of(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return entry.nLeases > 0; }) &&
+         "no lease outlives its table");
+}
+
 bool DerivedKeys::Derive(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey) {
+  return Look(lpszKeyText, lpszLabel, pKey, nullptr);
+}
+
+bool DerivedKeys::Borrow(const char* lpszKeyText, const char* lpszLabel, Lease& lease) {
+  lease.End();
+  uint8_t key[AES256_KEY_BYTES];
+  const bool bKeyed = Look(lpszKeyText, lpszLabel, key, &lease) && (lease.m_key.Ready() || lease.m_key.Set(key));
+  Wipe(key, sizeof key);
+  if (!bKeyed) lease.End();
+  return bKeyed;
+}
+
+bool DerivedKeys::Look(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey, Lease* pLease) {
   if (!lpszKeyText) return false;
   const size_t nLabel = strlen(lpszLabel), nKeyText = strlen(lpszKeyText);
   const uint64_t nHash = HashOf(lpszLabel, nLabel, lpszKeyText, nKeyText);
@@ -41,14 +62,22 @@ bool DerivedKeys::Derive(const char* lpszKeyText, const char* lpszLabel, uint8_t
     if (it != m_entries.end()) {
       m_entries.splice(m_entries.end(), m_entries, it);  // the most recently used goes last
       memcpy(pKey, it->key, sizeof it->key);
+      if (pLease) Lend(it, *pLease);
       return true;
     }
   }
-  // Derived outside the lock: another thread may file the same key meanwhile (Keep looks again).
-  if (!DeriveKey(lpszKeyText, lpszLabel, pKey)) return false;
+  // Derived outside the table's lock: another thread may file the same key meanwhile (so look
+  // again).
+  std::lock_guard<std::mutex> deriving(m_hmacMutex);
+  if (!DeriveKey(m_hmac, lpszKeyText, lpszLabel, pKey)) return false;
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (Find(nHash, lpszLabel, nLabel, lpszKeyText, nKeyText) == m_entries.end())
-    Keep(nHash, lpszLabel, nLabel, lpszKeyText, nKeyText, pKey);
+  Entries::iterator it = Find(nHash, lpszLabel, nLabel, lpszKeyText, nKeyText);
+  if (it == m_entries.end()) it = Keep(nHash, lpszLabel, nLabel, lpszKeyText, nKeyText, pKey);
+  if (it == m_entries.end()) {
+    m_hmac.Clear();  // what it made of a key text the table could not keep goes with it
+    return true;
+  }
+  if (pLease) Lend(it, *pLease);
   return true;
 }
 
@@ -70,10 +99,12 @@ DerivedKeys::Entries::iterator DerivedKeys::Find(uint64_t nHash, const char* lps
   return m_entries.end();
 }
 
-void DerivedKeys::Keep(uint64_t nHash, const char* lpszLabel, size_t nLabel,
-                       const char* lpszKeyText, size_t nKeyText, const uint8_t* pKey) {
+DerivedKeys::Entries::iterator DerivedKeys::Keep(uint64_t nHash, const char* lpszLabel, size_t nLabel,
+                                                 const char* lpszKeyText, size_t nKeyText,
+                                                 const uint8_t* pKey) {
   try {
-    if (m_entries.size() >= MAX_ENTRIES) DropOldest();
+    GcmKey spare;
+    if (m_entries.size() >= MAX_ENTRIES) spare = DropOldest();
     m_entries.emplace_back();
     Entry& entry = m_entries.back();
     try {
@@ -83,17 +114,25 @@ void DerivedKeys::Keep(uint64_t nHash, const char* lpszLabel, size_t nLabel,
       memcpy(entry.material.Data() + nLabel + 1, lpszKeyText, nKeyText);
       memcpy(entry.key, pKey, sizeof entry.key);
       m_index.emplace(nHash, std::prev(m_entries.end()));
+      // The key object of the entry that made room, keyed anew, serves the new one (keying an
+      // object costs a thirtieth of opening one).
+      if (spare.Ready() && spare.Set(pKey)) entry.gcm = std::move(spare);
+      return std::prev(m_entries.end());
     } catch (const std::bad_alloc&) {
       m_entries.pop_back();
       throw;
     }
   } catch (const std::bad_alloc&) {
-    // Not kept: the next cipher of this key text derives it again.
+    return m_entries.end();  // not kept: the next cipher of this key text derives it again
   }
 }
 
-void DerivedKeys::DropOldest() {
-  const Entries::iterator oldest = m_entries.begin();
+// Those held are few and used recently, so the walk ends near the front.
+GcmKey DerivedKeys::DropOldest() {
+  Entries::iterator oldest = m_entries.begin();
+  while (oldest != m_entries.end() && oldest->nLeases > 0) ++oldest;
+  if (oldest == m_entries.end()) return GcmKey();
+  GcmKey spare = std::move(oldest->gcm);
   const auto range = m_index.equal_range(oldest->nHash);
   for (auto slot = range.first; slot != range.second; ++slot) {
     if (slot->second != oldest) continue;
@@ -101,6 +140,28 @@ void DerivedKeys::DropOldest() {
     break;
   }
   m_entries.erase(oldest);  // the node, key included, is overwritten as it goes
+  return spare;
+}
+
+// Under the lock.
+void DerivedKeys::Lend(Entries::iterator it, Lease& lease) {
+  ++it->nLeases;
+  lease.m_pKeys = this;
+  lease.m_entry = it;
+  lease.m_key = std::move(it->gcm);
+}
+
+void DerivedKeys::GiveBack(Entries::iterator it, GcmKey& key) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  assert(it->nLeases > 0);
+  --it->nLeases;
+  if (!it->gcm.Ready()) it->gcm = std::move(key);
+}
+
+void DerivedKeys::Lease::End() {
+  if (m_pKeys) m_pKeys->GiveBack(m_entry, m_key);
+  m_pKeys = nullptr;
+  m_key.Clear();  // outside the table's lock
 }
 
 }  // namespace mosfact

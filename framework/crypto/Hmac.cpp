@@ -4,8 +4,13 @@
 namespace mosfact {
 
 bool HmacSha256(const void* pKey, size_t nKey, const void* pMessage, size_t nMessage, uint8_t* pMac) {
-  HmacKey key;
-  return key.Set(pKey, nKey) && key.Begin() && key.Add(pMessage, nMessage) && key.Finish(pMac);
+  HmacKey hmac;
+  return HmacSha256(hmac, pKey, nKey, pMessage, nMessage, pMac);
+}
+
+bool HmacSha256(HmacKey& hmac, const void* pKey, size_t nKey, const void* pMessage, size_t nMessage,
+                uint8_t* pMac) {
+  return hmac.Set(pKey, nKey) && hmac.Begin() && hmac.Add(pMessage, nMessage) && hmac.Finish(pMac);
 }
 
 }  // namespace mosfact

@@ -4,7 +4,9 @@
 #include <windows.h>
 #include <bcrypt.h>
 #else
-#include "framework/crypto/GcryptHandles.h"
+#include <gcrypt.h>
+
+#include "framework/crypto/Crypto.h"
 #endif
 
 namespace mosfact {
@@ -30,7 +32,7 @@ bool FillNonce(uint8_t* pOut, size_t n) {
 }
 
 bool FillKeyBytes(uint8_t* pOut, size_t n) {
-  if (!GcryptReady()) return false;
+  if (!CryptoReady()) return false;
   gcry_randomize(pOut, n, GCRY_STRONG_RANDOM);
   return true;
 }

@@ -8,6 +8,16 @@
 #include "framework/crypto/Nonce.h"
 
 namespace authsrv {
+namespace {
+
+// This thread's GCM key object, keyed anew for each message: opening one costs 2.5 us with
+// libgcrypt, thirty times keying it.
+mosfact::GcmKey& ThreadGcm() {
+  thread_local mosfact::GcmKey gcm;
+  return gcm;
+}
+
+}  // namespace
 
 bool InitCrypto() { return mosfact::CryptoReady(); }
 
@@ -40,7 +50,7 @@ std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plai
   std::vector<uint8_t> sealed(kNonceBytes + plaintext.size() + kTagBytes);
   uint8_t* pNonce = sealed.data();
   uint8_t* pBody = pNonce + kNonceBytes;
-  mosfact::GcmKey gcm;
+  mosfact::GcmKey& gcm = ThreadGcm();
   // A GCM nonce must never repeat under one key; it need not be secret.
   if (!gcm.Set(key.data()) || !mosfact::FillNonce(pNonce, kNonceBytes) ||
       !gcm.Seal(pNonce, pAad, nAad, plaintext.data(), plaintext.size(), pBody, pBody + plaintext.size()))
@@ -54,7 +64,7 @@ std::optional<std::vector<uint8_t>> Open(const CipherKey& key, const uint8_t* pS
   const size_t n = nSealed - kSealOverhead;
   const uint8_t* pBody = pSealed + kNonceBytes;
   std::vector<uint8_t> plain(n);
-  mosfact::GcmKey gcm;
+  mosfact::GcmKey& gcm = ThreadGcm();
   // Nothing of a body that does not verify is kept.
   if (!gcm.Set(key.data()) || !gcm.Open(pSealed, pAad, nAad, pBody, n, pBody + n, plain.data()))
     return std::nullopt;

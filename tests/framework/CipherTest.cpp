@@ -370,8 +370,8 @@ Round FreshCiphersRound(const std::string& strKeyText, const Bytes& plain) {
 }
 
 TEST_F(CipherTest, ManyCiphersAtOnceEachKeepTheirOwnKey) {
-  // More ciphers alive than the framework keeps spare handles for (Linux), each with its
-  // own key text, used in turns and released out of order.
+  // Many ciphers alive at once, each with its own key text and so its own entry and key object
+  // in the derived keys, used in turns and released out of order.
   enum { CIPHERS = 20 };
   std::vector<ICipher*> seals, opens;
   for (int k = 0; k < CIPHERS; ++k) {
@@ -436,7 +436,7 @@ Rounds RoundsOnThreads(std::string (*keyTextOf)(int nThread, int nRound)) {
 }
 
 TEST(CipherThreads, CiphersOnSeveralThreadsAtOnce) {
-  // Ciphers share the platform's providers (Windows) or spare handles (Linux) between threads,
+  // Ciphers share the platform's providers (Windows), the derived keys and their key objects,
   // and the table of request nonces: each reply opens at most once, and only for its own
   // request. On one key text for all, a round goes unanswered when another thread's newer
   // request had its reply open between this round's request and its reply.

@@ -255,8 +255,8 @@ TEST(Gcm, OneKeyServesManyMessagesUntilItIsReplacedOrCleared) {
   EXPECT_EQ(body, Bytes(body.size(), 0));
 }
 
-// Keys come and go in every order, more of them at once than are ever kept idle: each one
-// seals with its own key, never with one another key left behind.
+// Keys come and go in every order, many of them at once: each one seals with its own key, never
+// with one another key left behind.
 TEST(Gcm, ManyKeysAtOnceEachSealWithTheirOwnKey) {
   const std::vector<GcmCase> cases = PublishedGcmCases();
   const GcmCase& c14 = cases[1];  // the all-zero key

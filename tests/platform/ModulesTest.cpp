@@ -67,6 +67,25 @@ TEST(ModulesTest, LoadTakesForwardSlashes) {
   EXPECT_TRUE(FreeLibrary(hProbe));
 }
 
+// The loader's generation tells of every library that comes or goes, and of nothing else.
+TEST(ModulesTest, LoaderGenerationMovesOnOnlyWhenALibraryComesOrGoes) {
+  const unsigned long long nStart = MosriLoaderGeneration();
+  ASSERT_NE(nStart, 0u) << "the loader tells of its changes";
+  EXPECT_EQ(MosriLoaderGeneration(), nStart);
+  HMODULE hProbe = LoadLibraryA(ProbePath().c_str());
+  ASSERT_NE(hProbe, nullptr) << ProbePath();
+  const unsigned long long nLoaded = MosriLoaderGeneration();
+  EXPECT_NE(nLoaded, nStart);
+  // Another reference to a library already there, and a look-up, change nothing.
+  EXPECT_EQ(LoadLibraryA(ProbePath().c_str()), hProbe);
+  EXPECT_EQ(GetModuleHandleA(kProbeName), hProbe);
+  EXPECT_EQ(MosriLoaderGeneration(), nLoaded);
+  EXPECT_TRUE(FreeLibrary(hProbe));
+  EXPECT_EQ(MosriLoaderGeneration(), nLoaded);
+  EXPECT_TRUE(FreeLibrary(hProbe));
+  EXPECT_NE(MosriLoaderGeneration(), nLoaded);
+}
+
 // A bare name is looked for beside the program; names of loaded libraries match without
 // regard to case, and ".dll" is the extension a name without one gets.
 TEST(ModulesTest, BareNamesAsWindowsTakesThem) {

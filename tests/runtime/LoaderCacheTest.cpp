@@ -1,5 +1,5 @@
-// Look-ups in the loader kept between its changes: what loading and unloading a library does
-// to them, and the factory found again through them after it was unloaded and loaded anew.
+// The look-up in the loader kept between its changes: what loading and unloading a library does
+// to it, and the factory found again through it after it was unloaded and loaded anew.
 // Runs in a process of its own: nothing else may hold the libraries it unloads.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 
 #include "module/ModuleHost.h"
 #include "runtime/LoaderCache.h"
-#include "runtime/LoaderGeneration.h"
 #include "runtime/MosriPtr.h"
 #include "support/DebugCapture.h"
 #include "support/TestPaths.h"
@@ -24,29 +23,8 @@ const char kProbeName[] = "PlatformProbe.dll";
 
 std::string ProbePath() { return mosri_test::ExeDirectory() + "\\" + kProbeName; }
 
-unsigned long long Generation() {
-  unsigned long long nGeneration = 0;
-  EXPECT_TRUE(LoaderGeneration(&nGeneration)) << "the loader tells of its changes";
-  return nGeneration;
-}
-
-TEST(LoaderCache, GenerationMovesOnOnlyWhenALibraryComesOrGoes) {
-  const unsigned long long nStart = Generation();
-  EXPECT_EQ(Generation(), nStart);
-  HMODULE hProbe = LoadLibraryA(ProbePath().c_str());
-  ASSERT_NE(hProbe, nullptr) << ProbePath();
-  const unsigned long long nLoaded = Generation();
-  EXPECT_NE(nLoaded, nStart);
-  // Another reference to a library already there, and a look-up, change nothing.
-  EXPECT_EQ(LoadLibraryA(ProbePath().c_str()), hProbe);
-  EXPECT_EQ(GetModuleHandleA(kProbeName), hProbe);
-  EXPECT_EQ(Generation(), nLoaded);
-  EXPECT_TRUE(FreeLibrary(hProbe));
-  EXPECT_EQ(Generation(), nLoaded);
-  EXPECT_TRUE(FreeLibrary(hProbe));
-  EXPECT_NE(Generation(), nLoaded);
-}
-
+// One look-up is kept: what each call answers from it (the library found by name, its export, by
+// name or by handle) or asks the loader for, while the library is loaded and after it is gone.
 TEST(LoaderCache, AnswersFollowALibraryUnloadedAndLoadedAgain) {
   for (int nRound = 0; nRound < 2; ++nRound) {
     SCOPED_TRACE(nRound);
@@ -58,19 +36,36 @@ TEST(LoaderCache, AnswersFollowALibraryUnloadedAndLoadedAgain) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     HMODULE hProbe = LoadLibraryA(ProbePath().c_str());
     ASSERT_NE(hProbe, nullptr);
-    for (int nAsk = 0; nAsk < 2; ++nAsk) {  // the second answer is the kept one
-      // The module's entry and its export's by the module's name are two answers.
-      EXPECT_EQ(CachedExportOf(kProbeName, "ProbeAnswer"), GetProcAddress(hProbe, "ProbeAnswer"));
+    const FARPROC pfnAnswer = GetProcAddress(hProbe, "ProbeAnswer");
+    ASSERT_NE(pfnAnswer, nullptr);
+    const struct {
+      const char* lpszExport;
+      FARPROC pfnExpected;
+      const char* lpszOther;  // the other export, not the kept one
+      FARPROC pfnOther;
+    } looks[] = {{"ProbeAnswer", pfnAnswer, "NoSuchExport", nullptr},
+                 {"NoSuchExport", nullptr, "ProbeAnswer", pfnAnswer}};
+    for (const auto& look : looks) {
+      SCOPED_TRACE(look.lpszExport);
+      const DWORD dwError = look.pfnExpected ? 0 : static_cast<DWORD>(ERROR_PROC_NOT_FOUND);
+      for (int nAsk = 0; nAsk < 2; ++nAsk) {  // asked and kept, then from the kept look-up
+        SetLastError(0);
+        EXPECT_EQ(CachedExportOf(kProbeName, look.lpszExport), look.pfnExpected);
+        EXPECT_EQ(GetLastError(), dwError);
+      }
       EXPECT_EQ(CachedModuleHandle(kProbeName), hProbe);
       SetLastError(0);
-      EXPECT_EQ(CachedExportOf(kProbeName, "NoSuchExport"), nullptr);
-      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
-      EXPECT_EQ(CachedProcAddress(hProbe, "ProbeAnswer"), GetProcAddress(hProbe, "ProbeAnswer"));
-      EXPECT_NE(CachedProcAddress(hProbe, "ProbeAnswer"), nullptr);
-      SetLastError(0);
-      EXPECT_EQ(CachedProcAddress(hProbe, "NoSuchExport"), nullptr);
-      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+      EXPECT_EQ(CachedProcAddress(hProbe, look.lpszExport), look.pfnExpected);
+      EXPECT_EQ(GetLastError(), dwError);
+      // Not the kept look-up: another export, another library, another name.
+      EXPECT_EQ(CachedProcAddress(hProbe, look.lpszOther), look.pfnOther);
+      EXPECT_EQ(CachedProcAddress(GetModuleHandleA(nullptr), look.lpszExport), nullptr);
+      EXPECT_EQ(CachedModuleHandle("NoSuchLibrary.dll"), nullptr);
+      EXPECT_EQ(CachedExportOf(kProbeName, look.lpszOther), look.pfnOther);  // now the kept one
+      EXPECT_EQ(CachedExportOf("NoSuchLibrary.dll", look.lpszOther), nullptr);
+      EXPECT_EQ(CachedModuleHandle(kProbeName), hProbe);
     }
+    EXPECT_EQ(CachedExportOf(kProbeName, "ProbeAnswer"), pfnAnswer);
     EXPECT_TRUE(FreeLibrary(hProbe));
   }
   EXPECT_EQ(CachedModuleHandle(kProbeName), nullptr);

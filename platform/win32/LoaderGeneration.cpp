@@ -1,15 +1,6 @@
-#include "runtime/LoaderGeneration.h"
-
+// The loader's generation on Windows (Win32.h), which Windows does not count itself: ntdll's
+// DLL notification, called for every library loaded or unloaded, counts them.
 #include "platform/Win32.h"
-
-#ifndef _WIN32
-
-bool LoaderGeneration(unsigned long long* pGeneration) {
-  *pGeneration = MosriLoaderGeneration();
-  return *pGeneration != 0;
-}
-
-#else
 
 namespace {
 
@@ -18,8 +9,8 @@ typedef LONG(NTAPI* PFN_LdrRegisterDllNotification)(ULONG nFlags, PFN_DllNotific
                                                     PVOID pContext, PVOID* ppCookie);
 typedef LONG(NTAPI* PFN_LdrUnregisterDllNotification)(PVOID pCookie);
 
-// Counts the loader's notifications (a library loaded or unloaded) for as long as this
-// library is loaded: the notification must not outlive the code it calls.
+// Counts the loader's notifications for as long as this binary is loaded: the notification
+// must not outlive the code it calls.
 class TLoaderWatch {
  public:
   TLoaderWatch() {
@@ -38,9 +29,9 @@ class TLoaderWatch {
   TLoaderWatch(const TLoaderWatch&) = delete;
   TLoaderWatch& operator=(const TLoaderWatch&) = delete;
 
-  bool Watching() const { return m_pCookie != nullptr; }
-  // Starts at 1, so that a generation is never 0.
+  // Starts at 1, so that a generation is never 0; 0 without the notification.
   unsigned long long Generation() const {
+    if (!m_pCookie) return 0;
     return 1ull + static_cast<unsigned long>(InterlockedCompareExchange(&m_nChanges, 0, 0));
   }
 
@@ -57,10 +48,7 @@ class TLoaderWatch {
 
 }  // namespace
 
-bool LoaderGeneration(unsigned long long* pGeneration) {
+extern "C" unsigned long long MosriLoaderGeneration(void) {
   static TLoaderWatch s_watch;
-  *pGeneration = s_watch.Watching() ? s_watch.Generation() : 0;
-  return *pGeneration != 0;
+  return s_watch.Generation();
 }
-
-#endif
