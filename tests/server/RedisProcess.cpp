@@ -164,9 +164,11 @@ RedisProcess& SharedRedis() {
 }
 
 std::unique_ptr<authsrv::RedisStore> ConnectedRedisStore(RedisProcess& redis, const authsrv::AccountLimits& limits,
-                                                         authsrv::Clock& clock) {
+                                                         authsrv::Clock& clock, asio::io_context& io,
+                                                         authsrv::Delayer& delayer, uint32_t nTimeoutMs) {
   redis.Command({"FLUSHALL"});
-  auto store = std::make_unique<authsrv::RedisStore>(redis.Target(), redis.Key(), limits, clock, 2000);
+  auto store =
+      std::make_unique<authsrv::RedisStore>(io, delayer, redis.Target(), redis.Key(), limits, clock, nTimeoutMs);
   std::string error;
   EXPECT_TRUE(store->Connect(error)) << error;
   return store;

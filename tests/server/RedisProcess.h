@@ -61,6 +61,7 @@ class RedisProcess {
 RedisProcess& SharedRedis();
 // A store on the Redis, connected, with nothing left of earlier tests (FLUSHALL first).
 std::unique_ptr<authsrv::RedisStore> ConnectedRedisStore(RedisProcess& redis, const authsrv::AccountLimits& limits,
-                                                         authsrv::Clock& clock);
+                                                         authsrv::Clock& clock, asio::io_context& io,
+                                                         authsrv::Delayer& delayer, uint32_t nTimeoutMs = 2000);
 
 }  // namespace srvtest

@@ -1,0 +1,277 @@
+#include "server/store/RedisScripts.h"
+
+#include <hiredis/hiredis.h>
+
+#include <algorithm>
+
+#include "server/codec/TextUtil.h"
+#include "server/store/StoreRecord.h"
+
+namespace authsrv {
+namespace {
+
+// What both scripts begin with, after the limits: Redis's time, the UIN's state as a table and
+// back, the replay check.
+const char kCommon[] = R"lua(
+local function Int(x) return string.format('%d', x) end
+local function Now()
+  local t = redis.call('TIME')
+  return tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+end
+-- The state of KEYS[2] (RedisScripts.h) with the parts whose time has come dropped. A line the
+-- servers did not write counts as none, as if it had been deleted.
+local function Load(text, now)
+  local s = {newest = -1, newestUntil = 0, verifies = 0, verifyUntil = 0, failures = 0, failuresUntil = 0,
+             idsUntil = 0, open = '', ids = ''}
+  local a, b, c, d, e, f, g, open, ids
+  if text then
+    a, b, c, d, e, f, g, open, ids =
+      string.match(text, '^(%d+) (%d+) (%d+) (%d+) (%d+) (%d+) (%d+)|([^|]*)|(.*)$')
+  end
+  if not a then return s end
+  if tonumber(b) > now then s.newest, s.newestUntil = tonumber(a), tonumber(b) end
+  if tonumber(d) > now then s.verifies, s.verifyUntil = tonumber(c), tonumber(d) end
+  if tonumber(f) > now then s.failures, s.failuresUntil = tonumber(e), tonumber(f) end
+  s.idsUntil, s.open, s.ids = tonumber(g), open, ids
+  return s
+end
+-- Every part lapses by the time the key does.
+local function Save(s, now)
+  local untilMs = math.max(s.newestUntil, s.verifyUntil, s.failuresUntil, s.idsUntil)
+  redis.call('SET', KEYS[2], Int(s.newest) .. ' ' .. Int(s.newestUntil) .. ' ' .. Int(s.verifies) .. ' ' ..
+    Int(s.verifyUntil) .. ' ' .. Int(s.failures) .. ' ' .. Int(s.failuresUntil) .. ' ' .. Int(s.idsUntil) .. '|' ..
+    s.open .. '|' .. s.ids, 'PX', Int(untilMs - now))
+end
+-- A timestamp more than the replay window older than the newest is a replay; any other raises
+-- the newest and keeps it for the nonce memory.
+local function Replayed(s, ts, now)
+  if s.newest > ts and s.newest - ts > kReplayWindow then return true end
+  if ts > s.newest then s.newest = ts end
+  s.newestUntil = now + kNonceMs
+  return false
+end
+-- Keeps the newest keep (a number, or math.huge) of the open sessions still alive, but not the
+-- one named without; whether that one was alive.
+local function OpenSessions(s, now, without, keep)
+  local live, found = {}, false
+  for id, u in string.gmatch(s.open, ',(%d+):(%d+)') do
+    if tonumber(u) > now then
+      if id == without then found = true else live[#live + 1] = ',' .. id .. ':' .. u end
+    end
+  end
+  s.open = table.concat(live, '', math.max(1, #live - keep + 1))
+  return found
+end
+)lua";
+
+// A request 308. KEYS: its nonce's kept reply ("N REPLY", N the times it was answered), the
+// state. ARGV: the timestamp, 1 when it may open a session, then each candidate ID followed by
+// the sealed reply that opens it.
+const char kVerify[] = R"lua(
+local kept, text = unpack(redis.call('MGET', KEYS[1], KEYS[2]))
+if kept then
+  local n = tonumber(string.sub(kept, 1, 1))
+  if n >= kMaxAnswers then return {'toomany'} end
+  redis.call('SET', KEYS[1], (n + 1) .. string.sub(kept, 2), 'KEEPTTL')
+  return {'seen', string.sub(kept, 3)}
+end
+local now = Now()
+local s = Load(text, now)
+if Replayed(s, tonumber(ARGV[1]), now) then return {'replayed'} end
+if ARGV[2] ~= '1' then Save(s, now) return {'refused'} end
+if s.verifies >= kVerifyLimit then Save(s, now) return {'throttled'} end
+if s.verifies == 0 then s.verifyUntil = now + kVerifyMs end
+s.verifies = s.verifies + 1
+-- The IDs lapse in the order they were given.
+local from = 1
+while true do
+  local _, last, u = string.find(s.ids, '^,%d+:(%d+)', from)
+  if not last or tonumber(u) > now then break end
+  from = last + 1
+end
+s.ids = string.sub(s.ids, from)
+for i = 3, #ARGV, 2 do
+  local id = ARGV[i]
+  if not string.find(s.ids, ',' .. id .. ':', 1, true) then
+    OpenSessions(s, now, nil, kPerAccount - 1)
+    s.open = s.open .. ',' .. id .. ':' .. Int(now + kLifeMs)
+    s.idsUntil = now + kIdMs
+    s.ids = s.ids .. ',' .. id .. ':' .. Int(s.idsUntil)
+    Save(s, now)
+    redis.call('SET', KEYS[1], '1 ' .. ARGV[i + 1], 'PX', kNonceMs)
+    return {'opened', id}
+  end
+end
+Save(s, now)
+return {'nofree'}
+)lua";
+
+// A request 310. KEYS: its session's decision ("N WHEN NONCE DIGEST REPLY", N the times that
+// request was answered), the state. ARGV: the nonce, the timestamp, 1 when it may use a session,
+// the session ID, 1 for right answers, the answers' digest, the sealed reply to keep.
+const char kAnswer[] = R"lua(
+local decided, text = unpack(redis.call('MGET', KEYS[1], KEYS[2]))
+local now = Now()
+local n, at, nonce, digest, reply
+if decided then n, at, nonce, digest, reply = string.match(decided, '^(%d) (%d+) (%x+) (%x+) (.+)$') end
+if nonce == ARGV[1] and tonumber(at) + kNonceMs > now then
+  if tonumber(n) >= kMaxAnswers then return {'toomany'} end
+  redis.call('SET', KEYS[1], (n + 1) .. string.sub(decided, 2), 'KEEPTTL')
+  return {'seen', reply}
+end
+local s = Load(text, now)
+if Replayed(s, tonumber(ARGV[2]), now) then return {'replayed'} end
+if ARGV[3] ~= '1' then Save(s, now) return {'refused'} end
+local open = OpenSessions(s, now, ARGV[4], math.huge)
+if not open and digest == ARGV[6] and tonumber(at) + kLifeMs > now then Save(s, now) return {'repeated', reply} end
+local f = s.failures
+if f >= kFailureLimit then Save(s, now) return {'locked', f} end
+if not open then Save(s, now) return {'notopen', f} end
+local state = 'right'
+if ARGV[5] == '1' then
+  s.failures, s.failuresUntil = 0, 0
+else
+  if f == 0 then s.failuresUntil = now + kFailureMs end
+  s.failures = f + 1
+  state = 'wrong'
+end
+Save(s, now)
+redis.call('SET', KEYS[1], '1 ' .. Int(now) .. ' ' .. ARGV[1] .. ' ' .. ARGV[6] .. ' ' .. ARGV[7], 'PX', kDecidedMs)
+return {state, s.failures}
+)lua";
+
+uint64_t Ms(uint32_t nSeconds) { return uint64_t(nSeconds) * 1000; }
+
+std::string Limits(const AccountLimits& l) {
+  // A decision serves a resend of its request for the nonce memory and of its answers for a
+  // session life. A session ID stays given at least until its decision has lapsed, so that a
+  // session under the same number never overwrites one still kept.
+  const uint64_t nDecidedMs = std::max(Ms(l.nNonceMemoryS), Ms(l.nSessionLifeS));
+  const uint64_t nIdMs = std::max(Ms(l.nSessionIdMemoryS), Ms(l.nSessionLifeS) + nDecidedMs);
+  const auto n = [](uint64_t v) { return std::to_string(v); };
+  return "local kMaxAnswers, kReplayWindow, kNonceMs, kLifeMs, kIdMs, kPerAccount = " + n(kMaxAnswers) + ", " +
+         n(l.nReplayWindowS) + ", " + n(Ms(l.nNonceMemoryS)) + ", " + n(Ms(l.nSessionLifeS)) + ", " + n(nIdMs) +
+         ", " + n(l.nSessionsPerAccount) + "\nlocal kFailureLimit, kFailureMs, kVerifyLimit, kVerifyMs, kDecidedMs = " +
+         n(l.nFailureLimit) + ", " + n(Ms(l.nFailurePeriodS)) + ", " + n(l.nVerifyLimit) + ", " +
+         n(Ms(l.nVerifyPeriodS)) + ", " + n(nDecidedMs) + "\n";
+}
+
+std::string Key(uint32_t dwUin, const std::string& strWhat) {
+  return "authsrv:{" + std::to_string(dwUin) + "}:" + strWhat;
+}
+
+// A call with the two words the sender writes (the command and the script) left empty.
+std::vector<std::string> Call(std::initializer_list<std::string> keys) {
+  std::vector<std::string> args = {std::string(), std::string(), std::to_string(keys.size())};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return args;
+}
+
+// Element i of a script's reply as text (an integer in decimal); "" when there is none.
+std::string Word(const redisReply* r, size_t i) {
+  if (!r || r->type != REDIS_REPLY_ARRAY || i >= r->elements) return std::string();
+  const redisReply* e = r->element[i];
+  if (e->type == REDIS_REPLY_STRING || e->type == REDIS_REPLY_STATUS) return std::string(e->str, e->len);
+  if (e->type == REDIS_REPLY_INTEGER) return std::to_string(e->integer);
+  return std::string();
+}
+
+bool Decided(Decision& out, Decision::State state, const ReplyRecord& reply) {
+  out.state = state;
+  out.reply = reply;
+  return true;
+}
+
+bool Unexpected(const redisReply* r, std::string& error) {
+  error = r && r->type == REDIS_REPLY_ERROR ? "Redis: " + std::string(r->str, r->len)
+                                            : "unexpected reply from Redis (" + Word(r, 0) + ")";
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> RedisScripts(const AccountLimits& limits) {
+  const std::string head = Limits(limits) + kCommon;
+  return {head + kVerify, head + kAnswer};
+}
+
+ScriptCall CallOf(Signer& signer, const Request308& request) {
+  ScriptCall c;
+  c.nScript = 0;
+  c.dwUin = request.dwUin;
+  c.strBinding = BindingOfNonce(request.nonce.data(), request.nonce.size());
+  c.lstArgs = Call({Key(request.dwUin, "n:" + HexDigits(request.nonce.data(), request.nonce.size())),
+                    Key(request.dwUin, "s")});
+  c.lstArgs.push_back(std::to_string(request.dwTimestamp));
+  c.lstArgs.push_back(request.bMayOpen ? "1" : "0");
+  for (uint16_t id : request.candidates) {
+    ReplyRecord opened = request.opened;
+    opened.ushSourceId = id;
+    c.lstArgs.push_back(std::to_string(id));
+    c.lstArgs.push_back(SealRecord(signer, request.dwUin, c.strBinding, opened));
+  }
+  c.replayed = request.replayed;
+  c.refused = request.refused;
+  c.limited = request.throttled;
+  c.granted = request.opened;
+  return c;
+}
+
+ScriptCall CallOf(Signer& signer, const Request310& request) {
+  const Mac answers = AnswersDigest(signer, request.dwUin, request.ushId, request.Answers);
+  ScriptCall c;
+  c.nScript = 1;
+  c.dwUin = request.dwUin;
+  c.strBinding = BindingOfAnswers(answers);
+  c.lstArgs = Call({Key(request.dwUin, "d:" + std::to_string(request.ushId)), Key(request.dwUin, "s")});
+  for (std::string arg : {HexDigits(request.nonce.data(), request.nonce.size()), std::to_string(request.dwTimestamp),
+                          std::string(request.bMayUse ? "1" : "0"), std::to_string(request.ushId),
+                          std::string(request.bRight ? "1" : "0"), HexDigits(answers.data(), answers.size()),
+                          SealRecord(signer, request.dwUin, c.strBinding,
+                                     request.bRight ? request.verified : request.refused)})
+    c.lstArgs.push_back(std::move(arg));
+  c.replayed = request.replayed;
+  c.refused = request.refused;
+  c.limited = request.locked;
+  c.granted = request.verified;
+  return c;
+}
+
+bool ReadDecision(Signer& signer, const ScriptCall& call, const redisReply* r, Decision& out, std::string& error) {
+  if (!r || r->type != REDIS_REPLY_ARRAY || r->elements == 0) return Unexpected(r, error);
+  using S = Decision::State;
+  const std::string word = Word(r, 0);
+  out.nFailures = 0;
+  if (word == "toomany") {
+    out.state = S::TooMany;
+    return true;
+  }
+  if (word == "seen" || word == "repeated") {
+    // A kept reply is answered from only when its MAC holds for this request.
+    const bool bOpens = OpenRecord(signer, call.dwUin, call.strBinding, Word(r, 1), out.reply);
+    out.state = !bOpens ? S::Forged : word == "seen" ? S::Seen : S::Repeated;
+    return true;
+  }
+  if (word == "replayed") return Decided(out, S::Replayed, call.replayed);
+  if (word == "refused") return Decided(out, S::Refused, call.refused);
+  if (call.nScript == 0) {
+    uint64_t id = 0;
+    if (word == "throttled") return Decided(out, S::Throttled, call.limited);
+    if (word == "nofree") return Decided(out, S::NoFreeId, call.limited);
+    if (word != "opened" || !ParseDecimal(Word(r, 1), 0xFFFF, id)) return Unexpected(r, error);
+    Decided(out, S::Opened, call.granted);
+    out.reply.ushSourceId = uint16_t(id);
+    return true;
+  }
+  // The outcomes that report the wrong answers counted.
+  uint64_t nFailures = 0;
+  if (!ParseDecimal(Word(r, 1), 0xFFFFFFFF, nFailures)) return Unexpected(r, error);
+  out.nFailures = uint32_t(nFailures);
+  if (word == "locked") return Decided(out, S::Locked, call.limited);
+  if (word == "notopen") return Decided(out, S::NotOpen, call.refused);
+  if (word == "right") return Decided(out, S::Right, call.granted);
+  if (word == "wrong") return Decided(out, S::Wrong, call.refused);
+  return Unexpected(r, error);
+}
+
+}  // namespace authsrv
