@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <thread>
 
 #include "Loopback.h"
@@ -27,6 +29,18 @@ struct Loop {
   asio::io_context io;
   TimerDelayer delayer{io};
 };
+
+// The "name:value" lines of one section of INFO.
+std::map<std::string, std::string> Info(RedisProcess& redis, const char* pszSection) {
+  std::map<std::string, std::string> fields;
+  std::istringstream in(redis.Command({"INFO", pszSection})[0]);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) fields[line.substr(0, colon)] = line.substr(colon + 1);
+  }
+  return fields;
+}
 
 long long Pttl(RedisProcess& redis, const std::string& key) {
   const std::vector<std::string> r = redis.Command({"PTTL", key});
@@ -184,6 +198,70 @@ TEST(RedisStore, ServersOnOneRedisShareEveryRecord) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(nFailed.load(), 0);
   EXPECT_EQ(nRight.load(), int(kSessions)) << "each session used up exactly once";
+}
+
+// What Redis itself runs for one verification (a 308 that opens a session and its 310): the
+// commands inside the two scripts, each script's call not counted.
+TEST(RedisStore, AVerificationRunsEightCommandsInsideRedis) {
+  ManualClock clock;
+  RedisProcess& redis = SharedRedis();
+  Loop loop;
+  auto store = ConnectedRedisStore(redis, AccountLimits(), clock, loop.io, loop.delayer);
+  Decider d(*store, &loop.io);
+  redis.Command({"CONFIG", "RESETSTAT"});
+  ASSERT_EQ(d.Open(7, {40}), 40);
+  ASSERT_EQ(d.Use(7, 40, true).state, S::Right);
+  long long nCommands = 0;
+  std::string seen;
+  for (const auto& [name, value] : Info(redis, "commandstats")) {
+    // The scripts' calls and the test's own commands (its login, CONFIG and this INFO).
+    if (name == "cmdstat_evalsha" || name == "cmdstat_auth" || name.rfind("cmdstat_config", 0) == 0 ||
+        name == "cmdstat_info")
+      continue;
+    const long long nCalls = std::stoll(value.substr(value.find("calls=") + 6));
+    nCommands += nCalls;
+    seen += name + " " + std::to_string(nCalls) + "; ";
+  }
+  EXPECT_EQ(nCommands, 8) << seen;
+}
+
+// The calls of one turn of the loop reach Redis in one write, which Redis reads at once; calls
+// of turns one after another in a write each.
+TEST(RedisStore, TheCallsOfOneTurnLeaveInOneWrite) {
+  ManualClock clock;
+  RedisProcess redis;  // its counts are this test's alone
+  AccountLimits l;
+  l.nVerifyLimit = 100;
+  Loop loop;
+  auto store = ConnectedRedisStore(redis, l, clock, loop.io, loop.delayer);
+  Decider d(*store, &loop.io);
+  const auto reads = [&] { return std::stoll(Info(redis, "stats")["total_reads_processed"]); };
+  // Each look at the count costs reads of its own: its connection's login, its INFO and the
+  // close of the one before.
+  reads();
+  const long long nFirst = reads();
+  const long long nOwn = reads() - nFirst;
+  enum { kCalls = 10 };
+  struct Case {
+    const char* pszName;
+    bool bOneTurn;
+    long long nWrites;
+  };
+  const Case cases[] = {{"one turn", true, 1}, {"a turn each", false, kCalls}};
+  uint32_t nNonce = 0;
+  for (const Case& c : cases) {
+    const long long nBefore = reads();
+    std::vector<std::shared_ptr<Told>> told;
+    for (int i = 0; i < kCalls; ++i) {
+      told.push_back(d.Start(Ask(7, ++nNonce, 1000, {uint16_t(nNonce)})));
+      if (!c.bOneTurn) d.Wait(*told.back());
+    }
+    for (const auto& t : told) {
+      ASSERT_TRUE(d.Wait(*t));
+      EXPECT_EQ(t->result.decision.state, S::Opened) << c.pszName << ": " << t->result.error;
+    }
+    EXPECT_EQ(reads() - nBefore - nOwn, c.nWrites) << c.pszName;
+  }
 }
 
 TEST(RedisStore, ARedisThatGoesAwayIsFoundAgain) {
