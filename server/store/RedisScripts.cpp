@@ -10,64 +10,45 @@
 namespace authsrv {
 namespace {
 
-// What both scripts begin with, after the limits: Redis's time, the UIN's state as a table and
-// back, the replay check.
-const char kCommon[] = R"lua(
-local function Int(x) return string.format('%d', x) end
-local function Now()
-  local t = redis.call('TIME')
-  return tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
-end
--- The state of KEYS[2] (RedisScripts.h) with the parts whose time has come dropped. A line the
+// What both scripts run after reading their keys: Redis's time, the UIN's state in locals, and
+// Save, which writes it back. Every string a script writes is made by one string.format: Lua's
+// own number-to-text conversion and each string in between cost Redis more than the commands.
+const char kNow[] = R"lua(
+local t = redis.call('TIME')
+local now = t[1] * 1000 + math.floor(t[2] / 1000)
+)lua";
+
+const char kState[] = R"lua(
+-- The state of KEYS[2] (RedisScripts.h), the parts whose time has come dropped. A line the
 -- servers did not write counts as none, as if it had been deleted.
-local function Load(text, now)
-  local s = {newest = -1, newestUntil = 0, verifies = 0, verifyUntil = 0, failures = 0, failuresUntil = 0,
-             idsUntil = 0, open = '', ids = ''}
-  local a, b, c, d, e, f, g, open, ids
-  if text then
-    a, b, c, d, e, f, g, open, ids =
-      string.match(text, '^(%d+) (%d+) (%d+) (%d+) (%d+) (%d+) (%d+)|([^|]*)|(.*)$')
+local newest, newestUntil, verifies, verifyUntil, failures, failuresUntil, idsUntil, open, ids = -1, 0, 0, 0, 0, 0, 0, '', ''
+if text then
+  local a, b, c, d, e, f, g, o, i = string.match(text, '^(%d+) (%d+) (%d+) (%d+) (%d+) (%d+) (%d+)|([^|]*)|(.*)$')
+  if a then
+    b, d, f, idsUntil, open, ids = tonumber(b), tonumber(d), tonumber(f), tonumber(g), o, i
+    if b > now then newest, newestUntil = tonumber(a), b end
+    if d > now then verifies, verifyUntil = tonumber(c), d end
+    if f > now then failures, failuresUntil = tonumber(e), f end
   end
-  if not a then return s end
-  if tonumber(b) > now then s.newest, s.newestUntil = tonumber(a), tonumber(b) end
-  if tonumber(d) > now then s.verifies, s.verifyUntil = tonumber(c), tonumber(d) end
-  if tonumber(f) > now then s.failures, s.failuresUntil = tonumber(e), tonumber(f) end
-  s.idsUntil, s.open, s.ids = tonumber(g), open, ids
-  return s
 end
 -- Every part lapses by the time the key does.
-local function Save(s, now)
-  local untilMs = math.max(s.newestUntil, s.verifyUntil, s.failuresUntil, s.idsUntil)
-  redis.call('SET', KEYS[2], Int(s.newest) .. ' ' .. Int(s.newestUntil) .. ' ' .. Int(s.verifies) .. ' ' ..
-    Int(s.verifyUntil) .. ' ' .. Int(s.failures) .. ' ' .. Int(s.failuresUntil) .. ' ' .. Int(s.idsUntil) .. '|' ..
-    s.open .. '|' .. s.ids, 'PX', Int(untilMs - now))
+local function Save()
+  redis.call('SET', KEYS[2], string.format('%d %d %d %d %d %d %d|%s|%s', newest, newestUntil, verifies, verifyUntil,
+    failures, failuresUntil, idsUntil, open, ids), 'PX',
+    string.format('%d', math.max(newestUntil, verifyUntil, failuresUntil, idsUntil) - now))
 end
 -- A timestamp more than the replay window older than the newest is a replay; any other raises
 -- the newest and keeps it for the nonce memory.
-local function Replayed(s, ts, now)
-  if s.newest > ts and s.newest - ts > kReplayWindow then return true end
-  if ts > s.newest then s.newest = ts end
-  s.newestUntil = now + kNonceMs
-  return false
-end
--- Keeps the newest keep (a number, or math.huge) of the open sessions still alive, but not the
--- one named without; whether that one was alive.
-local function OpenSessions(s, now, without, keep)
-  local live, found = {}, false
-  for id, u in string.gmatch(s.open, ',(%d+):(%d+)') do
-    if tonumber(u) > now then
-      if id == without then found = true else live[#live + 1] = ',' .. id .. ':' .. u end
-    end
-  end
-  s.open = table.concat(live, '', math.max(1, #live - keep + 1))
-  return found
-end
+local ts = tonumber(ARGV[%TS%])
+if newest > ts and newest - ts > kReplayWindow then return {'replayed'} end
+if ts > newest then newest = ts end
+newestUntil = now + kNonceMs
 )lua";
 
 // A request 308. KEYS: its nonce's kept reply ("N REPLY", N the times it was answered), the
 // state. ARGV: the timestamp, 1 when it may open a session, then each candidate ID followed by
 // the sealed reply that opens it.
-const char kVerify[] = R"lua(
+const char kVerifyHead[] = R"lua(
 local kept, text = unpack(redis.call('MGET', KEYS[1], KEYS[2]))
 if kept then
   local n = tonumber(string.sub(kept, 1, 1))
@@ -75,43 +56,52 @@ if kept then
   redis.call('SET', KEYS[1], (n + 1) .. string.sub(kept, 2), 'KEEPTTL')
   return {'seen', string.sub(kept, 3)}
 end
-local now = Now()
-local s = Load(text, now)
-if Replayed(s, tonumber(ARGV[1]), now) then return {'replayed'} end
-if ARGV[2] ~= '1' then Save(s, now) return {'refused'} end
-if s.verifies >= kVerifyLimit then Save(s, now) return {'throttled'} end
-if s.verifies == 0 then s.verifyUntil = now + kVerifyMs end
-s.verifies = s.verifies + 1
+)lua";
+
+const char kVerify[] = R"lua(
+if ARGV[2] ~= '1' then Save() return {'refused'} end
+if verifies >= kVerifyLimit then Save() return {'throttled'} end
+if verifies == 0 then verifyUntil = now + kVerifyMs end
+verifies = verifies + 1
 -- The IDs lapse in the order they were given.
 local from = 1
 while true do
-  local _, last, u = string.find(s.ids, '^,%d+:(%d+)', from)
+  local _, last, u = string.find(ids, '^,%d+:(%d+)', from)
   if not last or tonumber(u) > now then break end
   from = last + 1
 end
-s.ids = string.sub(s.ids, from)
+if from > 1 then ids = string.sub(ids, from) end
 for i = 3, #ARGV, 2 do
   local id = ARGV[i]
-  if not string.find(s.ids, ',' .. id .. ':', 1, true) then
-    OpenSessions(s, now, nil, kPerAccount - 1)
-    s.open = s.open .. ',' .. id .. ':' .. Int(now + kLifeMs)
-    s.idsUntil = now + kIdMs
-    s.ids = s.ids .. ',' .. id .. ':' .. Int(s.idsUntil)
-    Save(s, now)
-    redis.call('SET', KEYS[1], '1 ' .. ARGV[i + 1], 'PX', kNonceMs)
+  if not string.find(ids, ',' .. id .. ':', 1, true) then
+    -- The sessions still alive, the oldest giving way to this one at the bound.
+    if open ~= '' then
+      local live = {}
+      for e, u in string.gmatch(open, '(,%d+:(%d+))') do
+        if tonumber(u) > now then live[#live + 1] = e end
+      end
+      open = table.concat(live, '', math.max(1, #live - kPerAccount + 2))
+    end
+    idsUntil = now + kIdMs
+    open = string.format('%s,%s:%d', open, id, now + kLifeMs)
+    ids = string.format('%s,%s:%d', ids, id, idsUntil)
+    Save()
+    redis.call('SET', KEYS[1], '1 ' .. ARGV[i + 1], 'PX', kNonceText)
     return {'opened', id}
   end
 end
-Save(s, now)
+Save()
 return {'nofree'}
 )lua";
 
 // A request 310. KEYS: its session's decision ("N WHEN NONCE DIGEST REPLY", N the times that
 // request was answered), the state. ARGV: the nonce, the timestamp, 1 when it may use a session,
 // the session ID, 1 for right answers, the answers' digest, the sealed reply to keep.
-const char kAnswer[] = R"lua(
+const char kAnswerHead[] = R"lua(
 local decided, text = unpack(redis.call('MGET', KEYS[1], KEYS[2]))
-local now = Now()
+)lua";
+
+const char kAnswer[] = R"lua(
 local n, at, nonce, digest, reply
 if decided then n, at, nonce, digest, reply = string.match(decided, '^(%d) (%d+) (%x+) (%x+) (.+)$') end
 if nonce == ARGV[1] and tonumber(at) + kNonceMs > now then
@@ -119,25 +109,33 @@ if nonce == ARGV[1] and tonumber(at) + kNonceMs > now then
   redis.call('SET', KEYS[1], (n + 1) .. string.sub(decided, 2), 'KEEPTTL')
   return {'seen', reply}
 end
-local s = Load(text, now)
-if Replayed(s, tonumber(ARGV[2]), now) then return {'replayed'} end
-if ARGV[3] ~= '1' then Save(s, now) return {'refused'} end
-local open = OpenSessions(s, now, ARGV[4], math.huge)
-if not open and digest == ARGV[6] and tonumber(at) + kLifeMs > now then Save(s, now) return {'repeated', reply} end
-local f = s.failures
-if f >= kFailureLimit then Save(s, now) return {'locked', f} end
-if not open then Save(s, now) return {'notopen', f} end
+)lua";
+
+const char kAnswerRest[] = R"lua(
+if ARGV[3] ~= '1' then Save() return {'refused'} end
+-- The sessions still alive but the one named, and whether it was among them.
+local found, live = false, {}
+for e, id, u in string.gmatch(open, '(,(%d+):(%d+))') do
+  if tonumber(u) > now then
+    if id == ARGV[4] then found = true else live[#live + 1] = e end
+  end
+end
+open = table.concat(live)
+if not found and digest == ARGV[6] and tonumber(at) + kLifeMs > now then Save() return {'repeated', reply} end
+local f = failures
+if f >= kFailureLimit then Save() return {'locked', f} end
+if not found then Save() return {'notopen', f} end
 local state = 'right'
 if ARGV[5] == '1' then
-  s.failures, s.failuresUntil = 0, 0
+  failures, failuresUntil = 0, 0
 else
-  if f == 0 then s.failuresUntil = now + kFailureMs end
-  s.failures = f + 1
+  if f == 0 then failuresUntil = now + kFailureMs end
+  failures = f + 1
   state = 'wrong'
 end
-Save(s, now)
-redis.call('SET', KEYS[1], '1 ' .. Int(now) .. ' ' .. ARGV[1] .. ' ' .. ARGV[6] .. ' ' .. ARGV[7], 'PX', kDecidedMs)
-return {state, s.failures}
+Save()
+redis.call('SET', KEYS[1], string.format('1 %d %s %s %s', now, ARGV[1], ARGV[6], ARGV[7]), 'PX', kDecidedText)
+return {state, failures}
 )lua";
 
 uint64_t Ms(uint32_t nSeconds) { return uint64_t(nSeconds) * 1000; }
@@ -149,11 +147,13 @@ std::string Limits(const AccountLimits& l) {
   const uint64_t nDecidedMs = std::max(Ms(l.nNonceMemoryS), Ms(l.nSessionLifeS));
   const uint64_t nIdMs = std::max(Ms(l.nSessionIdMemoryS), Ms(l.nSessionLifeS) + nDecidedMs);
   const auto n = [](uint64_t v) { return std::to_string(v); };
+  // The expiries a script passes to SET as text, which Redis takes without converting a number.
   return "local kMaxAnswers, kReplayWindow, kNonceMs, kLifeMs, kIdMs, kPerAccount = " + n(kMaxAnswers) + ", " +
          n(l.nReplayWindowS) + ", " + n(Ms(l.nNonceMemoryS)) + ", " + n(Ms(l.nSessionLifeS)) + ", " + n(nIdMs) +
-         ", " + n(l.nSessionsPerAccount) + "\nlocal kFailureLimit, kFailureMs, kVerifyLimit, kVerifyMs, kDecidedMs = " +
+         ", " + n(l.nSessionsPerAccount) + "\nlocal kFailureLimit, kFailureMs, kVerifyLimit, kVerifyMs = " +
          n(l.nFailureLimit) + ", " + n(Ms(l.nFailurePeriodS)) + ", " + n(l.nVerifyLimit) + ", " +
-         n(Ms(l.nVerifyPeriodS)) + ", " + n(nDecidedMs) + "\n";
+         n(Ms(l.nVerifyPeriodS)) + "\nlocal kNonceText, kDecidedText = '" + n(Ms(l.nNonceMemoryS)) + "', '" +
+         n(nDecidedMs) + "'\n";
 }
 
 std::string Key(uint32_t dwUin, const std::string& strWhat) {
@@ -188,11 +188,20 @@ bool Unexpected(const redisReply* r, std::string& error) {
   return false;
 }
 
+// The state's part with the place of the timestamp among the arguments.
+std::string State(const char* pszTimestamp) {
+  std::string state = kState;
+  state.replace(state.find("%TS%"), 4, pszTimestamp);
+  return state;
+}
+
 }  // namespace
 
 std::vector<std::string> RedisScripts(const AccountLimits& limits) {
-  const std::string head = Limits(limits) + kCommon;
-  return {head + kVerify, head + kAnswer};
+  const std::string head = Limits(limits);
+  // A 310's decision is read before the state, since the times in it are Redis's.
+  return {head + kVerifyHead + kNow + State("1") + kVerify,
+          head + kAnswerHead + kNow + kAnswer + State("2") + kAnswerRest};
 }
 
 ScriptCall CallOf(Signer& signer, const Request308& request) {
