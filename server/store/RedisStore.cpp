@@ -86,7 +86,8 @@ void RedisStore::Send(Flight& f) {
   Flight* pFlight = &f;
   // Refused only by a link on its way out, whose loss is told next: the flight waits for the next.
   f.bSent = link->Command(args, [this, pFlight](const redisReply* r, const std::string&) { Replied(*pFlight, r); });
-  if (!target.ViaSentinels()) return;
+  f.bReplicated = target.ViaSentinels() && clock.SteadyMs() >= nAloneUntilMs;
+  if (!f.bReplicated) return;
   f.nTurn = nTurn;
   if (bTurnOpen) return;
   bTurnOpen = true;
@@ -101,10 +102,14 @@ void RedisStore::EndTurn() {
   if (!link) return;
   const uint64_t nThis = nTurn++;
   // A primary without a replica in sync still decides: its answers then come after a fifth of
-  // the time-out, and a failover could lose what it decided meanwhile.
+  // the time-out, and for a second the turns do not wait for a replica (a failover could lose
+  // what it decides meanwhile).
   link->Command({"WAIT", "1", std::to_string(std::max<uint32_t>(1, nTimeoutMs / 5))},
                 [this, nThis](const redisReply* r, const std::string&) {
-                  if (r) Replicated(nThis);
+                  if (!r) return;
+                  if (r->type == REDIS_REPLY_INTEGER && r->integer == 0)
+                    nAloneUntilMs = clock.SteadyMs() + kPauseAfterTimeoutMs;
+                  Replicated(nThis);
                 });
 }
 
@@ -133,7 +138,7 @@ void RedisStore::Replied(Flight& f, const redisReply* r) {
   StoreResult result;
   result.bDecided = ReadDecision(signer, f.call, r, result.decision, result.error);
   if (!result.bDecided) result.error = Where() + ": " + result.error;
-  if (target.ViaSentinels()) {
+  if (f.bReplicated) {
     f.bHeld = true;
     f.held = std::move(result);
     return;

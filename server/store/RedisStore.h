@@ -16,7 +16,8 @@
 // (if the first reached Redis, the second finds its reply). A primary that refuses writes (a
 // replica now) is left the same way. Through sentinels, the primary is asked of them for every
 // new connection, so a failover is followed; and the replies of each turn wait until a replica
-// has the decisions (WAIT), so that a decision told to a client survives a failover.
+// has the decisions (WAIT), so that a decision told to a client survives a failover (unless no
+// replica confirms: then, for a second, they do not wait).
 //
 // Holds references to the I/O context, the delayer of its time-outs and the clock, which
 // outlive it. Not thread-safe: used from the thread that runs the I/O context.
@@ -67,7 +68,8 @@ class RedisStore : public Store {
     bool bSent = false;    // on the link, its reply due
     bool bResent = false;  // sent again after a connection broke under it
     bool bWhole = false;   // sent as the script's source (Redis had lost it)
-    uint64_t nTurn = 0;    // through sentinels: the turn whose WAIT it waits for
+    bool bReplicated = false;  // its reply waits until a replica has its decision
+    uint64_t nTurn = 0;    // the turn whose WAIT tells that
     bool bHeld = false;    // decided, waiting for that WAIT
     StoreResult held;
   };
@@ -109,6 +111,7 @@ class RedisStore : public Store {
   bool bArmed = false;      // a check of the deadlines is due
   uint64_t nTurn = 0;
   bool bTurnOpen = false;
+  uint64_t nAloneUntilMs = 0;  // a WAIT found no replica: the turns do not wait until this
   std::shared_ptr<char> alive;  // delayed and posted actions find it gone once the store is
 };
 
