@@ -7,8 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "server/store/Clock.h"
+#include <asio/io_context.hpp>
+
 #include "server/Options.h"
+#include "server/store/Clock.h"
+#include "server/store/Delayer.h"
 #include "server/store/Store.h"
 
 namespace authsrv {
@@ -27,8 +30,11 @@ bool ParseStoreOption(const std::string& strName, const std::string& strValue, S
 enum { kGoOn = -1 };
 int PrepareStore(int argc, char** argv, const ServerOptions& o);
 
-// The store the options name, ready for requests; null with a message when it cannot be used.
-std::unique_ptr<Store> OpenStore(ServerOptions& o, Clock& clock, std::string& error);
+// The store the options name, ready for requests on the I/O context (which it runs until then,
+// before the server does); null with a message when it cannot be used. The store times its
+// operations out with the delayer.
+std::unique_ptr<Store> OpenStore(ServerOptions& o, asio::io_context& io, Delayer& delayer, Clock& clock,
+                                 std::string& error);
 
 // What the log says of the store: "memory" or the URL without its password.
 std::string DescribeStore(const ServerOptions& o);

@@ -21,7 +21,7 @@ bool ParseStoreOption(const std::string& strName, const std::string& strValue, S
 // Nothing of the in-process store comes from the command line but its name.
 int PrepareStore(int, char**, const ServerOptions&) { return kGoOn; }
 
-std::unique_ptr<Store> OpenStore(ServerOptions& o, Clock& clock, std::string&) {
+std::unique_ptr<Store> OpenStore(ServerOptions& o, asio::io_context&, Delayer&, Clock& clock, std::string&) {
   return std::make_unique<MemoryStore>(o.limits, clock);
 }
 

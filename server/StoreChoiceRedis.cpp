@@ -85,11 +85,12 @@ int PrepareStore(int argc, char** argv, const ServerOptions& o) {
   return 1;
 }
 
-std::unique_ptr<Store> OpenStore(ServerOptions& o, Clock& clock, std::string& error) {
+std::unique_ptr<Store> OpenStore(ServerOptions& o, asio::io_context& io, Delayer& delayer, Clock& clock,
+                                 std::string& error) {
   if (!o.bRedis) return std::make_unique<MemoryStore>(o.limits, clock);
   StoreKey key;
   if (!StoreKey::Load(o.strStoreKey, key, error) || !ReadStorePassword(o, error)) return nullptr;
-  auto redis = std::make_unique<RedisStore>(o.redis, key, o.limits, clock, o.nStoreTimeoutMs);
+  auto redis = std::make_unique<RedisStore>(io, delayer, o.redis, key, o.limits, clock, o.nStoreTimeoutMs);
   if (!redis->Connect(error)) {
     error = "cannot use the store: " + error;
     return nullptr;

@@ -9,7 +9,7 @@
 #include "server/accounts/Accounts.h"
 #include "server/store/Clock.h"
 #include "server/codec/Crypto.h"
-#include "server/net/Delayer.h"
+#include "server/store/Delayer.h"
 #include "server/net/Descriptors.h"
 #include "server/exchange/Exchange.h"
 #include "server/net/Log.h"
@@ -58,13 +58,13 @@ int main(int argc, char** argv) {
   asio::io_context io;
   Log log = Log::ToStdout();
   SystemClock clock;
-  const std::unique_ptr<Store> store = OpenStore(options, clock, error);
+  TimerDelayer delayer(io);
+  const std::unique_ptr<Store> store = OpenStore(options, io, delayer, clock, error);
   if (!store) {
     fprintf(stderr, "authserverd: %s\n", error.c_str());
     return 1;
   }
   Exchange exchange(accounts, faults, *store, clock, options.codes);
-  TimerDelayer delayer(io);
   ConnectionLimits& connections = options.connections;
   if (connections.nConnectionLimit == 0) connections.nConnectionLimit = ConnectionsWithin(nDescriptors);
   Server server(io, exchange, log, delayer, delayer, clock, connections);

@@ -20,6 +20,8 @@ std::string Count(size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
+const char kNoSession[] = "no verification under way for this session";
+
 std::string Uin(const Account& a) { return "UIN " + std::to_string(a.dwUin); }
 
 std::string Refused(uint32_t ulResult, const std::string& why) {
@@ -51,54 +53,75 @@ void Exchange::RandomSessionIds(uint16_t* pIds, size_t nCount) {
   for (size_t i = 0; i < nCount; ++i) pIds[i] = static_cast<uint16_t>(1 + pIds[i] % 0xFFFE);
 }
 
-Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
-  Outcome out;
+bool Exchange::Ask(const std::vector<uint8_t>& packet, Pending& p, std::shared_ptr<DecisionSink> sink) {
+  p = Pending();
+  Outcome& out = p.out;
   out.bClose = true;  // until a reply is built
-  RequestFrame frame;
+  RequestFrame& frame = p.frame;
   std::string error;
   if (!ParseRequestFrame(packet, frame, error)) {
     out.lstLog.push_back("malformed request (" + error + "), closing");
-    return out;
+    return false;
   }
   auto it = accounts.find(frame.dwUin);
   if (it == accounts.end()) {
     out.lstLog.push_back("unknown UIN " + std::to_string(frame.dwUin) + ", closing");
-    return out;
+    return false;
   }
   const Account& a = it->second;
+  p.pAccount = &a;
   const auto plain = Open(a.RequestKey, frame.SealedBody.data(), frame.SealedBody.size());
   if (!plain) {
     // Without the client's key no reply could be read by it; closing tells it at once.
     out.lstLog.push_back("cannot decipher the request of UIN " + std::to_string(frame.dwUin) +
                          " (wrong login key or changed bytes), closing");
-    return out;
+    return false;
   }
   RequestBody body;
   if (!ParseRequestBody(*plain, body, error)) {
     out.lstLog.push_back("malformed body from UIN " + std::to_string(frame.dwUin) + " (" + error +
                          "), closing");
-    return out;
+    return false;
   }
   if (body.Head.dwUin != frame.dwUin) {
     out.lstLog.push_back("body UIN " + std::to_string(body.Head.dwUin) + " differs from header UIN " +
                          std::to_string(frame.dwUin) + ", closing");
-    return out;
+    return false;
   }
   out.ushCommand = body.Head.ushCommand;
   out.fault = faults.Take(out.ushCommand);
-  Decision decision;
-  const bool bDecided = out.ushCommand == kCmdVerify ? OnVerify(a, frame, body, decision, out, error)
-                                                     : OnAnswer(a, frame, body, decision, out, error);
-  if (!bDecided) {
-    out.lstLog.push_back("store unavailable (" + error + "), closing");
-    return out;
+  if (out.ushCommand == kCmdVerify) AskVerify(body, p, std::move(sink));
+  else AskAnswer(body, p, std::move(sink));
+  return true;
+}
+
+void Exchange::Finish(Pending& p, const StoreResult& result) const {
+  Outcome& out = p.out;
+  if (!result.bDecided) {
+    out.lstLog.push_back("store unavailable (" + result.error + "), closing");
+    return;
   }
+  const Decision& d = result.decision;
+  if (out.ushCommand == kCmdVerify) Verified(d, p);
+  else Answered(d, p);
   using S = Decision::State;
-  if (decision.state == S::TooMany || decision.state == S::Forged) return out;  // closes, as logged
-  out.bFresh = decision.state != S::Seen && decision.state != S::Replayed;
-  out.bOpenedSession = decision.state == S::Opened;
-  Send(a, frame, decision.reply, out);
-  return out;
+  if (d.state == S::TooMany || d.state == S::Forged) return;  // closes, as logged
+  out.bFresh = d.state != S::Seen && d.state != S::Replayed;
+  out.bOpenedSession = d.state == S::Opened;
+  Send(*p.pAccount, p.frame, d.reply, out);
+}
+
+Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
+  // Told on this stack, before Ask returns.
+  struct AtOnce : DecisionSink {
+    const Exchange& exchange;
+    Pending& p;
+    AtOnce(const Exchange& exchange, Pending& p) : exchange(exchange), p(p) {}
+    void Decided(const StoreResult& result) override { exchange.Finish(p, result); }
+  };
+  Pending p;
+  Ask(packet, p, std::make_shared<AtOnce>(*this, p));
+  return std::move(p.out);
 }
 
 void Exchange::Admit(const Account& a, const RequestFrame& frame, const RequestBody& body, Admission& request) const {
@@ -153,14 +176,14 @@ bool Exchange::Common(const Decision& d, const Account& a, const std::string& re
   }
 }
 
-bool Exchange::OnVerify(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d,
-                        Outcome& out, std::string& error) {
-  out.lstLog.push_back(DescribeVerify(a, frame, std::get<VerifyBody>(body.Fields)));
+void Exchange::AskVerify(const RequestBody& body, Pending& p, std::shared_ptr<DecisionSink> sink) {
+  const Account& a = *p.pAccount;
+  p.out.lstLog.push_back(DescribeVerify(a, p.frame, std::get<VerifyBody>(body.Fields)));
   const uint32_t dwNow = clock.WallSeconds();
   Request308 q;
-  Admit(a, frame, body, q);
-  const std::string why = RefusedBeforehand(a, frame, out);
-  q.bMayOpen = why.empty();
+  Admit(a, p.frame, body, q);
+  p.strWhy = RefusedBeforehand(a, p.frame, p.out);
+  q.bMayOpen = p.strWhy.empty();
   if (q.bMayOpen) {
     q.candidates.resize(kSessionCandidates);
     random(q.candidates.data(), q.candidates.size());
@@ -169,52 +192,56 @@ bool Exchange::OnVerify(const Account& a, const RequestFrame& frame, const Reque
   q.throttled = ReplyTo(body, dwNow, Verdict::Throttled, codes.ulThrottled);
   q.opened = ReplyTo(body, dwNow, Verdict::Questions, kResultQuestions);
   q.opened.ushDestinationId = kServerId;
-  if (!store.Decide(q, d, error)) return false;
+  store.Decide(q, std::move(sink));
+}
 
+void Exchange::Verified(const Decision& d, Pending& p) const {
+  const Account& a = *p.pAccount;
+  Outcome& out = p.out;
   const std::string reply = "reply 309 " + Uin(a);
   const std::string refused = reply + ": " + Refused(d.reply.ulResult, "");
   using S = Decision::State;
-  if (Common(d, a, reply, out)) return true;
-  if (d.state == S::Refused) out.lstLog.push_back(refused + why);
+  if (Common(d, a, reply, out)) return;
+  if (d.state == S::Refused) out.lstLog.push_back(refused + p.strWhy);
   else if (d.state == S::Throttled) out.lstLog.push_back(refused + "too many requests 308 of this UIN");
   else if (d.state == S::NoFreeId) out.lstLog.push_back(refused + "no free session ID for this UIN");
   else out.lstLog.push_back(reply + ": " + Count(a.Items.size(), "item") + ", session " + std::to_string(d.reply.ushSourceId));
-  return true;
 }
 
-bool Exchange::OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d,
-                        Outcome& out, std::string& error) {
-  out.lstLog.push_back(DescribeAnswer(a, body));
+void Exchange::AskAnswer(const RequestBody& body, Pending& p, std::shared_ptr<DecisionSink> sink) {
+  const Account& a = *p.pAccount;
+  p.out.lstLog.push_back(DescribeAnswer(a, body));
   const uint32_t dwNow = clock.WallSeconds();
   Request310 q;
-  Admit(a, frame, body, q);
-  const std::string noSession = "no verification under way for this session";
-  std::string why = RefusedBeforehand(a, frame, out);
-  if (why.empty() && body.Head.ushDestinationId != kServerId) why = noSession;
-  q.bMayUse = why.empty();
+  Admit(a, p.frame, body, q);
+  p.strWhy = RefusedBeforehand(a, p.frame, p.out);
+  if (p.strWhy.empty() && body.Head.ushDestinationId != kServerId) p.strWhy = kNoSession;
+  q.bMayUse = p.strWhy.empty();
   q.ushId = body.Head.ushSourceId;
-  std::string wrong;  // stays empty when every answer is right
   const AnswerBody& answers = std::get<AnswerBody>(body.Fields);
-  q.bRight = CheckAnswers(a.Items, answers, wrong);
+  q.bRight = CheckAnswers(a.Items, answers, p.strWrong);
   q.Answers = answers.Encoded;
   q.refused = ReplyTo(body, dwNow, Verdict::Refused, a.ulRefuseResult);
   q.locked = ReplyTo(body, dwNow, Verdict::Locked, codes.ulLocked);
   q.verified = ReplyTo(body, dwNow, Verdict::Verified, kResultVerified);
-  if (!store.Decide(q, d, error)) return false;
+  store.Decide(q, std::move(sink));
+}
 
+void Exchange::Answered(const Decision& d, Pending& p) const {
+  const Account& a = *p.pAccount;
+  Outcome& out = p.out;
   const std::string reply = "reply 311 " + Uin(a);
   const std::string refused = reply + ": " + Refused(d.reply.ulResult, "");
   using S = Decision::State;
-  if (Common(d, a, reply, out)) return true;
-  if (d.state == S::Refused) out.lstLog.push_back(refused + why);
+  if (Common(d, a, reply, out)) return;
+  if (d.state == S::Refused) out.lstLog.push_back(refused + p.strWhy);
   else if (d.state == S::Locked) out.lstLog.push_back(refused + "the failure budget is spent (too many wrong answers)");
-  else if (d.state == S::NotOpen) out.lstLog.push_back(refused + noSession);
+  else if (d.state == S::NotOpen) out.lstLog.push_back(refused + kNoSession);
   else if (d.state == S::Repeated)
     out.lstLog.push_back(reply + " again: its session was decided for the same answers (a resend)");
   else if (d.state == S::Wrong)
-    out.lstLog.push_back(refused + wrong + " (" + Count(d.nFailures, "wrong answer") + " in the failure period)");
+    out.lstLog.push_back(refused + p.strWrong + " (" + Count(d.nFailures, "wrong answer") + " in the failure period)");
   else out.lstLog.push_back(reply + ": verified, signature key of " + Count(a.SppKey.size(), "byte"));
-  return true;
 }
 
 void Exchange::Send(const Account& a, const RequestFrame& frame, const ReplyRecord& reply, Outcome& out) {

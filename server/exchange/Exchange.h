@@ -1,14 +1,18 @@
-// What the server does with one request packet: check its frame, find the account, decipher
-// the body with the account's key, decide what needs no state (game signature, answers), let
-// the store decide the rest in one step (a resent request gets the reply it got the first
-// time, a replayed one is refused) and build the sealed reply. The transport (and the fault modes that spoil a reply on its way) is the
-// connection's business. Holds references to the accounts, the fault plan, the store and the
-// clock, which outlive it. Not thread-safe: used from the server's one I/O thread.
+// What the server does with one request packet, in two halves around the store: the first
+// checks its frame, finds the account, deciphers the body with the account's key, decides what
+// needs no state (game signature, answers) and asks the store to decide the rest in one step (a
+// resent request gets the reply it got the first time, a replayed one is refused); the second
+// takes the store's decision and builds the sealed reply. Between them the request is a Pending
+// that its caller owns (a connection holds one for its request under way). The transport (and
+// the fault modes that spoil a reply on its way) is the connection's business. Holds references
+// to the accounts, the fault plan, the store and the clock, which outlive it. Not thread-safe:
+// used from the server's one I/O thread.
 #pragma once
 
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,15 @@ struct Outcome {
 
 class Exchange {
  public:
+  // One request between the two halves: what the first found, for the second.
+  struct Pending {
+    Outcome out;
+    const Account* pAccount = nullptr;
+    RequestFrame frame;  // what the reply is sealed for
+    std::string strWhy;    // why it was refused before the store was asked, or ""
+    std::string strWrong;  // 310: the first wrong answer, or "" when every answer is right
+  };
+
   // Draws nCount session IDs, each 1 to 0xFFFE; unpredictable unless a test gives its own.
   using Random = std::function<void(uint16_t* pIds, size_t nCount)>;
   static void RandomSessionIds(uint16_t* pIds, size_t nCount);
@@ -45,15 +58,21 @@ class Exchange {
       : accounts(accounts), faults(faults), store(store), clock(clock), codes(codes),
         random(std::move(random)) {}
 
+  // The first half. True when the store was asked, which tells sink (see Store.h: at once for
+  // the in-process store); false when no store is needed, p.out being complete (closing).
+  bool Ask(const std::vector<uint8_t>& packet, Pending& p, std::shared_ptr<DecisionSink> sink);
+  // The second half: the store's answer into p.out.
+  void Finish(Pending& p, const StoreResult& result) const;
+  // Both halves in one call, for a store that decides at once (the in-process one).
   Outcome Handle(const std::vector<uint8_t>& packet);
 
  private:
-  // Each logs the request, lets the store decide it and logs the decision; false with the
-  // reason when the store failed (the request closes).
-  bool OnVerify(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d, Outcome& out,
-                std::string& error);
-  bool OnAnswer(const Account& a, const RequestFrame& frame, const RequestBody& body, Decision& d, Outcome& out,
-                std::string& error);
+  // Each logs the request and asks the store.
+  void AskVerify(const RequestBody& body, Pending& p, std::shared_ptr<DecisionSink> sink);
+  void AskAnswer(const RequestBody& body, Pending& p, std::shared_ptr<DecisionSink> sink);
+  // Each logs the store's decision.
+  void Verified(const Decision& d, Pending& p) const;
+  void Answered(const Decision& d, Pending& p) const;
   // What every request brings to the store.
   void Admit(const Account& a, const RequestFrame& frame, const RequestBody& body, Admission& request) const;
   // A reply of the command that answers the request (with the request's IDs for a 310).
@@ -63,7 +82,7 @@ class Exchange {
   // Logs a decision both requests can get (a resend, a copy too many, a forged record, a
   // replay); false for the others.
   static bool Common(const Decision& d, const Account& a, const std::string& reply, Outcome& out);
-  void Send(const Account& a, const RequestFrame& frame, const ReplyRecord& reply, Outcome& out);
+  static void Send(const Account& a, const RequestFrame& frame, const ReplyRecord& reply, Outcome& out);
 
   const AccountTable& accounts;
   FaultPlan& faults;

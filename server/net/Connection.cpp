@@ -136,7 +136,19 @@ void Connection::Frame() {
 }
 
 void Connection::Process() {
-  Outcome outcome = context.exchange.Handle(packet);
+  if (!context.exchange.Ask(packet, pending, shared_from_this())) Processed();
+}
+
+void Connection::Decided(const StoreResult& result) {
+  if (bShut) return;  // closed while the store decided
+  const Log::Batch event(context.log);  // nested in the read's batch when told at once
+  context.exchange.Finish(pending, result);
+  Processed();
+}
+
+void Connection::Processed() {
+  Outcome outcome = std::move(pending.out);
+  pending = Exchange::Pending();  // gives the request's room back
   bFresh = bFresh || outcome.bFresh;
   // Held in the event's batch: a plain reply leaves before they are written.
   for (const std::string& line : outcome.lstLog) Note(line);

@@ -6,8 +6,8 @@
 // close, a fault closes it, or the server expires it (a deadline, or room for another).
 //
 // Its phase and when that phase began are what the server's deadlines judge: reading (from a
-// frame's first byte), idle (waiting for the next frame), busy (deciding a reply, and sending
-// it while the socket takes it at once) and sending (a reply the socket did not take at once).
+// frame's first byte), idle (waiting for the next frame), busy (deciding a reply, the store's
+// answer included, and sending it while the socket takes it at once) and sending (a reply the socket did not take at once).
 // Its standing in the connection table follows its requests: keyless until one is answered, in
 // session while its last reply opened a session. Until it has made a request afresh (one only
 // the key's holder can make) its lines go through the repeat limiter: anyone can cause them.
@@ -29,7 +29,7 @@
 
 #include "server/store/Clock.h"
 #include "server/net/ConnectionTable.h"
-#include "server/net/Delayer.h"
+#include "server/store/Delayer.h"
 #include "server/exchange/Exchange.h"
 #include "server/net/Log.h"
 #include "server/net/RepeatLimiter.h"
@@ -49,7 +49,9 @@ struct ConnectionContext {
   std::vector<uint8_t>& readBuffer;
 };
 
-class Connection : public std::enable_shared_from_this<Connection> {
+// While the store decides, the store holds the connection (as the sink of its decision); a
+// decision that comes after the connection has closed changes nothing.
+class Connection : public std::enable_shared_from_this<Connection>, public DecisionSink {
  public:
   enum class Phase { Idle, Reading, Busy, Sending };
 
@@ -79,6 +81,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Frame();
   void ReadNext();
   void Process();
+  void Decided(const StoreResult& result) override;
+  // Acts on the outcome of the request: closes, or sends the reply.
+  void Processed();
   void Deliver(Outcome& outcome);
   // Writes the bytes, then reads the next request (or closes, when bCloseAfter).
   void Write(Bytes bytes, bool bCloseAfter);
@@ -96,6 +101,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ConnectionContext context;
   std::vector<uint8_t> packet;     // the frame so far, its length prefix included
   std::vector<uint8_t> following;  // bytes that came after the frame being handled
+  Exchange::Pending pending;       // the request being decided
   Phase phase = Phase::Busy;
   uint64_t nPhaseSinceMs = 0;
   uint64_t nAcceptedAtMs = 0;

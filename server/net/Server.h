@@ -25,7 +25,7 @@
 #include "server/store/Clock.h"
 #include "server/net/Connection.h"
 #include "server/net/ConnectionTable.h"
-#include "server/net/Delayer.h"
+#include "server/store/Delayer.h"
 #include "server/exchange/Exchange.h"
 #include "server/store/Limits.h"
 #include "server/net/Log.h"

@@ -65,15 +65,25 @@ void MemoryStore::Keep(UinState& s, const Admission& request, uint64_t nNow, con
   s.seen.Put(request.nonce, Kept{reply}, nNow + Ms(limits.nNonceMemoryS));
 }
 
-bool MemoryStore::Decide(const Request308& request, Decision& out, std::string&) {
+template <class Q>
+void MemoryStore::Tell(const Q& request, DecisionSink& sink) {
+  StoreResult result;
+  result.bDecided = true;
+  Of(request, result.decision);
+  sink.Decided(result);
+}
+
+void MemoryStore::Decide(const Request308& request, std::shared_ptr<DecisionSink> sink) { Tell(request, *sink); }
+void MemoryStore::Decide(const Request310& request, std::shared_ptr<DecisionSink> sink) { Tell(request, *sink); }
+
+void MemoryStore::Of(const Request308& request, Decision& out) {
   const uint64_t nNow = clock.SteadyMs();
   UinState& s = State(request.dwUin, nNow);
-  if (Admit(s, request, nNow, out)) return true;
+  if (Admit(s, request, nNow, out)) return;
   using S = Decision::State;
   const auto refuse = [&](S state, const ReplyRecord& reply) {
     out.state = state;
     out.reply = reply;
-    return true;
   };
   if (!request.bMayOpen) return refuse(S::Refused, request.refused);
   if (s.verifies.Live(nNow) >= limits.nVerifyLimit) return refuse(S::Throttled, request.throttled);
@@ -87,36 +97,36 @@ bool MemoryStore::Decide(const Request308& request, Decision& out, std::string&)
     out.reply = request.opened;
     out.reply.ushSourceId = id;
     Keep(s, request, nNow, out.reply);
-    return true;
+    return;
   }
-  return refuse(S::NoFreeId, request.throttled);
+  refuse(S::NoFreeId, request.throttled);
 }
 
-bool MemoryStore::Decide(const Request310& request, Decision& out, std::string&) {
+void MemoryStore::Of(const Request310& request, Decision& out) {
   const uint64_t nNow = clock.SteadyMs();
   UinState& s = State(request.dwUin, nNow);
-  if (Admit(s, request, nNow, out)) return true;
+  if (Admit(s, request, nNow, out)) return;
   using S = Decision::State;
   out.state = S::Refused;
   out.reply = request.refused;
-  if (!request.bMayUse) return true;
+  if (!request.bMayUse) return;
   const Mac answers = AnswersDigest(signer, request.dwUin, request.ushId, request.Answers);
   const bool bWasOpen = s.open.Erase(request.ushId);
   const Decided* decided = bWasOpen ? nullptr : s.decided.Find(request.ushId);
   if (decided && decided->answers == answers) {
     out.state = S::Repeated;
     out.reply = decided->reply;
-    return true;
+    return;
   }
   out.nFailures = s.failures.Live(nNow);
   if (out.nFailures >= limits.nFailureLimit) {
     out.state = S::Locked;
     out.reply = request.locked;
-    return true;
+    return;
   }
   if (!bWasOpen) {
     out.state = S::NotOpen;
-    return true;
+    return;
   }
   if (request.bRight) {
     s.failures = Window{};
@@ -129,7 +139,6 @@ bool MemoryStore::Decide(const Request310& request, Decision& out, std::string&)
   out.nFailures = s.failures.Live(nNow);
   Keep(s, request, nNow, out.reply);
   s.decided.Put(request.ushId, Decided{out.reply, answers}, nNow + Ms(limits.nSessionLifeS));
-  return true;
 }
 
 }  // namespace authsrv

@@ -1,8 +1,9 @@
 // The store inside one server process (--store memory). Its state is per UIN and only as large
 // as what the UINs did within the limits' periods: refusals leave nothing, each operation drops
 // what has lapsed for its UIN and sweeps a few other UINs, so the state of UINs that went quiet
-// goes away too. Holds a reference to the clock, which outlives it. Not thread-safe: used from
-// the server's one I/O thread, which makes every operation atomic.
+// goes away too. It decides at once, on the caller's stack. Holds a reference to the clock,
+// which outlives it. Not thread-safe: used from the server's one I/O thread, which makes every
+// operation atomic.
 #pragma once
 
 #include <stddef.h>
@@ -22,8 +23,8 @@ class MemoryStore : public Store {
  public:
   MemoryStore(const AccountLimits& limits, Clock& clock) : limits(limits), clock(clock) {}
 
-  bool Decide(const Request308& request, Decision& out, std::string& error) override;
-  bool Decide(const Request310& request, Decision& out, std::string& error) override;
+  void Decide(const Request308& request, std::shared_ptr<DecisionSink> sink) override;
+  void Decide(const Request310& request, std::shared_ptr<DecisionSink> sink) override;
 
   // UINs whose state is held; lapsed state goes a few UINs per operation.
   size_t Uins() const { return mapUins.size(); }
@@ -65,6 +66,11 @@ class MemoryStore : public Store {
     bool Empty(uint64_t nNow) const;
   };
 
+  // The decision, told at once.
+  template <class Q>
+  void Tell(const Q& request, DecisionSink& sink);
+  void Of(const Request308& request, Decision& out);
+  void Of(const Request310& request, Decision& out);
   // The UIN's state with its lapsed records dropped; a few other UINs are swept on the way.
   UinState& State(uint32_t dwUin, uint64_t nNow);
   // Seen, TooMany or Replayed (true, with out filled), or fresh: the UIN's newest timestamp raised.

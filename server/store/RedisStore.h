@@ -1,85 +1,118 @@
-// The store in Redis (--store redis://...), shared by every instance that names the same Redis.
-// Each decision is one server-side script over the keys of one UIN, so it is atomic across
-// instances and costs one round trip, and every key carries its own expiry (Redis's clock
-// decides, the same for all instances). Every record that can become a reply is sealed under
-// the store key (StoreRecord.h) and opened only when its MAC holds; the signature key and the
-// answers are never stored (a reply is kept as its short record, answers as their digest).
+// The store in Redis (--store redis://... or redis-sentinel://...), shared by every instance
+// that names the same Redis. Each decision is one server-side script over the keys of one UIN
+// (RedisScripts.h), so it is atomic across instances, and every key carries its own expiry
+// (Redis's clock decides, the same for all instances). Every record that can become a reply is
+// sealed under the store key (StoreRecord.h) and opened only when its MAC holds; the signature
+// key and the answers are never stored (a reply is kept as its short record, answers as their
+// digest).
 //
-// The connection is made at start and again when it breaks, logging in as the target's user
-// each time. A request that finds it broken (Redis restarted) reconnects at once; a Redis that
-// does not answer within the time-out is not tried again for a second, so that it costs at most
-// one request its time-out each second. A Redis that may evict keys under memory pressure is
-// refused: failure budgets and request counts must hold until they lapse. Holds a reference to
-// the clock, which outlives it. Not thread-safe: used from the server's one I/O thread.
+// Nothing waits on Redis: requests of many connections are in flight at once on one connection
+// to Redis, the calls of one turn of the loop leaving in one write, and each decision comes to
+// its sink when its reply arrives. The time-out: when the oldest request has waited the store
+// time-out, Redis is taken for gone: the connection is dropped, every request on it ends
+// unanswered, and no new connection is made for a second (requests meanwhile end at once).
+// A connection that breaks (Redis restarted, the primary gone) is made again for the next
+// request, and the requests it carried are sent once more: a decision is safe to send again
+// (if the first reached Redis, the second finds its reply). A primary that refuses writes (a
+// replica now) is left the same way. Through sentinels, the primary is asked of them for every
+// new connection, so a failover is followed; and the replies of each turn wait until a replica
+// has the decisions (WAIT), so that a decision told to a client survives a failover (unless no
+// replica confirms: then, for a second, they do not wait).
+//
+// Holds references to the I/O context, the delayer of its time-outs and the clock, which
+// outlive it. Not thread-safe: used from the thread that runs the I/O context.
 #pragma once
 
 #include <stdint.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <asio/io_context.hpp>
+
 #include "server/store/Clock.h"
+#include "server/store/Delayer.h"
 #include "server/store/Limits.h"
+#include "server/store/RedisDialer.h"
+#include "server/store/RedisScripts.h"
 #include "server/store/RedisUrl.h"
 #include "server/store/Store.h"
 #include "server/store/StoreKey.h"
-
-struct redisContext;
-struct redisReply;
 
 namespace authsrv {
 
 class RedisStore : public Store {
  public:
-  RedisStore(RedisTarget target, const StoreKey& key, const AccountLimits& limits, Clock& clock,
-             uint32_t nTimeoutMs);
+  RedisStore(asio::io_context& io, Delayer& delayer, RedisTarget target, const StoreKey& key,
+             const AccountLimits& limits, Clock& clock, uint32_t nTimeoutMs);
   ~RedisStore() override;
   RedisStore(const RedisStore&) = delete;
   RedisStore& operator=(const RedisStore&) = delete;
 
-  // Connects, logs in, checks the eviction policy and loads the scripts; false with the reason.
+  // Connects, logs in, checks the eviction policy and loads the scripts, running the I/O
+  // context until done or the time-out has passed (at start, before the server runs it);
+  // false with the reason.
   bool Connect(std::string& error);
 
-  bool Decide(const Request308& request, Decision& out, std::string& error) override;
-  bool Decide(const Request310& request, Decision& out, std::string& error) override;
+  void Decide(const Request308& request, std::shared_ptr<DecisionSink> sink) override;
+  void Decide(const Request310& request, std::shared_ptr<DecisionSink> sink) override;
 
  private:
-  struct ReplyCloser {
-    void operator()(redisReply* r) const;
-  };
-  using ReplyPtr = std::unique_ptr<redisReply, ReplyCloser>;
-  struct Script {
-    std::string strSource;
-    std::string strSha;
+  // One request on its way.
+  struct Flight {
+    ScriptCall call;
+    std::shared_ptr<DecisionSink> sink;  // null once told
+    uint64_t nDeadlineMs = 0;
+    bool bSent = false;    // on the link, its reply due
+    bool bResent = false;  // sent again after a connection broke under it
+    bool bWhole = false;   // sent as the script's source (Redis had lost it)
+    bool bReplicated = false;  // its reply waits until a replica has its decision
+    uint64_t nTurn = 0;    // the turn whose WAIT tells that
+    bool bHeld = false;    // decided, waiting for that WAIT
+    StoreResult held;
   };
 
-  // One command; a connection found broken (Redis restarted) is made again and the command sent
-  // once more when bRetry. A reply that is an error counts as a failure.
-  bool Command(const std::vector<std::string>& args, bool bRetry, ReplyPtr& reply, std::string& error);
-  // A script over the keys of one UIN (the nonce and the newest timestamp first) with the
-  // admission's arguments first; its reply in reply, and a copy too many or a replay decided in
-  // out. False when Redis failed; true with bDone when out is complete.
-  bool Run(Script& script, const Admission& request, std::vector<std::string> keys, std::vector<std::string> args,
-           ReplyPtr& reply, Decision& out, bool& bDone, std::string& error);
-  // A kept reply from the store, opened for this request's binding, or Forged; true.
-  bool FromStore(const Admission& request, const std::string& strBinding, const std::string& sealed,
-                 Decision::State state, Decision& out);
-  bool LogIn(std::string& error);
-  bool CheckEviction(std::string& error);
-  bool Reconnect(std::string& error);
-  void Drop(bool bTimedOut);
-  std::string Key(uint32_t dwUin, const std::string& strWhat) const;
-  std::string Where() const { return "Redis at " + target.HostPort(); }
+  void Submit(std::unique_ptr<Flight> flight);
+  void Send(Flight& f);
+  void Replied(Flight& f, const redisReply* pReply);
+  // Through sentinels: one WAIT after the calls of a turn; its reply lets theirs go.
+  void EndTurn();
+  void Replicated(uint64_t nTurn);
+  void Tell(Flight& f, const StoreResult& result);
+  void Fail(Flight& f, const std::string& error);
+  // A new connection (through the sentinels, when there are), for the flights waiting.
+  void Dial();
+  void Dialed(RedisDialer::Ready* pReady, const std::string& error);
+  // The link is lost (bTimedOut: it did not answer in time): flights sent on it go again once
+  // on a new one, or end.
+  void Broke(const std::string& error, bool bTimedOut);
+  void Check();
+  void Arm();
+  void Tidy();
+  std::string Where() const;
 
+  asio::io_context& io;
+  Delayer& delayer;
   RedisTarget target;
   Signer signer;
-  AccountLimits limits;
   Clock& clock;
   uint32_t nTimeoutMs;
-  redisContext* pContext = nullptr;
+  std::vector<std::string> lstScripts;
+  std::vector<std::string> lstShas;
+  std::unique_ptr<RedisLink> link;      // ready for the scripts, or null
+  RedisNode node;                       // where it leads
+  std::unique_ptr<RedisDialer> dialer;  // an attempt under way, or null
+  std::vector<std::unique_ptr<RedisDialer>> lstDone;  // attempts over, destroyed off their own stack
+  std::string strDialError;             // why the last attempt failed
+  std::deque<std::unique_ptr<Flight>> lstFlights;  // in the order they came, so by deadline
   uint64_t nRetryAtMs = 0;  // after a time-out: no new connection before this
-  Script verify, answer;
+  bool bArmed = false;      // a check of the deadlines is due
+  uint64_t nTurn = 0;
+  bool bTurnOpen = false;
+  uint64_t nAloneUntilMs = 0;  // a WAIT found no replica: the turns do not wait until this
+  std::shared_ptr<char> alive;  // delayed and posted actions find it gone once the store is
 };
 
 }  // namespace authsrv

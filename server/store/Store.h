@@ -14,13 +14,16 @@
 // no state (game signature, answers) and hands over the reply of every outcome, so that the
 // store never builds one.
 //
-// Both operations return false when the store cannot be reached, with the reason in error;
-// the request is then closed, since nothing can be decided or recorded for it.
+// The decision comes to a sink, once: from the in-process store before Decide returns, on the
+// caller's stack; from the Redis store later, on the I/O thread, when Redis has answered or the
+// store's time-out has ended. A store that cannot decide (Redis down or silent) says why; the
+// request is then closed, since nothing can be decided or recorded for it.
 #pragma once
 
 #include <stdint.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,23 @@ struct Decision {
   uint32_t nFailures = 0;  // 310: wrong answers in the current period, after this one
 };
 
+// What a store tells of one request.
+struct StoreResult {
+  bool bDecided = false;
+  Decision decision;  // when decided
+  std::string error;  // why not, when not
+};
+
+// Where a decision goes. The store shares its ownership until it has told it, so that it lives
+// until then; a sink whose request no longer matters (its connection closed) ignores the call.
+class DecisionSink {
+ public:
+  virtual void Decided(const StoreResult& result) = 0;
+
+ protected:
+  ~DecisionSink() = default;
+};
+
 class Store {
  public:
   virtual ~Store() = default;
@@ -89,10 +109,10 @@ class Store {
   // A request 308: within the verify limit it opens a session under the first candidate the
   // UIN was not given within the ID memory; at the bound of open sessions of the account, its
   // oldest gives way.
-  virtual bool Decide(const Request308& request, Decision& out, std::string& error) = 0;
+  virtual void Decide(const Request308& request, std::shared_ptr<DecisionSink> sink) = 0;
   // A request 310: uses up the session it names and counts its answer; the decision is kept
   // with the session for a session life, for a resend of the same answers.
-  virtual bool Decide(const Request310& request, Decision& out, std::string& error) = 0;
+  virtual void Decide(const Request310& request, std::shared_ptr<DecisionSink> sink) = 0;
 };
 
 }  // namespace authsrv

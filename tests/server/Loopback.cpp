@@ -69,7 +69,7 @@ authsrv::ConnectionLimits LoopbackServer::Connections() {
 
 LoopbackServer::LoopbackServer(const std::vector<std::string>& faultRules,
                                const authsrv::AccountLimits& limits,
-                               const authsrv::ConnectionLimits& connections)
+                               const authsrv::ConnectionLimits& connections, MakeStore make)
     : work(asio::make_work_guard(io)),
       log([this](const std::string& line) {
         std::lock_guard<std::mutex> hold(lock);
@@ -78,8 +78,8 @@ LoopbackServer::LoopbackServer(const std::vector<std::string>& faultRules,
       }),
       delayer(io),
       housekeeping(io),
-      store(limits, clock),
-      exchange(accounts, faults, store, clock),
+      store(make ? make(io, housekeeping, clock) : std::make_unique<authsrv::MemoryStore>(limits, clock)),
+      exchange(accounts, faults, *store, clock),
       server(io, exchange, log, delayer, housekeeping, clock, connections) {
   std::string error;
   EXPECT_TRUE(authsrv::LoadAccounts(SRVTEST_SAMPLES "/accounts.ini", accounts, error)) << error;

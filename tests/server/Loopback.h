@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -56,13 +57,17 @@ class HandDelayer : public authsrv::Delayer {
 };
 
 // The server with the sample accounts on a free port of 127.0.0.1, run by an I/O thread of its
-// own, on a hand-set clock: fault delays and housekeeping (deadline checks, accept retries) are
-// held until the test runs them.
+// own, on a hand-set clock: fault delays and housekeeping (deadline checks, accept retries, and
+// a store's time-outs) are held until the test runs them. Its store is the in-process one unless
+// a test makes another, ready for requests, before the thread starts.
 class LoopbackServer {
  public:
+  using MakeStore =
+      std::function<std::unique_ptr<authsrv::Store>(asio::io_context& io, authsrv::Delayer& housekeeping,
+                                                    authsrv::Clock& clock)>;
   explicit LoopbackServer(const std::vector<std::string>& faultRules = {},
                           const authsrv::AccountLimits& limits = authsrv::AccountLimits(),
-                          const authsrv::ConnectionLimits& connections = Connections());
+                          const authsrv::ConnectionLimits& connections = Connections(), MakeStore make = nullptr);
   ~LoopbackServer();
 
   // The default bounds, with 1000 connections in all.
@@ -104,7 +109,7 @@ class LoopbackServer {
   HandDelayer delayer;
   HandDelayer housekeeping;
   ManualClock clock;
-  authsrv::MemoryStore store;
+  std::unique_ptr<authsrv::Store> store;
   authsrv::Exchange exchange;
   authsrv::Server server;
   unsigned short nPort = 0;

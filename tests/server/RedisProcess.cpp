@@ -32,6 +32,9 @@ unsigned short FreePort() {
   return ntohs(a.sin_port);
 }
 
+// One command as the administrator on a connection of its own (see RedisProcess::Command).
+std::vector<std::string> AdminCommand(unsigned short ushPort, const std::vector<std::string>& args);
+
 void Flatten(const redisReply* r, std::vector<std::string>& out) {
   switch (r->type) {
     case REDIS_REPLY_ARRAY:
@@ -119,10 +122,27 @@ void RedisProcess::Stop() {
   process.reset();
 }
 
+void RedisProcess::Kill() {
+  process->Signal(SIGKILL);
+  std::string out, err;
+  process->Wait(out, err);
+  process.reset();
+}
+
+std::vector<std::string> RedisProcess::ReplicaArgs() const {
+  return {"--replicaof", "127.0.0.1", std::to_string(ushPort), "--masteruser", kAdmin, "--masterauth", kAdminPassword};
+}
+
 void RedisProcess::Pause() { process->Signal(SIGSTOP); }
 void RedisProcess::Resume() { process->Signal(SIGCONT); }
 
 std::vector<std::string> RedisProcess::Command(const std::vector<std::string>& args) {
+  return AdminCommand(ushPort, args);
+}
+
+namespace {
+
+std::vector<std::string> AdminCommand(unsigned short ushPort, const std::vector<std::string>& args) {
   std::vector<std::string> out;
   redisContext* c = redisConnect("127.0.0.1", ushPort);
   EXPECT_TRUE(c && !c->err) << "Redis on port " << ushPort << " does not answer";
@@ -150,6 +170,8 @@ std::vector<std::string> RedisProcess::Command(const std::vector<std::string>& a
   return out;
 }
 
+}  // namespace
+
 size_t RedisProcess::UsedMemory() {
   const std::vector<std::string> info = Command({"INFO", "memory"});
   const std::string text = info.empty() ? std::string() : info[0];
@@ -158,15 +180,49 @@ size_t RedisProcess::UsedMemory() {
   return at == std::string::npos ? 0 : std::stoull(text.substr(at + 12));
 }
 
+SentinelProcess::SentinelProcess(const RedisProcess& primary, const std::string& strName) : ushPort(FreePort()) {
+  const std::string sentinel = SRVTEST_REDIS_SENTINEL;
+  EXPECT_EQ(sentinel.find("NOTFOUND"), std::string::npos) << "no redis-sentinel (scripts/setup installs it)";
+  char dir[] = "/tmp/authsrv-sentinel.XXXXXX";
+  EXPECT_NE(mkdtemp(dir), nullptr);
+  strDir = dir;
+  WriteFile(strDir + "/sentinel.conf",
+            "port " + std::to_string(ushPort) + "\nbind 127.0.0.1\ndir " + strDir + "\n" +
+                "sentinel monitor " + strName + " 127.0.0.1 " + std::to_string(primary.Port()) + " 2\n" +
+                "sentinel down-after-milliseconds " + strName + " 500\n" +
+                "sentinel failover-timeout " + strName + " 2000\n" +
+                "sentinel auth-user " + strName + " " + kAdmin + "\nsentinel auth-pass " + strName + " " +
+                kAdminPassword + "\nsentinel sentinel-user " + kAdmin + "\nsentinel sentinel-pass " +
+                kAdminPassword + "\nuser " + kAdmin + " on >" + kAdminPassword + " ~* &* +@all\n" +
+                "user authsrv on >" + kPassword + " -@all +sentinel|get-master-addr-by-name\nuser default off\n");
+  process = std::make_unique<ChildProcess>(std::vector<std::string>{sentinel, strDir + "/sentinel.conf"});
+  EXPECT_TRUE(process->WaitOutput("+monitor master " + strName));
+}
+
+SentinelProcess::~SentinelProcess() {
+  process->Signal(SIGTERM);
+  std::string out, err;
+  process->Wait(out, err);
+  process.reset();
+  unlink((strDir + "/sentinel.conf").c_str());
+  rmdir(strDir.c_str());
+}
+
+std::vector<std::string> SentinelProcess::Command(const std::vector<std::string>& args) {
+  return AdminCommand(ushPort, args);
+}
+
 RedisProcess& SharedRedis() {
   static RedisProcess redis;
   return redis;
 }
 
 std::unique_ptr<authsrv::RedisStore> ConnectedRedisStore(RedisProcess& redis, const authsrv::AccountLimits& limits,
-                                                         authsrv::Clock& clock) {
+                                                         authsrv::Clock& clock, asio::io_context& io,
+                                                         authsrv::Delayer& delayer, uint32_t nTimeoutMs) {
   redis.Command({"FLUSHALL"});
-  auto store = std::make_unique<authsrv::RedisStore>(redis.Target(), redis.Key(), limits, clock, 2000);
+  auto store =
+      std::make_unique<authsrv::RedisStore>(io, delayer, redis.Target(), redis.Key(), limits, clock, nTimeoutMs);
   std::string error;
   EXPECT_TRUE(store->Connect(error)) << error;
   return store;

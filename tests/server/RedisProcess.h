@@ -41,6 +41,10 @@ class RedisProcess {
   void Start();  // again, on the same port
   void Pause();
   void Resume();
+  // Ends it at once, as a machine that fails (SIGKILL).
+  void Kill();
+  // The arguments of a replica of this one (which logs in to it as the administrator).
+  std::vector<std::string> ReplicaArgs() const;
 
   // One command as the administrator, on a connection of the test's own; each element of the
   // reply as text (an integer in decimal, nil as ""). A failed expectation when Redis does not
@@ -57,10 +61,33 @@ class RedisProcess {
   std::unique_ptr<ChildProcess> process;
 };
 
+// A redis-sentinel of a test's own on a loopback port, watching a primary under a name, with
+// short times (down after 500 ms, a failover within 2 s). It logs in to the Redis and to the
+// other sentinels as the administrator; the server's user may ask it for the primary alone, with
+// the same password as at the Redis. Its configuration (which it rewrites) lies in a folder of
+// its own; stopped by the destructor.
+class SentinelProcess {
+ public:
+  SentinelProcess(const RedisProcess& primary, const std::string& strName);
+  ~SentinelProcess();
+  SentinelProcess(const SentinelProcess&) = delete;
+  SentinelProcess& operator=(const SentinelProcess&) = delete;
+
+  unsigned short Port() const { return ushPort; }
+  // One command as the administrator; as RedisProcess::Command.
+  std::vector<std::string> Command(const std::vector<std::string>& args);
+
+ private:
+  unsigned short ushPort = 0;
+  std::string strDir;
+  std::unique_ptr<ChildProcess> process;
+};
+
 // One Redis for the tests of a program that need no Redis of their own.
 RedisProcess& SharedRedis();
 // A store on the Redis, connected, with nothing left of earlier tests (FLUSHALL first).
 std::unique_ptr<authsrv::RedisStore> ConnectedRedisStore(RedisProcess& redis, const authsrv::AccountLimits& limits,
-                                                         authsrv::Clock& clock);
+                                                         authsrv::Clock& clock, asio::io_context& io,
+                                                         authsrv::Delayer& delayer, uint32_t nTimeoutMs = 2000);
 
 }  // namespace srvtest

@@ -9,8 +9,9 @@ using namespace srvtest;
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,
                          ::testing::Values(StoreKind{"redis",
-                                                     [](const AccountLimits& l, Clock& c) -> std::unique_ptr<Store> {
-                                                       return ConnectedRedisStore(SharedRedis(), l, c);
+                                                     [](const AccountLimits& l, Clock& c, asio::io_context& io,
+                                                        Delayer& delayer) -> std::unique_ptr<Store> {
+                                                       return ConnectedRedisStore(SharedRedis(), l, c, io, delayer);
                                                      },
                                                      [] { return SharedRedis().UsedMemory(); }}),
                          StoreKindName);

@@ -6,8 +6,11 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <thread>
 
+#include "Loopback.h"
 #include "ManualClock.h"
 #include "RedisProcess.h"
 #include "StoreRequests.h"
@@ -19,6 +22,25 @@ using namespace srvtest;
 namespace {
 
 using S = Decision::State;
+
+// The I/O context a store works on, with real timers (which the hand-set clock never lets
+// expire).
+struct Loop {
+  asio::io_context io;
+  TimerDelayer delayer{io};
+};
+
+// The "name:value" lines of one section of INFO.
+std::map<std::string, std::string> Info(RedisProcess& redis, const char* pszSection) {
+  std::map<std::string, std::string> fields;
+  std::istringstream in(redis.Command({"INFO", pszSection})[0]);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) fields[line.substr(0, colon)] = line.substr(colon + 1);
+  }
+  return fields;
+}
 
 long long Pttl(RedisProcess& redis, const std::string& key) {
   const std::vector<std::string> r = redis.Command({"PTTL", key});
@@ -62,8 +84,9 @@ TEST(RedisUrl, HostPortAndLogin) {
       EXPECT_NE(error.find("expected redis://[USER[:PASSWORD]@]HOST:PORT"), std::string::npos) << error;
       continue;
     }
-    EXPECT_EQ(t.strHost, c.pszHost) << c.pszUrl;
-    EXPECT_EQ(t.ushPort, c.ushPort) << c.pszUrl;
+    ASSERT_EQ(t.lstNodes.size(), 1u) << c.pszUrl;
+    EXPECT_EQ(t.lstNodes[0].strHost, c.pszHost) << c.pszUrl;
+    EXPECT_EQ(t.lstNodes[0].ushPort, c.ushPort) << c.pszUrl;
     EXPECT_EQ(t.strUser, c.pszUser) << c.pszUrl;
     EXPECT_EQ(t.strPassword, c.pszPassword) << c.pszUrl;
     EXPECT_EQ(t.bPasswordInUrl, *c.pszPassword != 0) << c.pszUrl;
@@ -85,31 +108,52 @@ TEST(RedisStore, EveryKeyCarriesItsOwnExpiry) {
   l.nFailurePeriodS = 800;
   l.nVerifyPeriodS = 90;
   RedisProcess& redis = SharedRedis();
-  auto store = ConnectedRedisStore(redis, l, clock);
-  Decider d(*store);
+  Loop loop;
+  auto store = ConnectedRedisStore(redis, l, clock, loop.io, loop.delayer);
+  Decider d(*store, &loop.io);
   ASSERT_EQ(d.Decide(Ask(7, 0xAB, 1000, {42})).state, S::Opened);
   ASSERT_EQ(d.Open(7, {43}), 43);
   ASSERT_EQ(d.Use(7, 42, false).state, S::Wrong);
 
   struct Case {
-    std::string key;
+    const char* pszWhat;
+    long long nUntilMs;  // when it lapses, Redis's time
     uint32_t nSeconds;
   };
   const std::string uin = "authsrv:{7}:";
+  const std::vector<std::string> time = redis.Command({"TIME"});
+  ASSERT_EQ(time.size(), 2u);
+  const long long nNowMs = std::stoll(time[0]) * 1000 + std::stoll(time[1]) / 1000;
+  // The state's parts: the newest timestamp, the two counts with their periods, the open
+  // session (43; 42 was used up) and the IDs given.
+  long long nNewest, nNewestUntil, nVerifies, nVerifyUntil, nFailures, nFailuresUntil, nIdsUntil, nOpenUntil,
+      nId42Until;
+  const std::string state = redis.Command({"GET", uin + "s"})[0];
+  ASSERT_EQ(sscanf(state.c_str(), "%lld %lld %lld %lld %lld %lld %lld|,43:%lld|,42:%lld,43:", &nNewest, &nNewestUntil,
+                   &nVerifies, &nVerifyUntil, &nFailures, &nFailuresUntil, &nIdsUntil, &nOpenUntil, &nId42Until),
+            9)
+      << state;
+  EXPECT_EQ(nNewest, 1000);
+  EXPECT_EQ(nVerifies, 2);
+  EXPECT_EQ(nFailures, 1);
   const Case cases[] = {
-      {uin + "n:ab0000000000000000000000", l.nNonceMemoryS}, {uin + "ts", l.nNonceMemoryS},
-      {uin + "open", l.nSessionLifeS},                       {uin + "ids", l.nSessionIdMemoryS},
-      {uin + "fail", l.nFailurePeriodS},                     {uin + "verify", l.nVerifyPeriodS},
-      {uin + "d:42", l.nSessionLifeS},
+      {"n:ab0000000000000000000000", nNowMs + Pttl(redis, uin + "n:ab0000000000000000000000"), l.nNonceMemoryS},
+      {"d:42", nNowMs + Pttl(redis, uin + "d:42"), l.nNonceMemoryS},  // the longer of nonce memory and session life
+      {"s", nNowMs + Pttl(redis, uin + "s"), l.nSessionIdMemoryS},    // with its longest part
+      {"newest timestamp", nNewestUntil, l.nNonceMemoryS},
+      {"requests 308", nVerifyUntil, l.nVerifyPeriodS},
+      {"wrong answers", nFailuresUntil, l.nFailurePeriodS},
+      {"open session", nOpenUntil, l.nSessionLifeS},
+      {"ID given", nId42Until, l.nSessionIdMemoryS},
+      {"IDs given", nIdsUntil, l.nSessionIdMemoryS},
   };
   for (const Case& c : cases) {
-    const long long ms = Pttl(redis, c.key);
-    EXPECT_GT(ms, (c.nSeconds - 60) * 1000LL) << c.key;
-    EXPECT_LE(ms, c.nSeconds * 1000LL) << c.key;
+    EXPECT_GT(c.nUntilMs - nNowMs, (c.nSeconds - 60) * 1000LL) << c.pszWhat;
+    EXPECT_LE(c.nUntilMs - nNowMs, c.nSeconds * 1000LL) << c.pszWhat;
   }
-  // The nonces of the three requests, the five keys of the account and the decision of its
-  // session: nothing else, and nothing without an expiry.
-  EXPECT_EQ(redis.Command({"DBSIZE"}), std::vector<std::string>{"9"});
+  // The kept replies of the two requests 308 that opened sessions, the account's state and the
+  // decision of its used-up session: nothing else, and nothing without an expiry.
+  EXPECT_EQ(redis.Command({"DBSIZE"}), std::vector<std::string>{"4"});
 }
 
 // Several servers on one Redis: what one decides, the others see, and a session is used up
@@ -120,11 +164,12 @@ TEST(RedisStore, ServersOnOneRedisShareEveryRecord) {
   AccountLimits many;  // room for the sessions opened below
   many.nVerifyLimit = 1000;
   many.nSessionsPerAccount = 1000;
-  auto first = ConnectedRedisStore(redis, many, clock);
-  RedisStore second(redis.Target(), redis.Key(), AccountLimits(), clock, 2000);
+  Loop loop;
+  auto first = ConnectedRedisStore(redis, many, clock, loop.io, loop.delayer);
+  RedisStore second(loop.io, loop.delayer, redis.Target(), redis.Key(), AccountLimits(), clock, 2000);
   std::string error;
   ASSERT_TRUE(second.Connect(error)) << error;
-  Decider one(*first), two(second);
+  Decider one(*first, &loop.io), two(second, &loop.io);
   const Decision opened = one.Decide(Ask(7, 1, 1000, {9}));
   const Decision seen = two.Decide(Ask(7, 1, 1000, {10}));
   EXPECT_EQ(seen.state, S::Seen);
@@ -136,16 +181,18 @@ TEST(RedisStore, ServersOnOneRedisShareEveryRecord) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      RedisStore mine(redis.Target(), redis.Key(), AccountLimits(), clock, 2000);
+      Loop own;
+      RedisStore mine(own.io, own.delayer, redis.Target(), redis.Key(), AccountLimits(), clock, 2000);
       std::string e;
       if (!mine.Connect(e)) {
         ++nFailed;
         return;
       }
+      Decider d(mine, &own.io);
       for (uint16_t id = 1; id <= kSessions; ++id) {
-        Decision d;
-        if (!mine.Decide(Answer(8, uint32_t(100000 * (t + 1) + id), 1000, id, true), d, e)) ++nFailed;
-        else nRight += d.state == S::Right;
+        Decision decision;
+        if (!d.TryDecide(Answer(8, uint32_t(100000 * (t + 1) + id), 1000, id, true), decision, e)) ++nFailed;
+        else nRight += decision.state == S::Right;
       }
     });
   for (auto& t : threads) t.join();
@@ -153,16 +200,82 @@ TEST(RedisStore, ServersOnOneRedisShareEveryRecord) {
   EXPECT_EQ(nRight.load(), int(kSessions)) << "each session used up exactly once";
 }
 
+// What Redis itself runs for one verification (a 308 that opens a session and its 310): the
+// commands inside the two scripts, each script's call not counted.
+TEST(RedisStore, AVerificationRunsEightCommandsInsideRedis) {
+  ManualClock clock;
+  RedisProcess& redis = SharedRedis();
+  Loop loop;
+  auto store = ConnectedRedisStore(redis, AccountLimits(), clock, loop.io, loop.delayer);
+  Decider d(*store, &loop.io);
+  redis.Command({"CONFIG", "RESETSTAT"});
+  ASSERT_EQ(d.Open(7, {40}), 40);
+  ASSERT_EQ(d.Use(7, 40, true).state, S::Right);
+  long long nCommands = 0;
+  std::string seen;
+  for (const auto& [name, value] : Info(redis, "commandstats")) {
+    // The scripts' calls and the test's own commands (its login, CONFIG and this INFO).
+    if (name == "cmdstat_evalsha" || name == "cmdstat_auth" || name.rfind("cmdstat_config", 0) == 0 ||
+        name == "cmdstat_info")
+      continue;
+    const long long nCalls = std::stoll(value.substr(value.find("calls=") + 6));
+    nCommands += nCalls;
+    seen += name + " " + std::to_string(nCalls) + "; ";
+  }
+  EXPECT_EQ(nCommands, 8) << seen;
+}
+
+// The calls of one turn of the loop reach Redis in one write, which Redis reads at once; calls
+// of turns one after another in a write each.
+TEST(RedisStore, TheCallsOfOneTurnLeaveInOneWrite) {
+  ManualClock clock;
+  RedisProcess redis;  // its counts are this test's alone
+  AccountLimits l;
+  l.nVerifyLimit = 100;
+  Loop loop;
+  auto store = ConnectedRedisStore(redis, l, clock, loop.io, loop.delayer);
+  Decider d(*store, &loop.io);
+  const auto reads = [&] { return std::stoll(Info(redis, "stats")["total_reads_processed"]); };
+  // Each look at the count costs reads of its own: its connection's login, its INFO and the
+  // close of the one before.
+  reads();
+  const long long nFirst = reads();
+  const long long nOwn = reads() - nFirst;
+  enum { kCalls = 10 };
+  struct Case {
+    const char* pszName;
+    bool bOneTurn;
+    long long nWrites;
+  };
+  const Case cases[] = {{"one turn", true, 1}, {"a turn each", false, kCalls}};
+  uint32_t nNonce = 0;
+  for (const Case& c : cases) {
+    const long long nBefore = reads();
+    std::vector<std::shared_ptr<Told>> told;
+    for (int i = 0; i < kCalls; ++i) {
+      told.push_back(d.Start(Ask(7, ++nNonce, 1000, {uint16_t(nNonce)})));
+      if (!c.bOneTurn) d.Wait(*told.back());
+    }
+    for (const auto& t : told) {
+      ASSERT_TRUE(d.Wait(*t));
+      EXPECT_EQ(t->result.decision.state, S::Opened) << c.pszName << ": " << t->result.error;
+    }
+    EXPECT_EQ(reads() - nBefore - nOwn, c.nWrites) << c.pszName;
+  }
+}
+
 TEST(RedisStore, ARedisThatGoesAwayIsFoundAgain) {
   ManualClock clock;
   RedisProcess redis;
-  RedisStore store(redis.Target(), redis.Key(), AccountLimits(), clock, 300);
+  asio::io_context io;
+  HandDelayer delayer(io);  // the store's time-outs, run by hand on the hand-set clock
+  RedisStore store(io, delayer, redis.Target(), redis.Key(), AccountLimits(), clock, 300);
   std::string error;
   ASSERT_TRUE(store.Connect(error)) << error;
+  Decider decider(store, &io);
   Decision d;
-  auto decide = [&](uint32_t nNonce, bool bOpen = false) {
-    return store.Decide(Ask(7, nNonce, 1000, {uint16_t(nNonce)}, bOpen), d, error);
-  };
+  auto ask = [&](uint32_t nNonce, bool bOpen) { return Ask(7, nNonce, 1000, {uint16_t(nNonce)}, bOpen); };
+  auto decide = [&](uint32_t nNonce, bool bOpen = false) { return decider.TryDecide(ask(nNonce, bOpen), d, error); };
   ASSERT_TRUE(decide(1)) << error;
 
   redis.Stop();
@@ -183,9 +296,21 @@ TEST(RedisStore, ARedisThatGoesAwayIsFoundAgain) {
   redis.Start();
   EXPECT_TRUE(decide(4)) << error;
 
-  // A Redis that does not answer costs one time-out, then no attempt until a second has passed.
+  // A Redis that does not answer costs the requests waiting on it one time-out, then no
+  // attempt until a second has passed.
   redis.Pause();
-  EXPECT_FALSE(decide(5, true));
+  const std::shared_ptr<Told> waiting = decider.Start(ask(5, true));
+  delayer.WaitHeld(1);
+  clock.AdvanceMs(299);
+  delayer.RunNext();
+  io.poll();
+  EXPECT_FALSE(waiting->bTold) << "within the time-out";
+  delayer.WaitHeld(1);
+  clock.AdvanceMs(1);
+  delayer.RunNext();
+  ASSERT_TRUE(decider.Wait(*waiting));
+  EXPECT_FALSE(waiting->result.bDecided);
+  EXPECT_NE(waiting->result.error.find("did not answer within 300 ms"), std::string::npos) << waiting->result.error;
   EXPECT_FALSE(decide(6));
   EXPECT_NE(error.find("did not answer a moment ago"), std::string::npos) << error;
   redis.Resume();
@@ -217,7 +342,8 @@ TEST(RedisStore, LogsInAndRefusesARedisThatMayEvict) {
     RedisTarget t = good;
     t.strUser = c.strUser;
     t.strPassword = c.strPassword;
-    RedisStore store(t, redis.Key(), AccountLimits(), clock, 2000);
+    Loop loop;
+    RedisStore store(loop.io, loop.delayer, t, redis.Key(), AccountLimits(), clock, 2000);
     std::string error;
     EXPECT_FALSE(store.Connect(error)) << c.pszName;
     EXPECT_NE(error.find(c.pszError), std::string::npos) << c.pszName << ": " << error;
@@ -231,18 +357,20 @@ TEST(RedisStore, LogsInAndRefusesARedisThatMayEvict) {
     RedisTarget t = plain.Target();
     t.strUser.clear();
     t.strPassword = "the-default-password";
-    RedisStore store(t, plain.Key(), AccountLimits(), clock, 2000);
+    Loop loop;
+    RedisStore store(loop.io, loop.delayer, t, plain.Key(), AccountLimits(), clock, 2000);
     std::string error;
     EXPECT_TRUE(store.Connect(error)) << error;
     t.strPassword = "another";
-    RedisStore wrong(t, plain.Key(), AccountLimits(), clock, 2000);
+    RedisStore wrong(loop.io, loop.delayer, t, plain.Key(), AccountLimits(), clock, 2000);
     EXPECT_FALSE(wrong.Connect(error));
     EXPECT_NE(error.find("the login with the password was refused"), std::string::npos) << error;
   }
 
   for (const char* policy : {"allkeys-lru", "volatile-ttl"}) {
     RedisProcess evicting({"--maxmemory-policy", policy});
-    RedisStore store(evicting.Target(), evicting.Key(), AccountLimits(), clock, 2000);
+    Loop loop;
+    RedisStore store(loop.io, loop.delayer, evicting.Target(), evicting.Key(), AccountLimits(), clock, 2000);
     std::string error;
     EXPECT_FALSE(store.Connect(error)) << policy;
     EXPECT_NE(error.find(std::string("maxmemory-policy is ") + policy), std::string::npos) << error;
@@ -255,39 +383,53 @@ TEST(RedisStore, ARecordWrittenWithoutTheKeyIsNeverAnsweredFrom) {
   ManualClock clock;
   RedisProcess& redis = SharedRedis();
   AccountLimits l;
-  auto store = ConnectedRedisStore(redis, l, clock);
-  Decider d(*store);
+  Loop loop;
+  auto store = ConnectedRedisStore(redis, l, clock, loop.io, loop.delayer);
+  Decider d(*store, &loop.io);
   const std::string uin = "authsrv:{7}:";
-  const auto nonceKey = [&](uint32_t n) { return uin + "n:" + HexDigits(NonceNo(n).data(), kNonceBytes); };
+  const auto nonceHex = [](uint32_t n) { return HexDigits(NonceNo(n).data(), kNonceBytes); };
+  const auto nonceKey = [&](uint32_t n) { return uin + "n:" + nonceHex(n); };
   ASSERT_EQ(d.Decide(Ask(7, 1, 1000, {11})).state, S::Opened);
   ASSERT_EQ(d.Decide(Answer(7, 2, 1000, 11, true)).state, S::Right);
+  // A 308's kept reply is "N REPLY"; a used-up session's "N WHEN NONCE DIGEST REPLY".
   const std::string opened = redis.Command({"GET", nonceKey(1)})[0];
-  const std::string verified = redis.Command({"GET", nonceKey(2)})[0];
+  const std::string decided = redis.Command({"GET", uin + "d:11"})[0];
+  char when[32], digest[80];
+  int nReply = 0;
+  ASSERT_EQ(sscanf(decided.c_str(), "1 %31s %*s %79s %n", when, digest, &nReply), 2) << decided;
+  const std::string verified = decided.substr(size_t(nReply));
+  const auto decision = [&](uint32_t nNonce, const std::string& reply) {
+    return "1 " + std::string(when) + " " + nonceHex(nNonce) + " " + digest + " " + reply;
+  };
   ASSERT_EQ(d.Decide(Ask(8, 3, 1000, {12})).state, S::Opened);
-  const std::string otherUin = redis.Command({"GET", "authsrv:{8}:n:" + HexDigits(NonceNo(3).data(), kNonceBytes)})[0];
+  const std::string otherUin = redis.Command({"GET", "authsrv:{8}:n:" + nonceHex(3)})[0];
   std::string changed = verified;
-  changed[6] = changed[6] == '1' ? '2' : '1';  // "1 311 V ...": another verdict
+  changed[4] = changed[4] == '1' ? '2' : '1';  // "311 V ...": another verdict
 
   struct Case {
     const char* pszName;
-    uint32_t nNonce;
+    std::string strKey;
     std::string strPlanted;
     std::function<Decision()> request;
   };
   const Case cases[] = {
-      {"a verdict made up for a refused 310", 10, "1 311 1 0 11 1 1600000000 " + std::string(64, 'a'),
+      {"a verdict made up for a refused 310", uin + "d:11",
+       decision(10, "311 1 0 11 1 1600000000 " + std::string(64, 'a')),
        [&] { return d.Decide(Answer(7, 10, 1000, 11, false)); }},
-      {"a verified 310's record moved to another 310", 11, verified,
+      {"a verified 310's record moved to another 310", uin + "d:11", decision(11, verified),
        [&] { return d.Decide(Answer(7, 11, 1000, 11, false)); }},
-      {"a 310's record changed", 2, changed, [&] { return d.Decide(Answer(7, 2, 1000, 11, true)); }},
-      {"a 308's record moved to another 308", 12, opened, [&] { return d.Decide(Ask(7, 12, 1000, {13})); }},
-      {"another UIN's record", 13, otherUin, [&] { return d.Decide(Ask(7, 13, 1000, {14})); }},
-      {"a verified record planted for a 308", 14, verified, [&] { return d.Decide(Ask(7, 14, 1000, {15})); }},
+      {"a 310's record changed", uin + "d:11", decision(2, changed),
+       [&] { return d.Decide(Answer(7, 2, 1000, 11, true)); }},
+      {"a 308's record moved to another 308", nonceKey(12), opened, [&] { return d.Decide(Ask(7, 12, 1000, {13})); }},
+      {"another UIN's record", nonceKey(13), otherUin, [&] { return d.Decide(Ask(7, 13, 1000, {14})); }},
+      {"a verified record planted for a 308", nonceKey(14), "1 " + verified,
+       [&] { return d.Decide(Ask(7, 14, 1000, {15})); }},
   };
   for (const Case& c : cases) {
-    redis.Command({"SET", nonceKey(c.nNonce), c.strPlanted, "PX", "600000"});
+    redis.Command({"SET", c.strKey, c.strPlanted, "PX", "600000"});
     EXPECT_EQ(c.request().state, S::Forged) << c.pszName;
   }
+  redis.Command({"SET", uin + "d:11", decided, "PX", "600000"});
 
   // A used-up session's decision moved to another session: its answers do not match there.
   ASSERT_EQ(d.Open(7, {20}), 20);

@@ -12,8 +12,11 @@
 #include <ostream>
 #include <string>
 
+#include <asio/io_context.hpp>
+
 #include "ManualClock.h"
 #include "StoreRequests.h"
+#include "server/store/Delayer.h"
 #include "server/store/Limits.h"
 #include "server/store/Store.h"
 
@@ -36,7 +39,11 @@ inline authsrv::AccountLimits SmallLimits() {
 
 struct StoreKind {
   const char* pszName;
-  std::function<std::unique_ptr<authsrv::Store>(const authsrv::AccountLimits&, authsrv::Clock&)> make;
+  // A store on the clock, working on the I/O context (and timing out with the delayer) when it
+  // decides later.
+  std::function<std::unique_ptr<authsrv::Store>(const authsrv::AccountLimits&, authsrv::Clock&, asio::io_context&,
+                                                authsrv::Delayer&)>
+      make;
   std::function<size_t()> used;
 };
 inline std::ostream& operator<<(std::ostream& out, const StoreKind& k) { return out << k.pszName; }
@@ -46,11 +53,14 @@ class StoreContract : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override { Remake(SmallLimits()); }
   void Remake(const authsrv::AccountLimits& limits) {
-    store = GetParam().make(limits, clock);
-    decider = std::make_unique<Decider>(*store);
+    decider.reset();
+    store = GetParam().make(limits, clock, io, delayer);
+    decider = std::make_unique<Decider>(*store, &io);
   }
   Decider& D() { return *decider; }
 
+  asio::io_context io;
+  authsrv::TimerDelayer delayer{io};
   ManualClock clock;
   std::unique_ptr<authsrv::Store> store;
   std::unique_ptr<Decider> decider;

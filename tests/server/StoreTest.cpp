@@ -227,9 +227,8 @@ TEST_P(StoreContract, WrongAnswersSpendTheBudgetAndARightOneClearsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,
                          ::testing::Values(StoreKind{"memory",
-                                                     [](const AccountLimits& l, Clock& c) {
-                                                       return std::make_unique<MemoryStore>(l, c);
-                                                     },
+                                                     [](const AccountLimits& l, Clock& c, asio::io_context&,
+                                                        Delayer&) { return std::make_unique<MemoryStore>(l, c); },
                                                      AllocatedBytes}),
                          StoreKindName);
 

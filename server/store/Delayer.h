@@ -1,5 +1,6 @@
 // Runs an action after a delay on the server's I/O thread. The server uses it for late and
-// split replies; tests put a hand-driven one in its place, so no test waits on a clock.
+// split replies, the Redis store for its time-outs; tests put a hand-driven one in its place,
+// so no test waits on a clock.
 #pragma once
 
 #include <chrono>
