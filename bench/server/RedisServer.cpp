@@ -74,9 +74,15 @@ RedisServer::RedisServer(const std::string& strLog) : m_nPort(FreePort()), m_str
   Fail("redis-server did not start (log: " + strLog + "; scripts/setup installs it)");
 }
 
+std::vector<std::string> RedisServer::LimitArgs() const {
+  return {"--store", "redis://authsrv@127.0.0.1:" + std::to_string(m_nPort), "--store-password-file",
+          m_strFiles + ".password"};
+}
+
 std::vector<std::string> RedisServer::ServerArgs() const {
-  return {"--store", "redis://authsrv@127.0.0.1:" + std::to_string(m_nPort), "--store-key", m_strFiles + ".key",
-          "--store-password-file", m_strFiles + ".password"};
+  std::vector<std::string> args = LimitArgs();
+  args.insert(args.end(), {"--store-key", m_strFiles + ".key"});
+  return args;
 }
 
 RedisServer::~RedisServer() {
