@@ -23,6 +23,9 @@ class RedisServer {
   std::vector<std::string> ServerArgs() const;
   std::vector<std::string> LimitArgs() const;
   pid_t Pid() const { return m_pid; }
+  // The memory Redis holds for its data now (INFO's used_memory), logged in as the servers are;
+  // exits the benchmark when it cannot be read.
+  double UsedMemory() const;
 
  private:
   pid_t m_pid = -1;

@@ -14,11 +14,15 @@
 // 127.0.0.1.
 //
 //   bench_server [--players N] [--verifications V] [--rounds R] [--workers W] [--addresses A]
+//                [--shared-network]
 //
+// --shared-network stays in the machine's network, on 127.0.0.1 alone (to measure what the
+// network of its own and the addresses bring).
 // Prints "RESULT server.<setup>.<figure> <value>" lines for authserverd and
 // "RESULT server.<setup>.limit_<figure> <value>" for the limit; <setup> is memory1, redis1 or
 // redis3. Each side's figures add up its rounds: verifications per second over the rounds' time,
-// the CPU time of its servers, of Redis and of the players per verification.
+// the CPU time of its servers, of Redis and of the players per verification; and on Redis the
+// memory its first round left there per player.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -187,6 +191,7 @@ std::string ReadLine(FILE* pIn) {
 struct Measured {
   Tally tally;
   double dWallUs = 0, dServerUs = 0, dRedisUs = 0, dClientUs = 0;
+  double dRedisBytes = 0;  // what its first round added to Redis's memory
 };
 
 void Report(const Setup& setup, Side side, const Load& load, const Measured& m) {
@@ -197,6 +202,7 @@ void Report(const Setup& setup, Side side, const Load& load, const Measured& m) 
   Print(setup.lpszName, side, "server_cpu_us_per_verification", m.dServerUs / nAll);
   Print(setup.lpszName, side, "redis_cpu_us_per_verification", m.dRedisUs / nAll);
   Print(setup.lpszName, side, "client_cpu_us_per_verification", m.dClientUs / nAll);
+  if (setup.bRedis) Print(setup.lpszName, side, "redis_bytes_per_player", m.dRedisBytes / load.nPlayers);
   Print(setup.lpszName, side, "failed", t.nFailed);
   Print(setup.lpszName, side, "failed_timeout", t.nTimedOut);
   Print(setup.lpszName, side, "failed_connection", t.nConnection);
@@ -247,6 +253,7 @@ void RunSetup(const Setup& setup, const Load& load, BenchRoot& root, const std::
     for (int side = 0; side < kSides; ++side) {
       Measured& m = measured[side];
       const double dServer0 = cpu(servers[side]), dRedis0 = redis ? CpuUsOf(redis->Pid()) : 0, dClient0 = clients();
+      const double dMemory0 = redis && r == 0 ? redis->UsedMemory() : 0;
       const double t0 = MonotonicUs();
       for (Worker& w : workers)
         if (write(w.fdToChild, &kSideCommand[side], 1) != 1) Fail("a worker is gone");
@@ -264,6 +271,8 @@ void RunSetup(const Setup& setup, const Load& load, BenchRoot& root, const std::
       m.dServerUs += cpu(servers[side]) - dServer0;
       m.dRedisUs += redis ? CpuUsOf(redis->Pid()) - dRedis0 : 0;
       m.dClientUs += clients() - dClient0;
+      // What each player leaves in Redis after one round, all of it within the nonce memory.
+      if (redis && r == 0) m.dRedisBytes = redis->UsedMemory() - dMemory0;
     }
   for (Worker& w : workers) {
     if (write(w.fdToChild, &kQuit, 1) != 1) Fail("a worker is gone");
@@ -283,25 +292,31 @@ int Run(int argc, char** argv) {
   const Option options[] = {{"--players", &load.nPlayers},   {"--verifications", &load.nVerifications},
                             {"--rounds", &load.nRounds},     {"--workers", &load.nWorkers},
                             {"--addresses", &load.nAddresses}};
+  bool bShared = false;
   for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--shared-network") == 0) {
+      bShared = true;
+      continue;
+    }
     const Option* pOption = nullptr;
     for (const Option& o : options)
       if (strcmp(argv[i], o.lpszName) == 0 && i + 1 < argc) pOption = &o;
     if (!pOption)
-      Fail("usage: bench_server [--players N] [--verifications V] [--rounds R] [--workers W] [--addresses A]");
+      Fail("usage: bench_server [--players N] [--verifications V] [--rounds R] [--workers W] [--addresses A] "
+           "[--shared-network]");
     *pOption->pValue = atoi(argv[++i]);
   }
   if (load.nPlayers < 1 || load.nVerifications < 1 || load.nRounds < 1 || load.nWorkers < 1 ||
       load.nWorkers > load.nPlayers || load.nAddresses < 1 || load.nAddresses > 250)
     Fail("bad counts");
-  std::string why;
-  load.bOwnNetwork = EnterOwnNetwork(why);
+  std::string why = "asked to stay in the machine's network";
+  load.bOwnNetwork = !bShared && EnterOwnNetwork(why);
   if (!load.bOwnNetwork) {
     fprintf(stderr, "bench_server: %s: every connection goes to 127.0.0.1\n", why.c_str());
     load.nAddresses = 1;
   }
-  // The players of both sides in the workers, and every connection of a round in the servers.
-  RaiseOpenFileLimit(4L * load.nPlayers + 1024);  // inherited by the workers and the servers
+  // A connection per player at once in a server (a worker holds its share).
+  RaiseOpenFileLimit(load.nPlayers + 1024L);  // inherited by the workers and the servers
   BenchRoot root(0);
   const std::string players = root.Dir() + "/players.ini";
   WriteSampleAccountCopies(players, load.nPlayers, 1, 0);
