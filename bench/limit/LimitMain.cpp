@@ -8,6 +8,7 @@
 // Its first line is "listening ADDR:PORT"; on SIGTERM or SIGINT it stops with one line saying
 // how many replies it sent and how many connections it closed for a bad request.
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
   action.sa_handler = OnSignal;  // no SA_RESTART: the wait for events ends
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a client or Redis gone mid-write is an error of that write
   in_addr shown{htonl(dwAddress)};
   printf("listening %s:%d\n", inet_ntoa(shown), nPort);
   fflush(stdout);

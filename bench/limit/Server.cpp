@@ -38,7 +38,7 @@ Server::Server(Socket listener, Accounts& accounts, const Lifetimes& lifetimes)
 
 Server::~Server() = default;
 
-bool Server::Run(volatile const int* pStop, std::string& error) {
+bool Server::Run(volatile const sig_atomic_t* pStop, std::string& error) {
   if (!m_poll.Valid() || !SetNonBlocking(m_listener) ||
       !m_poll.Control(EPOLL_CTL_ADD, m_listener.Fd(), EPOLLIN, nullptr) ||
       (m_state->Fd() >= 0 && !m_poll.Control(EPOLL_CTL_ADD, m_state->Fd(), EPOLLIN, m_state.get()))) {

@@ -6,6 +6,7 @@
 // on connections. Owns the connections; the accounts and the state outlive it.
 #pragma once
 
+#include <signal.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -29,10 +30,11 @@ class Server final : public DecisionSink {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Serves until *pStop is set (from a signal handler); false with the reason when the state
-  // fails. The state is set before, and its sink is this server.
+  // The state decides for this server (its sink); set before Run.
   void SetState(std::unique_ptr<SharedState> state) { m_state = std::move(state); }
-  bool Run(volatile const int* pStop, std::string& error);
+  // Serves until *pStop is set (from a signal handler); false with the reason when the state
+  // can no longer be reached.
+  bool Run(volatile const sig_atomic_t* pStop, std::string& error);
 
   void OnDecided(int32_t nDecided) override;
 
