@@ -36,7 +36,6 @@ class ServerProcess {
   int Port() const { return m_nPort; }
   // CPU time the server has used so far (user and system), in microseconds.
   double CpuUs() const { return CpuUsOf(m_pid); }
-  pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;

@@ -1,4 +1,4 @@
-// Loopback sockets for the limit program and the size probe.
+// Loopback sockets for the limit programs and the size probe.
 #pragma once
 
 #include <stddef.h>
