@@ -42,18 +42,18 @@ BenchRoot::~BenchRoot() {
 
 namespace {
 
-void WriteServerList(const std::string& strPath, int nPort) {
+void WriteServerList(const std::string& strPath, int nPort, const std::string& strHost = "127.0.0.1") {
   std::ofstream(strPath)
       << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Servers>\n  <AuthServer>\n"
-      << "    <Server host=\"127.0.0.1\" port=\"" << nPort << "\"/>\n  </AuthServer>\n</Servers>\n";
+      << "    <Server host=\"" << strHost << "\" port=\"" << nPort << "\"/>\n  </AuthServer>\n</Servers>\n";
 }
 
 }  // namespace
 
 void BenchRoot::SetServerPort(int nPort) { WriteServerList(m_strDir + "/config/OndiSvrs.xml", nPort); }
 
-void BenchRoot::AddServerList(int nIndex, int nPort) {
-  WriteServerList(m_strDir + "/config/OndiSvrs" + std::to_string(nIndex) + ".xml", nPort);
+void BenchRoot::AddServerList(int nIndex, int nPort, const std::string& strHost) {
+  WriteServerList(m_strDir + "/config/OndiSvrs" + std::to_string(nIndex) + ".xml", nPort, strHost);
 }
 
 std::string BenchRoot::RegistryPath() const { return WindowsPath(m_strDir + "/Mosri.ini"); }

@@ -19,8 +19,8 @@ class BenchRoot {
 
   // Points the server list at another port.
   void SetServerPort(int nPort);
-  // Writes a further server list, config\OndiSvrs<nIndex>.xml, naming 127.0.0.1:nPort.
-  void AddServerList(int nIndex, int nPort);
+  // Writes a further server list, config\OndiSvrs<nIndex>.xml, naming strHost:nPort.
+  void AddServerList(int nIndex, int nPort, const std::string& strHost = "127.0.0.1");
   const std::string& Dir() const { return m_strDir; }
   // Paths in the Windows form the component takes.
   std::string RegistryPath() const;

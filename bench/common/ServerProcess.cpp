@@ -24,8 +24,9 @@ std::string ExecutableDir() {
   return exe.substr(0, exe.rfind('/'));
 }
 
-ServerProcess::ServerProcess(const std::string& strTranscript, const std::vector<std::string>& lstArgs) {
-  const std::string server = ExecutableDir() + "/authserverd";
+ServerProcess::ServerProcess(const std::string& strTranscript, const std::vector<std::string>& lstArgs,
+                             const char* lpszProgram) {
+  const std::string server = ExecutableDir() + "/" + lpszProgram;
   std::vector<std::string> args = {server, "--listen", "127.0.0.1:0", "--accounts", SamplePath("accounts.ini")};
   args.insert(args.end(), lstArgs.begin(), lstArgs.end());  // a later --accounts wins
   std::vector<char*> argv;

@@ -1,6 +1,7 @@
-// The reference server authserverd as a child process on a free loopback port, with the
-// sample accounts unless the arguments name others. Its transcript goes to a file (a pipe
-// nobody reads would stall it).
+// The reference server authserverd (or another program of the build that takes the same
+// --listen and --accounts and says where it listens the same way) as a child process on a free
+// loopback port, with the sample accounts unless the arguments name others. Its transcript goes
+// to a file (a pipe nobody reads would stall it).
 #pragma once
 
 #include <sys/types.h>
@@ -23,9 +24,11 @@ double CpuUsOf(pid_t pid);
 
 class ServerProcess {
  public:
-  // Starts bin/authserverd with the arguments added and waits for its "listening
-  // 127.0.0.1:PORT" line; exits the benchmark with a message when it does not come.
-  explicit ServerProcess(const std::string& strTranscript, const std::vector<std::string>& lstArgs = {});
+  // Starts bin/<lpszProgram> with the arguments added (a later --listen or --accounts wins) and
+  // waits for its "listening ADDR:PORT" line; exits the benchmark with a message when it does
+  // not come.
+  explicit ServerProcess(const std::string& strTranscript, const std::vector<std::string>& lstArgs = {},
+                         const char* lpszProgram = "authserverd");
   ~ServerProcess();  // SIGTERM, then waits for it
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;

@@ -1,12 +1,13 @@
 #include "bench/roundtrip/LimitExchange.h"
 
 #include <errno.h>
-#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+
+#include "bench/common/Epoll.h"
 
 namespace bench {
 
@@ -72,28 +73,6 @@ LimitConnection::Want LimitConnection::Advance() {
 namespace {
 
 uint32_t EventsFor(LimitConnection::Want want) { return want == LimitConnection::kWrite ? EPOLLOUT : EPOLLIN; }
-
-// An epoll set closed on destruction.
-class Epoll {
- public:
-  Epoll() : m_fd(epoll_create1(EPOLL_CLOEXEC)) {}
-  ~Epoll() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  Epoll(const Epoll&) = delete;
-  Epoll& operator=(const Epoll&) = delete;
-  bool Valid() const { return m_fd >= 0; }
-  bool Control(int nOp, int fd, uint32_t dwEvents, void* pData) {
-    epoll_event event{};
-    event.events = dwEvents;
-    event.data.ptr = pData;
-    return epoll_ctl(m_fd, nOp, fd, &event) == 0;
-  }
-  int Wait(epoll_event* pEvents, int nMax, int nTimeoutMs) { return epoll_wait(m_fd, pEvents, nMax, nTimeoutMs); }
-
- private:
-  int m_fd;
-};
 
 }  // namespace
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/roundtrip/Gcm.h"
-#include "bench/roundtrip/Sockets.h"
+#include "bench/common/Gcm.h"
+#include "bench/common/Sockets.h"
 
 namespace bench {
 

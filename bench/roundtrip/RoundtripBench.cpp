@@ -21,12 +21,12 @@
 #include "bench/common/BenchMain.h"
 #include "bench/common/BenchRoot.h"
 #include "bench/common/Clocks.h"
+#include "bench/common/Gcm.h"
 #include "bench/common/OpenFiles.h"
 #include "bench/common/SampleAccount.h"
 #include "bench/common/ServerProcess.h"
 #include "bench/common/Stats.h"
 #include "bench/common/VerifyClient.h"
-#include "bench/roundtrip/Gcm.h"
 #include "bench/roundtrip/LimitExchange.h"
 #include "bench/roundtrip/SizeProbe.h"
 

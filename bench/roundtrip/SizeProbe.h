@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/roundtrip/Sockets.h"
+#include "bench/common/Sockets.h"
 
 namespace bench {
 

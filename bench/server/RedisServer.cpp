@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -12,6 +13,8 @@
 
 #include <fstream>
 #include <sstream>
+
+#include <hiredis/hiredis.h>
 
 #include "bench/common/BenchMain.h"
 #include "bench/common/SampleAccount.h"
@@ -74,9 +77,30 @@ RedisServer::RedisServer(const std::string& strLog) : m_nPort(FreePort()), m_str
   Fail("redis-server did not start (log: " + strLog + "; scripts/setup installs it)");
 }
 
+std::vector<std::string> RedisServer::LimitArgs() const {
+  return {"--store", "redis://authsrv@127.0.0.1:" + std::to_string(m_nPort), "--store-password-file",
+          m_strFiles + ".password"};
+}
+
 std::vector<std::string> RedisServer::ServerArgs() const {
-  return {"--store", "redis://authsrv@127.0.0.1:" + std::to_string(m_nPort), "--store-key", m_strFiles + ".key",
-          "--store-password-file", m_strFiles + ".password"};
+  std::vector<std::string> args = LimitArgs();
+  args.insert(args.end(), {"--store-key", m_strFiles + ".key"});
+  return args;
+}
+
+double RedisServer::UsedMemory() const {
+  std::string password;
+  std::getline(std::ifstream(m_strFiles + ".password"), password);
+  redisContext* c = redisConnect("127.0.0.1", m_nPort);
+  auto* pAuth = c && !c->err ? static_cast<redisReply*>(redisCommand(c, "AUTH authsrv %s", password.c_str())) : nullptr;
+  auto* pInfo = pAuth ? static_cast<redisReply*>(redisCommand(c, "INFO memory")) : nullptr;
+  const std::string info = pInfo && pInfo->type == REDIS_REPLY_STRING ? std::string(pInfo->str, pInfo->len) : "";
+  if (pInfo) freeReplyObject(pInfo);
+  if (pAuth) freeReplyObject(pAuth);
+  if (c) redisFree(c);
+  const size_t at = info.find("\nused_memory:");
+  if (at == std::string::npos) Fail("cannot read the memory Redis uses");
+  return atof(info.c_str() + at + 13);
 }
 
 RedisServer::~RedisServer() {

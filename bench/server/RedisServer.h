@@ -18,9 +18,14 @@ class RedisServer {
   RedisServer(const RedisServer&) = delete;
   RedisServer& operator=(const RedisServer&) = delete;
 
-  // What an authserverd on it is given: --store, --store-key and --store-password-file.
+  // What an authserverd on it is given: --store, --store-key and --store-password-file; the
+  // limit server takes the same but the key (it keeps no record that could become a reply).
   std::vector<std::string> ServerArgs() const;
+  std::vector<std::string> LimitArgs() const;
   pid_t Pid() const { return m_pid; }
+  // The memory Redis holds for its data now (INFO's used_memory), logged in as the servers are;
+  // exits the benchmark when it cannot be read.
+  double UsedMemory() const;
 
  private:
   pid_t m_pid = -1;

@@ -1,4 +1,4 @@
-// AES-256-GCM of the limit program, in the framework's wire form (12-byte nonce, ciphertext,
+// AES-256-GCM of the limit programs, in the framework's wire form (12-byte nonce, ciphertext,
 // 16-byte tag, a reply's tag also over its request's nonce) with keys HMAC-SHA256(key text,
 // label). One object per key, made once per key text and thread: the key is derived and the
 // cipher handle opened once, and only the nonce changes per message.

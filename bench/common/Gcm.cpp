@@ -1,4 +1,4 @@
-#include "bench/roundtrip/Gcm.h"
+#include "bench/common/Gcm.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "bench/roundtrip/Sockets.h"
+#include "bench/common/Sockets.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -13,13 +13,15 @@
 namespace bench {
 namespace {
 
-sockaddr_in Loopback(int nPort) {
+sockaddr_in Address(uint32_t dwAddress, int nPort) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(uint16_t(nPort));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr.s_addr = htonl(dwAddress);
   return address;
 }
+
+sockaddr_in Loopback(int nPort) { return Address(INADDR_LOOPBACK, nPort); }
 
 void NoDelay(int fd) {
   const int one = 1;
@@ -38,8 +40,13 @@ Socket& Socket::operator=(Socket&& other) noexcept {
 }
 
 Socket ListenLoopback(int* pPort) {
+  *pPort = 0;
+  return ListenOn(INADDR_LOOPBACK, pPort);
+}
+
+Socket ListenOn(uint32_t dwAddress, int* pPort) {
   Socket s(socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address = Loopback(0);
+  sockaddr_in address = Address(dwAddress, *pPort);
   socklen_t nSize = sizeof address;
   if (!s.Valid() || bind(s.Fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(s.Fd(), 4096) != 0 || getsockname(s.Fd(), reinterpret_cast<sockaddr*>(&address), &nSize) != 0)

@@ -1,7 +1,8 @@
-// Loopback sockets for the limit program and the size probe.
+// Loopback sockets for the limit programs and the size probe.
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 namespace bench {
 
@@ -25,6 +26,8 @@ class Socket {
 // Listens on 127.0.0.1 at a free port; *pPort receives it.
 // (with a backlog for thousands of connections at once, as far as net.core.somaxconn allows)
 Socket ListenLoopback(int* pPort);
+// The same on an IPv4 address (host byte order) at *pPort, 0 for a free one.
+Socket ListenOn(uint32_t dwAddress, int* pPort);
 // Connects to 127.0.0.1:nPort with Nagle's algorithm off.
 Socket ConnectLoopback(int nPort);
 // The same without waiting: the connection completes once the socket turns writable.
