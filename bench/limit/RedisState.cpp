@@ -102,8 +102,14 @@ void* RedisState::Await() {
   return pReply;
 }
 
+// The limit talks to one Redis of its own: a sentinel URL is not followed.
 bool RedisState::Connect(const authsrv::RedisTarget& target, std::string& error) {
-  m_pContext = redisConnectNonBlock(target.strHost.c_str(), target.ushPort);
+  if (target.ViaSentinels() || target.lstNodes.size() != 1) {
+    error = "the limit needs the URL of one Redis";
+    return false;
+  }
+  const authsrv::RedisNode& node = target.lstNodes.front();
+  m_pContext = redisConnectNonBlock(node.strHost.c_str(), node.ushPort);
   if (!m_pContext || m_pContext->err) {
     error = "cannot reach Redis at " + target.HostPort();
     return false;
