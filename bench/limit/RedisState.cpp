@@ -12,32 +12,37 @@ namespace bench::limit {
 namespace {
 
 // KEYS: the nonce, two candidate sessions. ARGV: nonce memory (ms), session life (ms), the two
-// candidate IDs. The decision: the session opened, or 0.
+// candidate IDs. The decision: the session opened, or 0. A candidate is free unless it holds 1.
 const char kOpen[] = R"lua(
-local v = redis.call('GET', KEYS[1])
-if v then return tonumber(v) end
-v = 0
-if redis.call('SET', KEYS[2], 1, 'NX', 'PX', ARGV[2]) then v = tonumber(ARGV[3])
-elseif redis.call('SET', KEYS[3], 1, 'NX', 'PX', ARGV[2]) then v = tonumber(ARGV[4]) end
+local r = redis.call('MGET', KEYS[1], KEYS[2], KEYS[3])
+if r[1] then return tonumber(r[1]) end
+local v = 0
+if r[2] ~= '1' then v = tonumber(ARGV[3]); redis.call('SET', KEYS[2], 1, 'PX', ARGV[2])
+elseif r[3] ~= '1' then v = tonumber(ARGV[4]); redis.call('SET', KEYS[3], 1, 'PX', ARGV[2]) end
 redis.call('SET', KEYS[1], v, 'PX', ARGV[1])
 return v
 )lua";
 
 // KEYS: the nonce, the session, the failure count. ARGV: nonce memory (ms), 1 for right answers,
 // the failure limit, the failure period (ms). The decision: 1 verified, 2 wrong, 3 locked, 4 no
-// such open session.
+// such open session. A session used up, like a budget cleared, is written '0' with the time it
+// had left.
 const char kUse[] = R"lua(
-local v = redis.call('GET', KEYS[1])
-if v then return tonumber(v) end
-local f = tonumber(redis.call('GET', KEYS[3]) or '0')
+local r = redis.call('MGET', KEYS[1], KEYS[2], KEYS[3])
+if r[1] then return tonumber(r[1]) end
+local f = tonumber(r[3] or '0')
+local v
 if f >= tonumber(ARGV[3]) then v = 3
-elseif redis.call('DEL', KEYS[2]) == 0 then v = 4
-elseif ARGV[2] == '1' then
-  v = 1
-  if f > 0 then redis.call('DEL', KEYS[3]) end
+elseif r[2] ~= '1' then v = 4
 else
-  v = 2
-  if f == 0 then redis.call('SET', KEYS[3], 1, 'PX', ARGV[4]) else redis.call('INCR', KEYS[3]) end
+  redis.call('SET', KEYS[2], 0, 'KEEPTTL')
+  if ARGV[2] == '1' then
+    v = 1
+    if f > 0 then redis.call('SET', KEYS[3], 0, 'KEEPTTL') end
+  else
+    v = 2
+    if f == 0 then redis.call('SET', KEYS[3], 1, 'PX', ARGV[4]) else redis.call('SET', KEYS[3], f + 1, 'KEEPTTL') end
+  end
 end
 redis.call('SET', KEYS[1], v, 'PX', ARGV[1])
 return v
