@@ -18,9 +18,25 @@
 #include "ChildProcess.h"
 #include "Loopback.h"
 
+// The address sanitizer's runtime makes calls of its own (mmap, and pipe2, write and close to
+// probe memory), which are not the program's.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SRVTEST_SANITIZED 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define SRVTEST_SANITIZED 1
+#endif
+
 using namespace srvtest;
 
 namespace {
+
+#ifdef SRVTEST_SANITIZED
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
 
 const int kVerifications = 200;
 
@@ -52,6 +68,7 @@ bool HaveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 }  // namespace
 
 TEST(SystemCalls, PerVerificationOnItsOwnStore) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime makes system calls of its own";
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed (scripts/setup installs it)";
   ServerChild server({"--verify-limit", "1000000", "--sessions-per-account", "1000000"});
   ASSERT_GT(server.Port(), 0);
