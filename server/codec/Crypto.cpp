@@ -6,6 +6,7 @@
 #include "framework/crypto/AesGcm.h"
 #include "framework/crypto/Crypto.h"
 #include "framework/crypto/Nonce.h"
+#include "server/codec/NonceBytes.h"
 
 namespace authsrv {
 namespace {
@@ -52,7 +53,7 @@ std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plai
   uint8_t* pBody = pNonce + kNonceBytes;
   mosfact::GcmKey& gcm = ThreadGcm();
   // A GCM nonce must never repeat under one key; it need not be secret.
-  if (!gcm.Set(key.data()) || !mosfact::FillNonce(pNonce, kNonceBytes) ||
+  if (!gcm.Set(key.data()) || !DrawNonceBytes(pNonce, kNonceBytes) ||
       !gcm.Seal(pNonce, pAad, nAad, plaintext.data(), plaintext.size(), pBody, pBody + plaintext.size()))
     return {};
   return sealed;

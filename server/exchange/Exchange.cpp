@@ -2,10 +2,10 @@
 
 #include <string.h>
 
-#include "framework/crypto/Nonce.h"
 #include "server/accounts/AnswerCheck.h"
 #include "server/codec/Reply.h"
 #include "server/codec/Crypto.h"
+#include "server/codec/NonceBytes.h"
 #include "server/exchange/SealReply.h"
 
 namespace authsrv {
@@ -44,11 +44,10 @@ std::string DescribeAnswer(const Account& a, const RequestBody& body) {
 }  // namespace
 
 void Exchange::RandomSessionIds(uint16_t* pIds, size_t nCount) {
-  // All of them from one call: on Linux each call of the nonce generator checks for a fork.
   // Should the system give nothing, every candidate is 1: the UIN gets one session within its ID
   // memory and its further requests 308 are refused as throttled, not a run of IDs anyone could
   // foresee.
-  if (!InitCrypto() || !mosfact::FillNonce(reinterpret_cast<uint8_t*>(pIds), nCount * sizeof *pIds))
+  if (!InitCrypto() || !DrawNonceBytes(reinterpret_cast<uint8_t*>(pIds), nCount * sizeof *pIds))
     memset(pIds, 0, nCount * sizeof *pIds);
   for (size_t i = 0; i < nCount; ++i) pIds[i] = static_cast<uint16_t>(1 + pIds[i] % 0xFFFE);
 }

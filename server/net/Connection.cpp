@@ -21,11 +21,7 @@ size_t FrameLength(const std::vector<uint8_t>& packet) {
 Connection::Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote, uint64_t nId,
                        const ConnectionContext& context)
     : socket(std::move(socket)), peer(remote.address()), strPeer(FormatEndpoint(remote)), nId(nId),
-      context(context), nAcceptedAtMs(context.clock.SteadyMs()) {
-  // Reads take what has arrived and never wait for more.
-  std::error_code ec;
-  this->socket.non_blocking(true, ec);
-}
+      context(context), nAcceptedAtMs(context.clock.SteadyMs()) {}
 
 void Connection::Note(const std::string& text) {
   if (!bNotedPeer) {
@@ -261,7 +257,9 @@ void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
 void Connection::Shut(const std::string& why, bool bByClient) {
   if (bShut) return;
   bShut = true;
-  context.log.Flush();  // what led here is written before the connection goes
+  // What led here and why it closes are written before the connection goes, in one write.
+  Note(why);
+  context.log.Flush();
   if (bListed) context.table.Remove(slot);
   bListed = false;
   std::error_code ec;
@@ -269,7 +267,6 @@ void Connection::Shut(const std::string& why, bool bByClient) {
   socket.close(ec);
   packet = std::vector<uint8_t>();
   following = std::vector<uint8_t>();
-  Note(why);
 }
 
 }  // namespace authsrv

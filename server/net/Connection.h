@@ -15,8 +15,8 @@
 // close), so that it is written as the connection turns out to be, in the same write.
 //
 // The log lines of one event (a read, a write done, an expiry) are written together when the
-// event's handler ends, after the reply has left; and before the socket closes or a spoiled
-// reply leaves, as they explain what follows.
+// event's handler ends, after the reply has left; and before the socket closes (the line of the
+// close with them) or a spoiled reply leaves, as they explain what follows.
 #pragma once
 
 #include <stdint.h>
@@ -55,6 +55,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Decis
  public:
   enum class Phase { Idle, Reading, Busy, Sending };
 
+  // socket: as AcceptOne takes it, non-blocking.
   Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote, uint64_t nId,
              const ConnectionContext& context);
   // Lists it in the table and starts reading.

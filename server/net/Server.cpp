@@ -4,6 +4,7 @@
 
 #include <asio/post.hpp>
 
+#include "server/net/Accept.h"
 #include "server/net/Process.h"
 
 namespace authsrv {
@@ -111,7 +112,7 @@ void Server::TakeBacklog() {
     std::error_code ec;
     asio::ip::tcp::socket socket(acceptor.get_executor());
     asio::ip::tcp::endpoint remote;
-    acceptor.accept(socket, remote, ec);  // the acceptor does not block
+    AcceptOne(acceptor, socket, remote, ec);
     if (ec == asio::error::would_block || ec == asio::error::try_again) return Accept();
     if (ec == asio::error::connection_aborted) continue;  // gone before it was taken
     if (ec) return AcceptFailed(ec);

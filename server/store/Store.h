@@ -99,7 +99,7 @@ class DecisionSink {
   virtual void Decided(const StoreResult& result) = 0;
 
  protected:
-  ~DecisionSink() = default;
+  virtual ~DecisionSink() = default;
 };
 
 class Store {

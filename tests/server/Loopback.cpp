@@ -74,6 +74,7 @@ LoopbackServer::LoopbackServer(const std::vector<std::string>& faultRules,
       log([this](const std::string& line) {
         std::lock_guard<std::mutex> hold(lock);
         strLog += line;
+        ++nLogWrites;
         changed.notify_all();
       }),
       delayer(io),
@@ -144,6 +145,11 @@ void LoopbackServer::Settle() { (void)BufferedBytes(); }
 std::string LoopbackServer::LogText() {
   std::lock_guard<std::mutex> hold(lock);
   return strLog;
+}
+
+size_t LoopbackServer::LogWrites() {
+  std::lock_guard<std::mutex> hold(lock);
+  return nLogWrites;
 }
 
 bool LoopbackServer::WaitLog(const std::string& text) { return WaitLogCount(text, 1); }

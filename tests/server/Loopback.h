@@ -89,6 +89,8 @@ class LoopbackServer {
   // Waits until the I/O thread has run what was queued for it before this call.
   void Settle();
   std::string LogText();
+  // How many times the log handed lines to its sink.
+  size_t LogWrites();
   // Waits until a log line holds the text.
   bool WaitLog(const std::string& text);
   // Waits until the text has appeared n times in the log.
@@ -105,6 +107,7 @@ class LoopbackServer {
   std::mutex lock;
   std::condition_variable changed;
   std::string strLog;
+  size_t nLogWrites = 0;
   authsrv::Log log;
   HandDelayer delayer;
   HandDelayer housekeeping;

@@ -55,6 +55,38 @@ TEST(Loopback, PeersNoReplyCouldServeAreClosed) {
   EXPECT_TRUE(server.WaitLog("malformed request (unexpected header byte 4 3)"));
 }
 
+TEST(Loopback, AnEventWritesItsLinesInOneWrite) {
+  struct Case {
+    const char* lpszName;
+    std::function<void(unsigned short nPort)> act;
+    const char* lpszLastLine;
+    size_t nWrites;
+  };
+  const Case cases[] = {
+      {"a verification: the 308 with the connect, the 310, the close", [](unsigned short nPort) {
+         EXPECT_TRUE(Verify(nPort));
+       }, "closed by the client", 3},
+      {"a malformed request with the connect and the close", [](unsigned short nPort) {
+         RawClient c(nPort);
+         c.Send(Bytes{0x00, 0x05, 1, 2, 3});
+         EXPECT_TRUE(c.ReadToEnd().empty());
+       }, "closed by the server", 1},
+      {"a length below its own bytes", [](unsigned short nPort) {
+         RawClient c(nPort);
+         c.Send(Bytes{0x00, 0x01});
+         EXPECT_TRUE(c.ReadToEnd().empty());
+       }, "below its own 2 bytes", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpszName);
+    LoopbackServer server;
+    c.act(server.Port());
+    ASSERT_TRUE(server.WaitLog(c.lpszLastLine));
+    server.Settle();
+    EXPECT_EQ(server.LogWrites(), c.nWrites) << server.LogText();
+  }
+}
+
 TEST(LoopbackFault, NeverWithholdsTheReplyAndKeepsReading) {
   LoopbackServer server({"never@308x1"});
   const Login l = SampleLogin10001();
