@@ -80,7 +80,7 @@ LoopbackServer::LoopbackServer(const std::vector<std::string>& faultRules,
       housekeeping(io),
       store(make ? make(io, housekeeping, clock) : std::make_unique<authsrv::MemoryStore>(limits, clock)),
       exchange(accounts, faults, *store, clock),
-      server(io, exchange, log, delayer, housekeeping, clock, connections) {
+      server(io, exchange, log, delayer, housekeeping, clock, connections, counters) {
   std::string error;
   EXPECT_TRUE(authsrv::LoadAccounts(SRVTEST_SAMPLES "/accounts.ini", accounts, error)) << error;
   for (const std::string& strRule : faultRules) {

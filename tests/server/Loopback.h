@@ -111,6 +111,7 @@ class LoopbackServer {
   ManualClock clock;
   std::unique_ptr<authsrv::Store> store;
   authsrv::Exchange exchange;
+  authsrv::Counters counters;
   authsrv::Server server;
   unsigned short nPort = 0;
   std::thread thread;
