@@ -48,7 +48,6 @@ class Scrape : public std::enable_shared_from_this<Scrape> {
       : socket(std::move(socket)), shared(std::move(shared)) {
     ++this->shared->nOpen;
   }
-  ~Scrape() { --shared->nOpen; }
 
   void Start() {
     std::weak_ptr<Scrape> weak = shared_from_this();
@@ -84,7 +83,11 @@ class Scrape : public std::enable_shared_from_this<Scrape> {
     asio::async_write(socket, asio::buffer(*bytes), [self, bytes](const std::error_code&, size_t) { self->Close(); });
   }
 
+  // Frees its place under the cap at once, before its handlers have ended.
   void Close() {
+    if (bClosed) return;
+    bClosed = true;
+    --shared->nOpen;
     std::error_code ec;
     socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
     socket.close(ec);
@@ -94,6 +97,7 @@ class Scrape : public std::enable_shared_from_this<Scrape> {
   std::shared_ptr<HttpListener::Shared> shared;
   std::array<char, 2048> chunk;
   std::string request;
+  bool bClosed = false;
 };
 
 }  // namespace

@@ -139,6 +139,17 @@ bool LoopbackServer::WaitBuffered(size_t n) {
   return WaitFor([&] { return server.BufferedBytes() >= n; }, "the server holding " + std::to_string(n) + " bytes of frames");
 }
 
+authsrv::Counters LoopbackServer::Counted() {
+  std::promise<authsrv::Counters> copy;
+  asio::post(io, [&] { copy.set_value(counters); });
+  return copy.get_future().get();
+}
+
+bool LoopbackServer::WaitCloses(authsrv::CloseReason reason, uint64_t n) {
+  return WaitFor([&] { return counters.CloseCounts()[static_cast<size_t>(reason)] >= n; },
+                 std::to_string(n) + " closes for reason " + std::to_string(int(reason)));
+}
+
 void LoopbackServer::Settle() { (void)BufferedBytes(); }
 
 std::string LoopbackServer::LogText() {
