@@ -99,7 +99,8 @@ class DecisionSink {
   virtual void Decided(const StoreResult& result) = 0;
 
  protected:
-  ~DecisionSink() = default;
+  // Never deleted through this base; virtual so that clang accepts a sink deleted as itself.
+  virtual ~DecisionSink() = default;
 };
 
 // What a store has done, for the server's figures. Plain integers: a store and whoever reads
