@@ -1,6 +1,6 @@
 // authserverd with --metrics: a run of known requests with each store, its page scraped during
 // and after the run and held to what the run did, and the text of a real scrape checked by
-// Prometheus's own promtool.
+// Prometheus's own promtool. The windows preset runs it against authserverd.exe under Wine.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -75,6 +75,7 @@ TEST(ProgramMetrics, CountsWhatARunDidWithEachStore) {
   };
   const Case cases[] = {{"in-process", false, "memory"}, {"Redis", true, "redis"}};
   for (const Case& k : cases) {
+    if (k.bRedis && ServerIsWindows()) continue;  // the Windows build has the in-process store only
     std::unique_ptr<RedisProcess> redis;
     std::vector<std::string> args = {"--metrics", "127.0.0.1:0", "--failure-limit", "2"};
     if (k.bRedis) {
@@ -149,7 +150,7 @@ TEST(ProgramMetrics, CountsWhatARunDidWithEachStore) {
     std::string said;
     EXPECT_TRUE(PromtoolAccepts(page, said)) << said << "\n" << page;
 
-    server.Signal(SIGTERM);
+    server.Signal(ServerStopSignal());
     std::string out, err;
     EXPECT_EQ(server.Wait(out, err), 0) << err;
   }
