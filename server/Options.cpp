@@ -16,7 +16,9 @@ const char kUsageHead[] =
     "Its first line on standard output is \"listening ADDR:PORT\"; then one line per event.\n"
     "\n"
     "  --accounts FILE     accounts file (see docs/server.md; samples/accounts.ini)\n"
-    "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8601); port 0 takes a free port\n";
+    "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8601); port 0 takes a free port\n"
+    "  --metrics ADDR:PORT serve counters for Prometheus at http://ADDR:PORT/metrics (default\n"
+    "                      off); no login: bind it to an operators' network only\n";
 
 const char kUsageTail[] =
     "\n"
@@ -137,7 +139,10 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
     }
     for (const NumberOption& n : numbers)
       if (arg == n.pszName) number = &n;
-    std::string* pText = arg == "--listen" ? &o.strListen : arg == "--accounts" ? &o.strAccounts : nullptr;
+    std::string* pText = arg == "--listen"     ? &o.strListen
+                         : arg == "--metrics"  ? &o.strMetrics
+                         : arg == "--accounts" ? &o.strAccounts
+                                               : nullptr;
     const bool bStore = IsStoreOption(arg);
     const bool bTakesValue = number || pText || bStore || arg == "--fault";
     if (bTakesValue && eq == std::string::npos) {

@@ -15,6 +15,7 @@ std::string ServerUsage();
 
 struct ServerOptions {
   std::string strListen = "127.0.0.1:8601";
+  std::string strMetrics;  // --metrics ADDR:PORT; empty: no metrics
   std::string strAccounts;
   bool bRedis = false;  // --store: memory (false) or a Redis URL
   RedisTarget redis;

@@ -13,6 +13,7 @@
 #include "server/net/Descriptors.h"
 #include "server/exchange/Exchange.h"
 #include "server/net/Log.h"
+#include "server/Metrics.h"
 #include "server/Options.h"
 #include "server/net/Process.h"
 #include "server/net/Server.h"
@@ -36,6 +37,11 @@ int main(int argc, char** argv) {
   asio::ip::tcp::endpoint endpoint;
   if (!ParseEndpoint(options.strListen, endpoint, error)) {
     fprintf(stderr, "authserverd: --listen: %s\n", error.c_str());
+    return 64;
+  }
+  asio::ip::tcp::endpoint metricsEndpoint;
+  if (!options.strMetrics.empty() && !ParseEndpoint(options.strMetrics, metricsEndpoint, error)) {
+    fprintf(stderr, "authserverd: --metrics: %s\n", error.c_str());
     return 64;
   }
   AccountTable accounts;
@@ -67,7 +73,8 @@ int main(int argc, char** argv) {
   Exchange exchange(accounts, faults, *store, clock, options.codes);
   ConnectionLimits& connections = options.connections;
   if (connections.nConnectionLimit == 0) connections.nConnectionLimit = ConnectionsWithin(nDescriptors);
-  Server server(io, exchange, log, delayer, delayer, clock, connections);
+  Counters counters;
+  Server server(io, exchange, log, delayer, delayer, clock, connections, counters);
   // Before the first line: whoever reads the port may stop the server at once.
   asio::signal_set stop(io);
   AddStopSignals(stop);
@@ -79,7 +86,16 @@ int main(int argc, char** argv) {
     fprintf(stderr, "authserverd: %s\n", error.c_str());
     return 1;
   }
+  std::unique_ptr<HttpListener> metrics;
+  if (!options.strMetrics.empty()) {
+    metrics = ServeMetrics(metricsEndpoint, options, io, delayer, counters, server, *store, error);
+    if (!metrics) {
+      fprintf(stderr, "authserverd: %s\n", error.c_str());
+      return 1;
+    }
+  }
   log.Raw("listening " + FormatEndpoint(server.LocalEndpoint()));
+  if (metrics) log.Line("metrics on http://" + FormatEndpoint(metrics->LocalEndpoint()) + "/metrics");
   log.Line(std::to_string(accounts.size()) + " accounts from " + options.strAccounts + ", store " + DescribeStore(options));
   log.Line("descriptor limit " + (nDescriptors == UINT64_MAX ? std::string("unlimited") : std::to_string(nDescriptors)) +
            ": at most " + std::to_string(connections.nConnectionLimit) + " connections, " +

@@ -64,6 +64,7 @@ bool Exchange::Ask(const std::vector<uint8_t>& packet, Pending& p, std::shared_p
   }
   auto it = accounts.find(frame.dwUin);
   if (it == accounts.end()) {
+    out.handling = Handling::UnknownUin;
     out.lstLog.push_back("unknown UIN " + std::to_string(frame.dwUin) + ", closing");
     return false;
   }
@@ -72,6 +73,7 @@ bool Exchange::Ask(const std::vector<uint8_t>& packet, Pending& p, std::shared_p
   const auto plain = Open(a.RequestKey, frame.SealedBody.data(), frame.SealedBody.size());
   if (!plain) {
     // Without the client's key no reply could be read by it; closing tells it at once.
+    out.handling = Handling::Undecipherable;
     out.lstLog.push_back("cannot decipher the request of UIN " + std::to_string(frame.dwUin) +
                          " (wrong login key or changed bytes), closing");
     return false;
@@ -97,6 +99,7 @@ bool Exchange::Ask(const std::vector<uint8_t>& packet, Pending& p, std::shared_p
 void Exchange::Finish(Pending& p, const StoreResult& result) const {
   Outcome& out = p.out;
   if (!result.bDecided) {
+    out.handling = Handling::StoreUnavailable;
     out.lstLog.push_back("store unavailable (" + result.error + "), closing");
     return;
   }
@@ -104,7 +107,12 @@ void Exchange::Finish(Pending& p, const StoreResult& result) const {
   if (out.ushCommand == kCmdVerify) Verified(d, p);
   else Answered(d, p);
   using S = Decision::State;
-  if (d.state == S::TooMany || d.state == S::Forged) return;  // closes, as logged
+  if (d.state == S::TooMany || d.state == S::Forged) {  // closes, as logged
+    out.handling = Handling::Unanswered;
+    return;
+  }
+  out.handling = d.state == S::Seen || d.state == S::Repeated ? Handling::Resent : Handling::Decided;
+  out.verdict = d.reply.verdict;
   out.bFresh = d.state != S::Seen && d.state != S::Replayed;
   out.bOpenedSession = d.state == S::Opened;
   Send(*p.pAccount, p.frame, d.reply, out);
@@ -247,6 +255,7 @@ void Exchange::Send(const Account& a, const RequestFrame& frame, const ReplyReco
   out.Reply = SealReply(a, frame, BuildReplyBody(a, reply));
   if (out.Reply.empty()) {
     out.lstLog.push_back("cannot build the reply for UIN " + std::to_string(a.dwUin) + ", closing");
+    out.handling = Handling::Unanswered;
     out.fault = Fault{};
     return;  // out.bClose is still set
   }

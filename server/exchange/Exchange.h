@@ -28,12 +28,25 @@ namespace authsrv {
 
 enum : uint16_t { kServerId = 1 };  // the destination ID of a reply 309 that opens a session
 
+// What became of a request, for the server's figures.
+enum class Handling : uint8_t {
+  Malformed,         // its frame or body does not parse, or the body's UIN is not the header's
+  UnknownUin,
+  Undecipherable,    // wrong login key or changed bytes
+  StoreUnavailable,  // the store could not decide
+  Unanswered,        // a copy too many, a forged record in the store, a reply that cannot be built
+  Decided,           // answered as its reply's verdict says
+  Resent,            // answered again with the reply it got before, to no effect
+};
+
 struct Outcome {
   bool bClose = false;              // no reply: close the connection
   bool bFresh = false;              // decided afresh: a request only the key's holder can make, not a copy
   bool bOpenedSession = false;      // its reply opened a session
   std::vector<uint8_t> Reply;       // the reply packet, when not closing
   uint16_t ushCommand = 0;          // the request's command, once deciphered
+  Handling handling = Handling::Malformed;
+  Verdict verdict = Verdict::Refused;  // of the reply, when Decided or Resent
   Fault fault;                      // what to do to the reply on its way
   std::vector<std::string> lstLog;  // what happened; never a key, signature or answer
 };

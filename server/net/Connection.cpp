@@ -44,9 +44,9 @@ void Connection::Start() {
   ReadNext();
 }
 
-void Connection::Expire(const std::string& why) {
+void Connection::Expire(const std::string& why, CloseReason reason) {
   const Log::Batch event(context.log);
-  Shut(why);
+  Shut(why, reason);
 }
 
 void Connection::Enter(Phase next) {
@@ -78,7 +78,7 @@ void Connection::AwaitBytes() {
     const Log::Batch event(self->context.log);
     if (self->bShut) return;
     if (ec) {
-      self->Shut("read failed: " + ec.message());
+      self->Shut("read failed: " + ec.message(), CloseReason::Error);
       return;
     }
     self->ReadAvailable();
@@ -97,11 +97,11 @@ void Connection::ReadAvailable() {
     return;
   }
   if (ec == asio::error::eof) {
-    Shut(nHave ? "closed by the client within a packet" : "closed by the client", true);
+    Shut(nHave ? "closed by the client within a packet" : "closed by the client", CloseReason::Client);
     return;
   }
   if (ec) {
-    Shut("read failed: " + ec.message());
+    Shut("read failed: " + ec.message(), CloseReason::Error);
     return;
   }
   if (nHave == 0) Enter(Phase::Reading);  // the deadline of this frame starts now
@@ -116,7 +116,7 @@ void Connection::Frame() {
   }
   const size_t nLength = FrameLength(packet);
   if (nLength < kLengthBytes) {
-    Shut("packet length " + std::to_string(nLength) + " below its own 2 bytes, closing");
+    Shut("packet length " + std::to_string(nLength) + " below its own 2 bytes, closing", CloseReason::BadFrame);
     return;
   }
   if (packet.size() < nLength) {
@@ -127,6 +127,7 @@ void Connection::Frame() {
     following.assign(packet.begin() + nLength, packet.end());
     packet.resize(nLength);
   }
+  nFrameAtUs = context.clock.SteadyUs();
   Enter(Phase::Busy);
   Process();
 }
@@ -144,11 +145,12 @@ void Connection::Decided(const StoreResult& result) {
 
 void Connection::Processed() {
   Outcome outcome = std::move(pending.out);
+  context.counters.Handled(outcome);
   pending = Exchange::Pending();  // gives the request's room back
   bFresh = bFresh || outcome.bFresh;
   // Held in the event's batch: a plain reply leaves before they are written.
   for (const std::string& line : outcome.lstLog) Note(line);
-  if (outcome.bClose) return Shut("closed by the server");
+  if (outcome.bClose) return Shut("closed by the server", CloseReason::Exchange);
   Answered(outcome);
   Deliver(outcome);
 }
@@ -187,7 +189,7 @@ void Connection::Deliver(Outcome& outcome) {
     case FaultMode::Close:
       if (reply.size() > f.nArg) reply.resize(f.nArg);
       if (reply.empty()) {
-        Shut("closed by the server");
+        Shut("closed by the server", CloseReason::Fault);
         return;
       }
       Write(std::make_shared<const std::vector<uint8_t>>(std::move(reply)), true);
@@ -213,6 +215,7 @@ void Connection::Deliver(Outcome& outcome) {
 void Connection::Write(Bytes bytes, bool bCloseAfter) {
   // A reply nearly always fits the socket's buffer: it leaves now, with no completion to wait
   // for. What does not fit follows when the socket takes it.
+  context.counters.Replied(context.clock.SteadyUs() - nFrameAtUs);
   std::error_code ec;
   size_t nSent = socket.write_some(asio::buffer(*bytes), ec);
   if (ec == asio::error::would_block || ec == asio::error::try_again) {
@@ -230,8 +233,8 @@ void Connection::Write(Bytes bytes, bool bCloseAfter) {
 }
 
 void Connection::Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter) {
-  if (ec) Shut("write failed: " + ec.message());
-  else if (bCloseAfter) Shut("closed by the server after " + std::to_string(nBytes) + " bytes");
+  if (ec) Shut("write failed: " + ec.message(), CloseReason::Error);
+  else if (bCloseAfter) Shut("closed by the server after " + std::to_string(nBytes) + " bytes", CloseReason::Fault);
   else ReadNext();
 }
 
@@ -242,7 +245,7 @@ void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
                       const Log::Batch event(self->context.log);
                       if (self->bShut) return;
                       if (ec) {
-                        self->Shut("write failed: " + ec.message());
+                        self->Shut("write failed: " + ec.message(), CloseReason::Error);
                       } else if (nAt + 1 == bytes->size()) {
                         self->ReadNext();
                       } else {
@@ -254,16 +257,17 @@ void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
                     });
 }
 
-void Connection::Shut(const std::string& why, bool bByClient) {
+void Connection::Shut(const std::string& why, CloseReason reason) {
   if (bShut) return;
   bShut = true;
+  context.counters.Closed(reason);
   // What led here and why it closes are written before the connection goes, in one write.
   Note(why);
   context.log.Flush();
   if (bListed) context.table.Remove(slot);
   bListed = false;
   std::error_code ec;
-  if (!bByClient) socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+  if (reason != CloseReason::Client) socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
   socket.close(ec);
   packet = std::vector<uint8_t>();
   following = std::vector<uint8_t>();

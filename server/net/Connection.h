@@ -31,6 +31,7 @@
 #include "server/net/ConnectionTable.h"
 #include "server/store/Delayer.h"
 #include "server/exchange/Exchange.h"
+#include "server/metrics/Counters.h"
 #include "server/net/Log.h"
 #include "server/net/RepeatLimiter.h"
 
@@ -47,6 +48,7 @@ struct ConnectionContext {
   // One read's landing place, shared by every connection of the I/O thread: a read copies
   // what it got into its frame before any other handler runs. At least one whole frame long.
   std::vector<uint8_t>& readBuffer;
+  Counters& counters;
 };
 
 // While the store decides, the store holds the connection (as the sink of its decision); a
@@ -61,7 +63,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Decis
   // Lists it in the table and starts reading.
   void Start();
   // Closes it, with the reason in the log.
-  void Expire(const std::string& why);
+  void Expire(const std::string& why, CloseReason reason);
 
   Phase CurrentPhase() const { return phase; }
   uint64_t PhaseSinceMs() const { return nPhaseSinceMs; }
@@ -90,8 +92,8 @@ class Connection : public std::enable_shared_from_this<Connection>, public Decis
   void Write(Bytes bytes, bool bCloseAfter);
   void Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter);
   void WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs);
-  // bByClient: the client has closed its side, so only the descriptor is left to close.
-  void Shut(const std::string& why, bool bByClient = false);
+  // CloseReason::Client: the client has closed its side, so only the descriptor is left to close.
+  void Shut(const std::string& why, CloseReason reason);
   void Note(const std::string& text);
   void Emit(const std::string& text);  // one line, past the repeat limiter unless fresh
 
@@ -106,6 +108,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Decis
   Phase phase = Phase::Busy;
   uint64_t nPhaseSinceMs = 0;
   uint64_t nAcceptedAtMs = 0;
+  uint64_t nFrameAtUs = 0;  // when the request being handled was whole
   ConnectionTable::Standing standing = ConnectionTable::Standing::Keyless;
   bool bFresh = false;  // a request of it was decided afresh
   bool bNotedPeer = false;

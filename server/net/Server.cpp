@@ -56,9 +56,9 @@ std::string FormatEndpoint(const asio::ip::tcp::endpoint& endpoint) {
 }
 
 Server::Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& delayer,
-               Delayer& housekeeping, Clock& clock, const ConnectionLimits& limits)
+               Delayer& housekeeping, Clock& clock, const ConnectionLimits& limits, Counters& counters)
     : acceptor(io), log(log), housekeeping(housekeeping), clock(clock), limits(limits), limiter(log, clock),
-      readBuffer(kReadBytes), context{exchange, log, limiter, delayer, clock, table, readBuffer} {}
+      readBuffer(kReadBytes), context{exchange, log, limiter, delayer, clock, table, readBuffer, counters} {}
 
 bool Server::Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error) {
   std::error_code ec;
@@ -132,6 +132,7 @@ void Server::Accepted(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoin
 void Server::AcceptFailed(const std::error_code& ec) {
   // Out of descriptors, for instance: the connection waits in the backlog, so trying again at
   // once would spin. One line for the whole run of failures.
+  context.counters.AcceptFailed();
   if (nAcceptFailures++ == 0) log.Line("accept failed: " + ec.message() + "; trying again with growing pauses");
   const auto pause =
       std::min(kFirstAcceptPause * (1 << std::min<uint32_t>(nAcceptFailures - 1, 7)), kLongestAcceptPause);
@@ -144,6 +145,7 @@ void Server::Admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& 
   const auto peer = remote.address();
   const auto refuse = [&](const std::string& why) {
     socket.close(ec);
+    context.counters.Closed(CloseReason::NoRoom);
     limiter.Line("#" + std::to_string(nId) + " from " + FormatEndpoint(remote) + " refused: " + why +
                  ", each with a session or a request under way");
   };
@@ -160,7 +162,7 @@ bool Server::MakeRoom(Connection* pGivesWay, const std::string& why) {
   if (!pGivesWay) return false;
   const bool bKeyless = pGivesWay->CurrentStanding() == ConnectionTable::Standing::Keyless;
   pGivesWay->Expire(std::string("closed, the oldest ") + (bKeyless ? "without a valid request" : "idle") +
-                    ", to make room for a new connection (" + why + ")");
+                    ", to make room for a new connection (" + why + ")", CloseReason::GiveWay);
   return true;
 }
 
@@ -174,14 +176,14 @@ void Server::CheckDeadlines() {
     const uint64_t nFor = nNow - c->PhaseSinceMs();
     using Phase = Connection::Phase;
     if (c->CurrentStanding() == ConnectionTable::Standing::Keyless && nNow - c->AcceptedAtMs() > nFrameMs)
-      c->Expire("no valid request within " + frameDeadline + " of its accept, closing");
+      c->Expire("no valid request within " + frameDeadline + " of its accept, closing", CloseReason::Deadline);
     else if (c->CurrentPhase() == Phase::Reading && nFor > nFrameMs)
-      c->Expire("no whole frame within " + frameDeadline + " of its first byte, closing");
+      c->Expire("no whole frame within " + frameDeadline + " of its first byte, closing", CloseReason::Deadline);
     else if (c->CurrentPhase() == Phase::Sending && nFor > nFrameMs)
-      c->Expire("reply not taken by the client within " + frameDeadline + ", closing");
+      c->Expire("reply not taken by the client within " + frameDeadline + ", closing", CloseReason::Deadline);
     else if ((c->CurrentPhase() == Phase::Idle || c->CurrentPhase() == Phase::Busy) && nFor > nIdleMs)
       c->Expire(std::string(c->CurrentPhase() == Phase::Idle ? "idle" : "reply not sent") + " for more than " +
-                std::to_string(limits.nIdleLimitS) + " s, closing");
+                std::to_string(limits.nIdleLimitS) + " s, closing", CloseReason::Deadline);
   }
   limiter.Flush();
   housekeeping.After(kCheckEvery, [this] { CheckDeadlines(); });

@@ -10,8 +10,8 @@
 // server is at its cap, a connection gives way as the connection table orders it (none that
 // holds an open session); when none may, the new connection is closed at once. A failing
 // accept (out of descriptors) is tried again after a pause that doubles from 10 ms up to 1 s.
-// The server holds references to the exchange, the log, the delayers and the clock, which
-// outlive it.
+// The server holds references to the exchange, the log, the delayers, the clock and the
+// counters, which outlive it.
 #pragma once
 
 #include <stdint.h>
@@ -43,7 +43,7 @@ class Server {
   // delayer spoils replies on their way (late, split); housekeeping runs the deadline checks
   // and the accept retries. limits.nConnectionLimit must be set (not 0).
   Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& delayer, Delayer& housekeeping,
-         Clock& clock, const ConnectionLimits& limits);
+         Clock& clock, const ConnectionLimits& limits, Counters& counters);
 
   // Binds and starts accepting; false with a message.
   bool Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error);

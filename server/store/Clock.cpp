@@ -12,6 +12,12 @@ uint64_t SystemClock::SteadyMs() {
                                    .count());
 }
 
+uint64_t SystemClock::SteadyUs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
 uint32_t SystemClock::WallSeconds() { return static_cast<uint32_t>(::time(nullptr)); }
 
 }  // namespace authsrv

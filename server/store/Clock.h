@@ -12,6 +12,8 @@ class Clock {
   virtual ~Clock() = default;
   // Milliseconds of a clock that never goes back; its origin means nothing.
   virtual uint64_t SteadyMs() = 0;
+  // The same clock in microseconds, for latencies; a clock that keeps milliseconds only says so.
+  virtual uint64_t SteadyUs() { return SteadyMs() * 1000; }
   // Seconds since 1970-01-01 00:00 UTC.
   virtual uint32_t WallSeconds() = 0;
 };
@@ -19,6 +21,7 @@ class Clock {
 class SystemClock : public Clock {
  public:
   uint64_t SteadyMs() override;
+  uint64_t SteadyUs() override;
   uint32_t WallSeconds() override;
 };
 

@@ -107,6 +107,7 @@ void RedisStore::EndTurn() {
   link->Command({"WAIT", "1", std::to_string(std::max<uint32_t>(1, nTimeoutMs / 5))},
                 [this, nThis](const redisReply* r, const std::string&) {
                   if (!r) return;
+                  ++stats.nRoundTrips;
                   if (r->type == REDIS_REPLY_INTEGER && r->integer == 0)
                     nAloneUntilMs = clock.SteadyMs() + kPauseAfterTimeoutMs;
                   Replicated(nThis);
@@ -124,6 +125,7 @@ void RedisStore::Replicated(uint64_t nThis) {
 
 void RedisStore::Replied(Flight& f, const redisReply* r) {
   if (!r) return;  // the link is going: Broke follows
+  ++stats.nRoundTrips;
   if (StartsWith(r, "NOSCRIPT") && !f.bWhole) {
     // The script cache was emptied: the source this once, which caches it again.
     f.bWhole = true;
@@ -202,6 +204,7 @@ void RedisStore::Broke(const std::string& error, bool bTimedOut) {
     if (!f->sink) continue;
     const bool bAgain = !bTimedOut && (!f->bSent || !f->bResent);
     if (!bAgain) {
+      stats.nTimeouts += bTimedOut;
       Fail(*f, error);
       continue;
     }

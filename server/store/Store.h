@@ -99,12 +99,21 @@ class DecisionSink {
   virtual void Decided(const StoreResult& result) = 0;
 
  protected:
+  // Never deleted through this base; virtual so that clang accepts a sink deleted as itself.
   virtual ~DecisionSink() = default;
+};
+
+// What a store has done, for the server's figures. Plain integers: a store and whoever reads
+// them run on the server's one I/O thread.
+struct StoreStats {
+  uint64_t nRoundTrips = 0;  // commands sent to Redis and answered (none in the in-process store)
+  uint64_t nTimeouts = 0;    // requests failed because Redis did not answer within the time-out
 };
 
 class Store {
  public:
   virtual ~Store() = default;
+  const StoreStats& Stats() const { return stats; }
 
   // A request 308: within the verify limit it opens a session under the first candidate the
   // UIN was not given within the ID memory; at the bound of open sessions of the account, its
@@ -113,6 +122,9 @@ class Store {
   // A request 310: uses up the session it names and counts its answer; the decision is kept
   // with the session for a session life, for a resend of the same answers.
   virtual void Decide(const Request310& request, std::shared_ptr<DecisionSink> sink) = 0;
+
+ protected:
+  StoreStats stats;
 };
 
 }  // namespace authsrv

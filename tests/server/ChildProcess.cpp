@@ -100,10 +100,21 @@ int ChildProcess::Wait(std::string& out, std::string& err) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::vector<std::string> ServerProgram() {
+  if (!ServerIsWindows()) return {SRVTEST_AUTHSERVERD};
+  const char* pszRunner = getenv("SRVTEST_WINE_RUN");
+  return {pszRunner ? pszRunner : "wine", getenv("SRVTEST_WINDOWS_SERVER")};
+}
+
+bool ServerIsWindows() { return getenv("SRVTEST_WINDOWS_SERVER") != nullptr; }
+
+int ServerStopSignal() { return ServerIsWindows() ? SIGINT : SIGTERM; }
+
 namespace {
 std::vector<std::string> ServerArgs(const std::vector<std::string>& args) {
-  std::vector<std::string> all = {SRVTEST_AUTHSERVERD, "--listen", "127.0.0.1:0", "--accounts",
-                                  SRVTEST_SAMPLES "/accounts.ini"};
+  std::vector<std::string> all = ServerProgram();
+  for (const char* pszArg : {"--listen", "127.0.0.1:0", "--accounts", SRVTEST_SAMPLES "/accounts.ini"})
+    all.push_back(pszArg);
   all.insert(all.end(), args.begin(), args.end());
   return all;
 }

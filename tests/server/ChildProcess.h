@@ -43,6 +43,14 @@ class ChildProcess {
   std::thread outReader, errReader;
 };
 
+// The server program a test runs: authserverd of this build; or, when the environment names
+// one in SRVTEST_WINDOWS_SERVER, a Windows build's authserverd.exe under the Wine runner that
+// SRVTEST_WINE_RUN names (the windows preset runs the program tests so).
+std::vector<std::string> ServerProgram();
+bool ServerIsWindows();
+// What stops it cleanly: SIGTERM, or SIGINT for the Windows console program (its Ctrl+C).
+int ServerStopSignal();
+
 // authserverd of the build, listening on a free loopback port, with the sample accounts and the
 // arguments given; Port() is the port it reported.
 class ServerChild : public ChildProcess {

@@ -81,7 +81,7 @@ LoopbackServer::LoopbackServer(const std::vector<std::string>& faultRules,
       housekeeping(io),
       store(make ? make(io, housekeeping, clock) : std::make_unique<authsrv::MemoryStore>(limits, clock)),
       exchange(accounts, faults, *store, clock),
-      server(io, exchange, log, delayer, housekeeping, clock, connections) {
+      server(io, exchange, log, delayer, housekeeping, clock, connections, counters) {
   std::string error;
   EXPECT_TRUE(authsrv::LoadAccounts(SRVTEST_SAMPLES "/accounts.ini", accounts, error)) << error;
   for (const std::string& strRule : faultRules) {
@@ -138,6 +138,17 @@ bool LoopbackServer::WaitPhase(authsrv::Connection::Phase phase, size_t n) {
 
 bool LoopbackServer::WaitBuffered(size_t n) {
   return WaitFor([&] { return server.BufferedBytes() >= n; }, "the server holding " + std::to_string(n) + " bytes of frames");
+}
+
+authsrv::Counters LoopbackServer::Counted() {
+  std::promise<authsrv::Counters> copy;
+  asio::post(io, [&] { copy.set_value(counters); });
+  return copy.get_future().get();
+}
+
+bool LoopbackServer::WaitCloses(authsrv::CloseReason reason, uint64_t n) {
+  return WaitFor([&] { return counters.CloseCounts()[static_cast<size_t>(reason)] >= n; },
+                 std::to_string(n) + " closes for reason " + std::to_string(int(reason)));
 }
 
 void LoopbackServer::Settle() { (void)BufferedBytes(); }

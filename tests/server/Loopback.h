@@ -86,6 +86,10 @@ class LoopbackServer {
   // Waits until at least n connections are open, or in the phase.
   bool WaitConnections(size_t n);
   bool WaitPhase(authsrv::Connection::Phase phase, size_t n);
+  // A copy of the server's counters, taken on the I/O thread.
+  authsrv::Counters Counted();
+  // Waits until at least n connections have closed for the reason.
+  bool WaitCloses(authsrv::CloseReason reason, uint64_t n);
   // Waits until the I/O thread has run what was queued for it before this call.
   void Settle();
   std::string LogText();
@@ -114,6 +118,7 @@ class LoopbackServer {
   ManualClock clock;
   std::unique_ptr<authsrv::Store> store;
   authsrv::Exchange exchange;
+  authsrv::Counters counters;
   authsrv::Server server;
   unsigned short nPort = 0;
   std::thread thread;

@@ -123,6 +123,9 @@ TEST(Program, CommandLineFaults) {
       {{"--accounts", bad}, 1, "bad.ini:2: login_key has 1 bytes"},
       {{"--accounts", std::string(dir) + "/none.ini"}, 1, "cannot read the accounts file"},
       {{"--accounts", kAccounts, "--listen", "192.0.2.1:0"}, 1, "cannot listen on 192.0.2.1:0"},
+      {{"--accounts", kAccounts, "--metrics", "localhost"}, 64, "--metrics: expected ADDR:PORT"},
+      {{"--accounts", kAccounts, "--listen", "127.0.0.1:0", "--metrics", "192.0.2.1:0"}, 1,
+       "cannot serve metrics on 192.0.2.1:0"},
   };
   for (const Case& c : cases) {
     Child child(c.args);
