@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/NoDestructor.h"
 #include "testfactory/TestFactoryLibrary.h"
 #include "wire/RequestEncoder.h"
 
@@ -111,9 +112,9 @@ void CheckPacket(const unsigned char* pPacket, int nLength, const AnswerRequest&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-  static mosri_test::TestFactoryLibrary* pFactory = new mosri_test::TestFactoryLibrary();
-  Require(pFactory->Control() != nullptr);
-  (*pFactory)->Reset();  // keeps the journal from growing
+  static NoDestructor<mosri_test::TestFactoryLibrary> s_factory;
+  Require(s_factory->Control() != nullptr);
+  (*s_factory)->Reset();  // keeps the journal from growing
 
   auto record = std::make_unique<AnswerRequest>();
   RequestHead& head = record->Head;
