@@ -253,7 +253,8 @@ TEST(RedisStore, TheCallsOfOneTurnLeaveInOneWrite) {
     const long long nBefore = reads();
     std::vector<std::shared_ptr<Told>> told;
     for (int i = 0; i < kCalls; ++i) {
-      told.push_back(d.Start(Ask(7, ++nNonce, 1000, {uint16_t(nNonce)})));
+      ++nNonce;
+      told.push_back(d.Start(Ask(7, nNonce, 1000, {uint16_t(nNonce)})));
       if (!c.bOneTurn) d.Wait(*told.back());
     }
     for (const auto& t : told) {
