@@ -20,8 +20,12 @@ if(WIN32)
 endif()
 
 # Warnings are errors in the project's own code (third-party targets do not get these).
+# Under clang the lock annotations of base/ThreadAnnotations.h are checked too.
 function(mosri_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Wthread-safety -Werror=thread-safety)
+  endif()
 endfunction()
 
 # A library that other libraries and programs load by file name: same name on both targets

@@ -17,7 +17,7 @@ NonceTable::NonceTable(TTickSource pfnNow, IMemorySource& memory)
       m_groups(0, KeyIdHash(), KeyIdEqual(), TWipingAllocator<GroupSlot>(memory)) {}
 
 bool NonceTable::Record(const uint8_t* pKeyId, const uint8_t* pNonce) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   const DWORD dwNow = m_pfnNow();
   DropExpired(dwNow);
   try {
@@ -46,7 +46,7 @@ bool NonceTable::Record(const uint8_t* pKeyId, const uint8_t* pNonce) {
 }
 
 bool NonceTable::UseFirst(const uint8_t* pKeyId, const TOpens& opens) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   DropExpired(m_pfnNow());
   const LookupKey key(pKeyId);
   Groups::iterator found = m_groups.find(key.id);
@@ -68,7 +68,7 @@ bool NonceTable::UseFirst(const uint8_t* pKeyId, const TOpens& opens) {
 }
 
 size_t NonceTable::Size() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   return m_entries.size();
 }
 
