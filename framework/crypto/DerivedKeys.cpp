@@ -1,10 +1,10 @@
 #include "framework/crypto/DerivedKeys.h"
 
-#include <assert.h>
 #include <string.h>
 
 #include <algorithm>
 
+#include "base/Check.h"
 #include "framework/crypto/AesGcm.h"
 
 namespace mosfact {
@@ -35,8 +35,8 @@ DerivedKeys::DerivedKeys(IMemorySource& memory)
       m_index(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), TWipingAllocator<IndexSlot>(memory)) {}
 
 DerivedKeys::~DerivedKeys() {
-  assert(std::none_of(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return entry.nLeases > 0; }) &&
-         "no lease outlives its table");
+  // No lease outlives its table.
+  MOSRI_ASSERT(std::none_of(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return entry.nLeases > 0; }));
 }
 
 bool DerivedKeys::Derive(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey) {
@@ -152,7 +152,7 @@ void DerivedKeys::Lend(Entries::iterator it, Lease& lease) {
 
 void DerivedKeys::GiveBack(Entries::iterator it, GcmKey& key) {
   MutexLock lock(m_mutex);
-  assert(it->nLeases > 0);
+  MOSRI_ASSERT(it->nLeases > 0);
   --it->nLeases;
   if (!it->gcm.Ready()) it->gcm = std::move(key);
 }

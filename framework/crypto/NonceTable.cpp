@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "base/Check.h"
+
 namespace mosfact {
 
 size_t NonceTable::KeyIdHash::operator()(const KeyId& id) const {
@@ -38,6 +40,7 @@ bool NonceTable::Record(const uint8_t* pKeyId, const uint8_t* pNonce) {
       if (group.nCount == 0) m_groups.erase(found);
       throw;
     }
+    MOSRI_ASSERT(group.nCount < PER_KEY);
     group.entries[group.nCount++] = std::prev(m_entries.end());
     return true;
   } catch (const std::bad_alloc&) {
@@ -81,8 +84,12 @@ void NonceTable::DropExpired(DWORD dwNow) {
 void NonceTable::Drop(Entries::iterator it) {
   GroupSlot* pSlot = it->pGroup;
   Group& group = pSlot->second;
+  // An entry is always in its key's group.
   int k = 0;
-  while (group.entries[k] != it) ++k;
+  while (group.entries[k] != it) {
+    ++k;
+    MOSRI_ASSERT(k < group.nCount);
+  }
   for (; k + 1 < group.nCount; ++k) group.entries[k] = group.entries[k + 1];
   group.entries[--group.nCount] = Entries::iterator();
   m_entries.erase(it);
