@@ -72,9 +72,9 @@ TEST_F(AuthAccountTest, WholeVerificationSendsBothRequestsAndDeliversTheKey) {
   const std::vector<std::string> lines = ComponentLines();
   const std::vector<std::string> expectedLines = {
       "[Trace]" + Cp936("开始验证Auth帐号, time ") + strTime,
-      "[Trace]CAuthAccount::VerifyAuthSignature, dwBusinessID = 16909060,\t\t\tdwOperationType = 2, "
-      "dwSubOperatureType = 3,\t\t\tdwAppId = -1582119980, dwUin = 10001, dwToUin = 20002, "
-      "dwMoney = 500",
+      ("[Trace]CAuthAccount::VerifyAuthSignature, dwBusinessID = 16909060,\t\t\tdwOperationType = 2, "
+       "dwSubOperatureType = 3,\t\t\tdwAppId = -1582119980, dwUin = 10001, dwToUin = 20002, "
+       "dwMoney = 500"),
       "[Trace]TProtocalHandler::Connect Success ! time : " + strTime,
       "[Trace]" + Cp936("发送包! time : ") + strTime,
       "[Trace]" + Cp936("收到包! time : ") + strTime,

@@ -17,6 +17,7 @@
 //                      questions and in the refusal of the answers
 #include <stdio.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -196,14 +197,19 @@ int main(int argc, char** argv) {
   }
   if (play == Play::ControlTexts) PutControlsIntoTexts(accounts);
 
-  asio::io_context io;
-  asio::ip::tcp::acceptor acceptor(io, endpoint);
-  HostileServer::Say("listening " + FormatEndpoint(acceptor.local_endpoint()));
-  HostileServer server(play, accounts);
-  for (;;) {
-    asio::ip::tcp::socket socket(io);
-    std::error_code ec;
-    acceptor.accept(socket, ec);
-    if (!ec) Serve(socket, server);
+  try {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, endpoint);
+    HostileServer::Say("listening " + FormatEndpoint(acceptor.local_endpoint()));
+    HostileServer server(play, accounts);
+    for (;;) {
+      asio::ip::tcp::socket socket(io);
+      std::error_code ec;
+      acceptor.accept(socket, ec);
+      if (!ec) Serve(socket, server);
+    }
+  } catch (const std::exception& e) {  // an address that cannot be bound, out of memory
+    fprintf(stderr, "hostile-authserverd: %s\n", e.what());
+    return 1;
   }
 }
