@@ -28,12 +28,12 @@ void Require(bool bHolds) {
 // Walks a packet front to back; every read is checked against the bytes left.
 class Walker {
  public:
-  Walker(const unsigned char* p, int n) : p_(p), nLeft_(n) {}
+  Walker(const unsigned char* p, int n) : m_p(p), m_nLeft(n) {}
   const unsigned char* Take(int n) {
-    Require(n >= 0 && n <= nLeft_);
-    const unsigned char* p = p_;
-    p_ += n;
-    nLeft_ -= n;
+    Require(n >= 0 && n <= m_nLeft);
+    const unsigned char* p = m_p;
+    m_p += n;
+    m_nLeft -= n;
     return p;
   }
   unsigned U8() { return *Take(1); }
@@ -46,11 +46,11 @@ class Walker {
     const int n = int(U8());
     Require(memchr(Take(n), 0, n) == nullptr);
   }
-  int Left() const { return nLeft_; }
+  int Left() const { return m_nLeft; }
 
  private:
-  const unsigned char* p_;
-  int nLeft_;
+  const unsigned char* m_p;
+  int m_nLeft;
 };
 
 // The content of one item, K bytes, against the item of the block it was encoded from.
