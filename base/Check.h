@@ -6,5 +6,4 @@
 
 [[noreturn]] void MosriAssertFailed(const char* lpszFile, int nLine, const char* lpszCondition);
 
-#define MOSRI_ASSERT(cond) \
-  ((cond) ? static_cast<void>(0) : MosriAssertFailed(__FILE__, __LINE__, #cond))
+#define MOSRI_ASSERT(cond) ((cond) ? static_cast<void>(0) : MosriAssertFailed(__FILE__, __LINE__, #cond))
