@@ -4,6 +4,13 @@ if(MOSRI_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(MOSRI_SANITIZE_THREAD)
+  if(MOSRI_SANITIZE)
+    message(FATAL_ERROR "MOSRI_SANITIZE_THREAD and MOSRI_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # What the compiler writes of a file's path (debug information, __FILE__ in asserts) names it
 # relative to the source tree, "./framework/crypto/Cipher.cpp", or to the build folder, "build/...":
@@ -20,8 +27,12 @@ if(WIN32)
 endif()
 
 # Warnings are errors in the project's own code (third-party targets do not get these).
+# Under clang the lock annotations of base/ThreadAnnotations.h are checked too.
 function(mosri_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Wthread-safety -Werror=thread-safety)
+  endif()
 endfunction()
 
 # A library that other libraries and programs load by file name: same name on both targets
@@ -40,7 +51,7 @@ function(mosri_plugin_library target)
     target_link_options(${target} PRIVATE "-Wl,-soname,${file_name}.dll" "-Wl,-Bsymbolic")
     # Under the sanitizers their runtime lives in the executable, so a library has undefined
     # references by design; otherwise every reference must resolve at link time.
-    if(NOT MOSRI_SANITIZE)
+    if(NOT MOSRI_SANITIZE AND NOT MOSRI_SANITIZE_THREAD)
       target_link_options(${target} PRIVATE "-Wl,--no-undefined")
     endif()
   endif()

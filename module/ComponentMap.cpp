@@ -22,12 +22,19 @@ typedef std::map<uintptr_t, ComponentRecord> TComponentMap;
 
 // Created on first use and discarded by the process-detach step, so that the leak report
 // still finds it whatever order the platform runs static destructors in at exit.
-TComponentMap* g_pComponentMap;
+TComponentMap* g_pComponentMap GUARDED_BY(g_ModuleLockRole);
 std::atomic<int> g_nLiveComponents{0};
 
-TComponentMap& Map() {
+TComponentMap& Map() REQUIRES(g_ModuleLockRole) {
   if (!g_pComponentMap) g_pComponentMap = new TComponentMap;
   return *g_pComponentMap;
+}
+
+// At process detach, after the lock is gone: the thread of the entry routine is the only one.
+void DiscardMap() NO_THREAD_SAFETY_ANALYSIS {
+  delete g_pComponentMap;
+  g_pComponentMap = nullptr;
+  g_nLiveComponents = 0;
 }
 
 uintptr_t KeyOf(const IComponent* pComponent) { return reinterpret_cast<uintptr_t>(pComponent); }
@@ -95,7 +102,5 @@ void ModuleProcessDetach() {
   if (!ModuleLockExists()) return;
   ReportLeaks();
   ModuleLockDestroy();
-  delete g_pComponentMap;
-  g_pComponentMap = nullptr;
-  g_nLiveComponents = 0;
+  DiscardMap();
 }

@@ -10,8 +10,8 @@ struct CreatorEntry {
 };
 
 // Zero-initialised: filled by static initialisers of other files.
-CreatorEntry g_Creators[MOSRI_MAX_CREATORS];
-int g_nCreators;
+CreatorEntry g_Creators[MOSRI_MAX_CREATORS] GUARDED_BY(g_ModuleLockRole);
+int g_nCreators GUARDED_BY(g_ModuleLockRole);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // wrappers over the operations declared here.
 #pragma once
 
+#include "base/ThreadAnnotations.h"
 #include "mosri/Component.h"
 #include "platform/Win32.h"
 
@@ -11,15 +12,20 @@ typedef IComponent* (*ComponentCreator)();
 
 enum { MOSRI_PATH_CHARS = 260, MOSRI_MAX_CREATORS = 512 };
 
+// The module lock as the lock annotations name it (GUARDED_BY(g_ModuleLockRole)): no storage,
+// the lock itself is a CRITICAL_SECTION of ModuleState.cpp.
+struct CAPABILITY("mutex") TModuleLockRole {};
+extern TModuleLockRole g_ModuleLockRole;
+
 // The recursive module lock; created (and the dll-safe flag set to 1) on first enter.
-void ModuleLockEnter();
-void ModuleLockLeave();
+void ModuleLockEnter() ACQUIRE(g_ModuleLockRole);
+void ModuleLockLeave() RELEASE(g_ModuleLockRole);
 
 // Holds ModuleLock for a scope.
-class TModuleLockScope {
+class SCOPED_CAPABILITY TModuleLockScope {
  public:
-  TModuleLockScope() { ModuleLockEnter(); }
-  ~TModuleLockScope() { ModuleLockLeave(); }
+  TModuleLockScope() ACQUIRE(g_ModuleLockRole) { ModuleLockEnter(); }
+  ~TModuleLockScope() RELEASE() { ModuleLockLeave(); }
   TModuleLockScope(const TModuleLockScope&) = delete;
   TModuleLockScope& operator=(const TModuleLockScope&) = delete;
 };

@@ -14,9 +14,11 @@ int g_bModuleLockCreated;
 std::atomic<int> g_bDllSafe{0};
 std::atomic<HMODULE> g_hModule{nullptr};
 std::atomic<HMODULE> g_hFactory{nullptr};
-char g_szRegistryPath[MOSRI_PATH_CHARS];  // guarded by the lock
+char g_szRegistryPath[MOSRI_PATH_CHARS] GUARDED_BY(g_ModuleLockRole);
 
 }  // namespace
+
+TModuleLockRole g_ModuleLockRole;
 
 void ModuleLockCreate() {
   if (g_bModuleLockCreated) return;
@@ -33,12 +35,13 @@ void ModuleLockDestroy() {
 
 int ModuleLockExists() { return g_bModuleLockCreated; }
 
-void ModuleLockEnter() {
+// The analysis takes the role for the lock; these two are where they meet.
+void ModuleLockEnter() NO_THREAD_SAFETY_ANALYSIS {
   ModuleLockCreate();
   EnterCriticalSection(&g_ModuleLock);
 }
 
-void ModuleLockLeave() { LeaveCriticalSection(&g_ModuleLock); }
+void ModuleLockLeave() NO_THREAD_SAFETY_ANALYSIS { LeaveCriticalSection(&g_ModuleLock); }
 
 HMODULE GetModuleHandleOfModule() { return g_hModule; }
 void SetModuleHandleOfModule(HMODULE hModule) { g_hModule = hModule; }

@@ -1,5 +1,6 @@
 #include "runtime/ControlEscape.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "platform/Win32.h"
@@ -37,10 +38,8 @@ size_t EscapeControls(const char* pText, size_t nText, char* pOut, size_t nOutSi
     } else if (bUtf8 && c == 0xC2 && i + 1 < nText &&
                (static_cast<unsigned char>(pText[i + 1]) & 0xE0) == 0x80) {
       const unsigned char chSecond = static_cast<unsigned char>(pText[i + 1]);
-      memcpy(szPiece, "\\u00", 4);
-      szPiece[4] = kHex[chSecond >> 4];
-      szPiece[5] = kHex[chSecond & 0x0F];
-      nPiece = 6;
+      nPiece = static_cast<size_t>(
+          snprintf(szPiece, sizeof szPiece, "\\u00%c%c", kHex[chSecond >> 4], kHex[chSecond & 0x0F]));
       nUsed = 2;
     }
     if (nOut + nPiece > nOutSize - 1) break;

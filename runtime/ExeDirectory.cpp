@@ -13,7 +13,7 @@ std::once_flag g_ExeDirectoryOnce;
 
 void FillExeDirectory() {
   char szFileName[MOSRI_INI_PATH_CHARS] = {0};
-  GetModuleFileNameA(NULL, szFileName, sizeof szFileName);
+  GetModuleFileNameA(nullptr, szFileName, sizeof szFileName);
   szFileName[sizeof szFileName - 1] = '\0';  // a cut name may come back without a terminator
   char* pSeparator = strrchr(szFileName, '\\');
   if (pSeparator) *pSeparator = '\0';

@@ -27,17 +27,17 @@ struct tm LocalTimeNow() { return MosriLocalTime(time(nullptr)); }
 // Holds the factory's lock, when it handed one out, for a scope.
 class TLogLockScope {
  public:
-  explicit TLogLockScope(CRITICAL_SECTION* pLock) : pLock_(pLock) {
-    if (pLock_) EnterCriticalSection(pLock_);
+  explicit TLogLockScope(CRITICAL_SECTION* pLock) : m_pLock(pLock) {
+    if (m_pLock) EnterCriticalSection(m_pLock);
   }
   ~TLogLockScope() {
-    if (pLock_) LeaveCriticalSection(pLock_);
+    if (m_pLock) LeaveCriticalSection(m_pLock);
   }
   TLogLockScope(const TLogLockScope&) = delete;
   TLogLockScope& operator=(const TLogLockScope&) = delete;
 
  private:
-  CRITICAL_SECTION* pLock_;
+  CRITICAL_SECTION* m_pLock;
 };
 
 }  // namespace

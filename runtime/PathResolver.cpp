@@ -4,9 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <mutex>
-
 #include "base/BoundedString.h"
+#include "base/Mutex.h"
 #include "runtime/IniChain.h"
 #include "runtime/MosriPtr.h"
 
@@ -15,10 +14,10 @@ namespace {
 const char kRootPathKey[] = "mosri_rootpath";
 const char kRootPathValue[] = "mosri_rootpath_data";
 
-char g_szRootPath[MOSRI_INI_PATH_CHARS];
 // Two threads may ask first at once: the fill is serialised, and readers only ever see a
 // complete path (the cache is written once when it holds a non-empty path).
-std::mutex g_RootPathMutex;
+Mutex g_RootPathMutex;
+char g_szRootPath[MOSRI_INI_PATH_CHARS] GUARDED_BY(g_RootPathMutex);
 
 // The store's value, or the executable's directory when the store cannot give one.
 void ReadRootPath(char* szOut, int nOutSize) {
@@ -42,7 +41,7 @@ void ReadRootPath(char* szOut, int nOutSize) {
 }  // namespace
 
 const char* GetRootPath() {
-  std::lock_guard<std::mutex> lock(g_RootPathMutex);
+  MutexLock lock(g_RootPathMutex);
   if (!g_szRootPath[0]) {
     char szRead[MOSRI_INI_PATH_CHARS] = {0};
     ReadRootPath(szRead, sizeof szRead);

@@ -11,10 +11,10 @@ class AnswerText {
   // cannot be converted or is over 255 bytes in UTF-8.
   int Convert(const char* pField, int nFieldSize);
   // The text of the last successful Convert.
-  const char* Utf8() const { return szUtf8_; }
+  const char* Utf8() const { return m_szUtf8; }
   // Convert, then write the count and the bytes; the count, or -1 when refused.
   int Write(PacketWriter& w, const char* pField, int nFieldSize);
 
  private:
-  char szUtf8_[1024] = {};
+  char m_szUtf8[1024] = {};
 };

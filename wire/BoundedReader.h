@@ -9,14 +9,14 @@
 class BoundedReader {
  public:
   BoundedReader(const unsigned char* pData, int nLength)
-      : p_(pData), nLeft_(pData && nLength > 0 ? nLength : 0) {}
+      : m_p(pData), m_nLeft(pData && nLength > 0 ? nLength : 0) {}
 
   // The next n bytes, in place (valid as long as the block), and moves past them.
   bool View(int n, const unsigned char*& pBytes) {
-    if (n < 0 || n > nLeft_) return false;
-    pBytes = p_;
-    p_ += n;
-    nLeft_ -= n;
+    if (n < 0 || n > m_nLeft) return false;
+    pBytes = m_p;
+    m_p += n;
+    m_nLeft -= n;
     return true;
   }
   bool Skip(int n) {
@@ -44,10 +44,10 @@ class BoundedReader {
   }
 
   // Everything left, in place.
-  const unsigned char* Rest() const { return p_; }
-  int Left() const { return nLeft_; }
+  const unsigned char* Rest() const { return m_p; }
+  int Left() const { return m_nLeft; }
 
  private:
-  const unsigned char* p_;
-  int nLeft_;
+  const unsigned char* m_p;
+  int m_nLeft;
 };

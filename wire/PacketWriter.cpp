@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-unsigned char* PacketWriter::Append(int n) { return buffer_.PointerAt(buffer_.Reserve(n)); }
+unsigned char* PacketWriter::Append(int n) { return m_buffer.PointerAt(m_buffer.Reserve(n)); }
 
 void PacketWriter::U8(uint8_t v) { *Append(1) = v; }
 
@@ -31,19 +31,19 @@ void PacketWriter::Zeros(int n) {
 }
 
 PacketWriter::LengthField PacketWriter::ReserveLength(int nWidth) {
-  const int nPosition = buffer_.Reserve(nWidth);
-  return LengthField{nPosition, nWidth, nPosition + nWidth, buffer_.PointerAt(nPosition)};
+  const int nPosition = m_buffer.Reserve(nWidth);
+  return LengthField{nPosition, nWidth, nPosition + nWidth, m_buffer.PointerAt(nPosition)};
 }
 
 PacketWriter::LengthField PacketWriter::ReserveTotalLength(int nWidth) {
-  const int nPosition = buffer_.Reserve(nWidth);
-  return LengthField{nPosition, nWidth, nPosition, buffer_.PointerAt(nPosition)};
+  const int nPosition = m_buffer.Reserve(nWidth);
+  return LengthField{nPosition, nWidth, nPosition, m_buffer.PointerAt(nPosition)};
 }
 
 int PacketWriter::Patch(const LengthField& field) {
-  const int nCount = buffer_.Length() - field.nCountFrom;
+  const int nCount = m_buffer.Length() - field.nCountFrom;
   if (nCount < 0 || nCount >= (1 << (8 * field.nWidth)) || !field.pField ||
-      field.nPosition + field.nWidth > buffer_.Length()) {
+      field.nPosition + field.nWidth > m_buffer.Length()) {
     Fail();
     return -1;
   }

@@ -22,7 +22,7 @@ class PacketWriter {
     unsigned char* pField;
   };
 
-  explicit PacketWriter(PacketBuffer& buffer) : buffer_(buffer) {}
+  explicit PacketWriter(PacketBuffer& buffer) : m_buffer(buffer) {}
 
   void U8(uint8_t v);
   void U16(uint16_t v);
@@ -38,14 +38,14 @@ class PacketWriter {
   // Writes the count; returns it, or -1 (and the writer fails) when it does not fit.
   int Patch(const LengthField& field);
 
-  bool Ok() const { return !bFailed_; }
-  int Position() const { return buffer_.Length(); }
-  PacketBuffer& Buffer() { return buffer_; }
+  bool Ok() const { return !m_bFailed; }
+  int Position() const { return m_buffer.Length(); }
+  PacketBuffer& Buffer() { return m_buffer; }
 
  private:
   unsigned char* Append(int n);
-  void Fail() { bFailed_ = true; }
+  void Fail() { m_bFailed = true; }
 
-  PacketBuffer& buffer_;
-  bool bFailed_ = false;
+  PacketBuffer& m_buffer;
+  bool m_bFailed = false;
 };

@@ -12,11 +12,11 @@
 class RecordReader {
  public:
   RecordReader(const void* pRecord, size_t nSize)
-      : p_(static_cast<const unsigned char*>(pRecord)), n_(pRecord ? nSize : 0) {}
+      : m_p(static_cast<const unsigned char*>(pRecord)), m_nSize(pRecord ? nSize : 0) {}
 
   // The nSize bytes at nOffset, in place; null when they are not all inside the span.
   const unsigned char* Bytes(size_t nOffset, size_t nSize) const {
-    return nOffset <= n_ && nSize <= n_ - nOffset ? p_ + nOffset : nullptr;
+    return nOffset <= m_nSize && nSize <= m_nSize - nOffset ? m_p + nOffset : nullptr;
   }
   const char* Text(size_t nOffset, size_t nSize) const {
     return reinterpret_cast<const char*>(Bytes(nOffset, nSize));
@@ -32,6 +32,6 @@ class RecordReader {
   RecordReader Part(size_t nOffset, size_t nSize) const { return RecordReader(Bytes(nOffset, nSize), nSize); }
 
  private:
-  const unsigned char* p_;
-  size_t n_;
+  const unsigned char* m_p;
+  size_t m_nSize;
 };

@@ -9,7 +9,7 @@
 
 class RequestFrame {
  public:
-  explicit RequestFrame(PacketWriter& writer) : w_(writer) {}
+  explicit RequestFrame(PacketWriter& writer) : m_writer(writer) {}
 
   // Writes the header and the 24-byte body head from the request head the reader covers; the
   // command's fields follow. False when the signature is longer than its field or than one
@@ -21,10 +21,10 @@ class RequestFrame {
   bool Finish();
 
  private:
-  PacketWriter& w_;
+  PacketWriter& m_writer;
   // The record's key text, terminated here: a field filled to its end without a terminator
   // is used as its 512 characters, never read past.
-  char szKeyText_[REQ_KEY_TEXT_CHARS + 1] = {};
-  PacketWriter::LengthField total_{};
-  int nBodyStart_ = 0;
+  char m_szKeyText[REQ_KEY_TEXT_CHARS + 1] = {};
+  PacketWriter::LengthField m_total{};
+  int m_nBodyStart = 0;
 };

@@ -15,19 +15,19 @@ class ScratchBlock {
   // kUnfilled only for a caller that writes what it reads.
   enum Fill { kZeroed, kUnfilled };
 
-  ScratchBlock(int n, Fill fill) : p_(n > kStackUnits ? new T[n] : aStack_) {
-    if (p_ != aStack_) heap_.reset(p_);
-    if (fill == kZeroed && n > 0) memset(p_, 0, sizeof(T) * n);
+  ScratchBlock(int n, Fill fill) : m_p(n > kStackUnits ? new T[n] : m_aStack) {
+    if (m_p != m_aStack) m_pHeap.reset(m_p);
+    if (fill == kZeroed && n > 0) memset(m_p, 0, sizeof(T) * n);
   }
   ScratchBlock(const ScratchBlock&) = delete;
   ScratchBlock& operator=(const ScratchBlock&) = delete;
 
-  T* Data() { return p_; }
+  T* Data() { return m_p; }
 
  private:
-  T aStack_[kStackUnits];
-  T* p_;
-  std::unique_ptr<T[]> heap_;
+  T m_aStack[kStackUnits];
+  T* m_p;
+  std::unique_ptr<T[]> m_pHeap;
 };
 
 // A packet body, zero-filled: a request 310 or reply 309 with five items of short texts is a few

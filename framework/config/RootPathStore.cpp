@@ -41,7 +41,7 @@ int CRootPathStore::OpenKey(DWORD dwRoot, const char* lpszName, int, DWORD, DWOR
                              m_pRegistry->Path().c_str());
     return 0;
   }
-  m_openSections.push_back(lpszName);
+  m_openSections.emplace_back(lpszName);
   *pKey = static_cast<DWORD>(m_openSections.size());
   return 1;
 }

@@ -24,7 +24,7 @@ bool CCipher::CheckInput(const unsigned char* pIn, int nLen, const char* lpszKey
 }
 
 void CCipher::Shutdown() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   ForgetOpened();
   ForgetKey();
 }
@@ -76,8 +76,10 @@ bool CCipher::OpenReply(const unsigned char* pIn, int nLen, const char* lpszKeyT
   if (m_bOpened && m_openedInput.Equals(pIn, n)) return true;
   ForgetOpened();
   if (n < MOSRI_CIPHER_OVERHEAD) return false;
+  // The opens run within this call, with m_mutex held: the analysis does not follow a lambda.
+  SecretBytes* pOpened = &m_opened;
   const bool bOpened = TheFramework().nonces.UseFirst(m_keyId, [&](const uint8_t* pNonce) {
-    return pContext->Open(pIn, n, pNonce, GCM_NONCE_BYTES, m_opened);
+    return pContext->Open(pIn, n, pNonce, GCM_NONCE_BYTES, *pOpened);
   });
   if (!bOpened) return false;
   m_openedInput.Assign(pIn, n);
@@ -89,7 +91,7 @@ int CCipher::GetOutputSize(const unsigned char* pIn, int nLen, const char* lpszK
   if (!CheckInput(pIn, nLen, lpszKeyText, "GetOutputSize")) return 0;
   if (Seals()) return nLen <= INT_MAX - MOSRI_CIPHER_OVERHEAD ? nLen + MOSRI_CIPHER_OVERHEAD : 0;
   // The size of a reply is known only once it has opened.
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   if (!OpenReply(pIn, nLen, lpszKeyText)) {
     TheFramework().log.Error(GetComponentID(),
                              "GetOutputSize: a reply of %d bytes opens for no request of its key text.", nLen);
@@ -101,7 +103,7 @@ int CCipher::GetOutputSize(const unsigned char* pIn, int nLen, const char* lpszK
 int CCipher::Transform(const unsigned char* pIn, int nLen, unsigned char* pOut, int nOutCap,
                        const char* lpszKeyText) {
   if (!CheckInput(pIn, nLen, lpszKeyText, "Transform")) return 0;
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   if (Seals()) {
     if (nLen > INT_MAX - MOSRI_CIPHER_OVERHEAD || !pOut || nOutCap < nLen + MOSRI_CIPHER_OVERHEAD) {
       TheFramework().log.Error(GetComponentID(), "Transform: %d bytes do not fit into %d.",

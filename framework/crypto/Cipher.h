@@ -18,8 +18,7 @@
 // Transform wipes it when it has copied it out.
 #pragma once
 
-#include <mutex>
-
+#include "base/Mutex.h"
 #include "framework/crypto/AesGcm.h"
 #include "framework/crypto/NonceTable.h"
 #include "framework/crypto/SecretBytes.h"
@@ -44,21 +43,22 @@ class CCipher : public TServiceComponent<ICipher> {
   // The context for this key text: the kept one when the text is the same, else a new one
   // with the text's key id (which also forgets the opened reply). Null when the key cannot be
   // made.
-  GcmContext* ContextFor(const char* lpszKeyText);
+  GcmContext* ContextFor(const char* lpszKeyText) REQUIRES(m_mutex);
   // Seals a request and files its nonce; false when either fails.
-  bool SealRequest(const unsigned char* pIn, int nLen, unsigned char* pOut, const char* lpszKeyText);
+  bool SealRequest(const unsigned char* pIn, int nLen, unsigned char* pOut, const char* lpszKeyText)
+      REQUIRES(m_mutex);
   // Opens a reply into m_opened, or finds it there; false when it opens for no filed nonce.
-  bool OpenReply(const unsigned char* pIn, int nLen, const char* lpszKeyText);
-  void ForgetOpened();
-  void ForgetKey();
+  bool OpenReply(const unsigned char* pIn, int nLen, const char* lpszKeyText) REQUIRES(m_mutex);
+  void ForgetOpened() REQUIRES(m_mutex);
+  void ForgetKey() REQUIRES(m_mutex);
 
-  std::mutex m_mutex;  // a caller may share one cipher between threads
-  SecretBytes m_keyText;
-  uint8_t m_keyId[NonceTable::KEY_ID_BYTES] = {};
-  GcmContext m_context;
-  SecretBytes m_openedInput;  // the sealed bytes m_opened came from
-  SecretBytes m_opened;
-  bool m_bOpened = false;
+  Mutex m_mutex;  // a caller may share one cipher between threads
+  SecretBytes m_keyText GUARDED_BY(m_mutex);
+  uint8_t m_keyId[NonceTable::KEY_ID_BYTES] GUARDED_BY(m_mutex) = {};
+  GcmContext m_context GUARDED_BY(m_mutex);
+  SecretBytes m_openedInput GUARDED_BY(m_mutex);  // the sealed bytes m_opened came from
+  SecretBytes m_opened GUARDED_BY(m_mutex);
+  bool m_bOpened GUARDED_BY(m_mutex) = false;
 };
 
 }  // namespace mosfact

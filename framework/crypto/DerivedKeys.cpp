@@ -1,10 +1,10 @@
 #include "framework/crypto/DerivedKeys.h"
 
-#include <assert.h>
 #include <string.h>
 
 #include <algorithm>
 
+#include "base/Check.h"
 #include "framework/crypto/AesGcm.h"
 
 namespace mosfact {
@@ -35,8 +35,8 @@ DerivedKeys::DerivedKeys(IMemorySource& memory)
       m_index(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), TWipingAllocator<IndexSlot>(memory)) {}
 
 DerivedKeys::~DerivedKeys() {
-  assert(std::none_of(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return entry.nLeases > 0; }) &&
-         "no lease outlives its table");
+  // No lease outlives its table.
+  MOSRI_ASSERT(std::none_of(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return entry.nLeases > 0; }));
 }
 
 bool DerivedKeys::Derive(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey) {
@@ -57,7 +57,7 @@ bool DerivedKeys::Look(const char* lpszKeyText, const char* lpszLabel, uint8_t* 
   const size_t nLabel = strlen(lpszLabel), nKeyText = strlen(lpszKeyText);
   const uint64_t nHash = HashOf(lpszLabel, nLabel, lpszKeyText, nKeyText);
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     Entries::iterator it = Find(nHash, lpszLabel, nLabel, lpszKeyText, nKeyText);
     if (it != m_entries.end()) {
       m_entries.splice(m_entries.end(), m_entries, it);  // the most recently used goes last
@@ -68,9 +68,9 @@ bool DerivedKeys::Look(const char* lpszKeyText, const char* lpszLabel, uint8_t* 
   }
   // Derived outside the table's lock: another thread may file the same key meanwhile (so look
   // again).
-  std::lock_guard<std::mutex> deriving(m_hmacMutex);
+  MutexLock deriving(m_hmacMutex);
   if (!DeriveKey(m_hmac, lpszKeyText, lpszLabel, pKey)) return false;
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   Entries::iterator it = Find(nHash, lpszLabel, nLabel, lpszKeyText, nKeyText);
   if (it == m_entries.end()) it = Keep(nHash, lpszLabel, nLabel, lpszKeyText, nKeyText, pKey);
   if (it == m_entries.end()) {
@@ -82,7 +82,7 @@ bool DerivedKeys::Look(const char* lpszKeyText, const char* lpszLabel, uint8_t* 
 }
 
 size_t DerivedKeys::Size() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   return m_entries.size();
 }
 
@@ -143,7 +143,6 @@ GcmKey DerivedKeys::DropOldest() {
   return spare;
 }
 
-// Under the lock.
 void DerivedKeys::Lend(Entries::iterator it, Lease& lease) {
   ++it->nLeases;
   lease.m_pKeys = this;
@@ -152,8 +151,8 @@ void DerivedKeys::Lend(Entries::iterator it, Lease& lease) {
 }
 
 void DerivedKeys::GiveBack(Entries::iterator it, GcmKey& key) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  assert(it->nLeases > 0);
+  MutexLock lock(m_mutex);
+  MOSRI_ASSERT(it->nLeases > 0);
   --it->nLeases;
   if (!it->gcm.Ready()) it->gcm = std::move(key);
 }

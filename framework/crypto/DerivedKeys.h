@@ -16,9 +16,9 @@
 #include <stdint.h>
 
 #include <list>
-#include <mutex>
 #include <unordered_map>
 
+#include "base/Mutex.h"
 #include "framework/crypto/Crypto.h"
 #include "framework/crypto/SecretBytes.h"
 #include "framework/crypto/WipingAllocator.h"
@@ -67,25 +67,25 @@ class DerivedKeys {
   // Derive, and with pLease the entry is lent to it (the entry's key object, if idle, moves in).
   bool Look(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey, Lease* pLease);
   Entries::iterator Find(uint64_t nHash, const char* lpszLabel, size_t nLabel,
-                         const char* lpszKeyText, size_t nKeyText);
+                         const char* lpszKeyText, size_t nKeyText) REQUIRES(m_mutex);
   // The new entry, or end() when there is no memory for it.
   Entries::iterator Keep(uint64_t nHash, const char* lpszLabel, size_t nLabel, const char* lpszKeyText,
-                         size_t nKeyText, const uint8_t* pKey);
+                         size_t nKeyText, const uint8_t* pKey) REQUIRES(m_mutex);
   // Drops the least recently used entry that no lease holds; answers its key object (none when
   // every entry is held).
-  GcmKey DropOldest();
-  void Lend(Entries::iterator it, Lease& lease);
+  GcmKey DropOldest() REQUIRES(m_mutex);
+  void Lend(Entries::iterator it, Lease& lease) REQUIRES(m_mutex);
   void GiveBack(Entries::iterator it, GcmKey& key);
 
-  mutable std::mutex m_mutex;
-  Entries m_entries;
-  Index m_index;
+  mutable Mutex m_mutex;
+  Entries m_entries GUARDED_BY(m_mutex);
+  Index m_index GUARDED_BY(m_mutex);
   // The table's derivations, one at a time (taken before m_mutex), on one HMAC key object keyed
   // anew for each: with libgcrypt opening one costs 2.3 us, the derivation 0.5 us. It holds what
   // it made of the key text derived last, which the table holds itself (that entry is the newest,
   // and an entry goes only when a newer one comes, derived on this object first).
-  std::mutex m_hmacMutex;
-  HmacKey m_hmac;
+  Mutex m_hmacMutex;
+  HmacKey m_hmac GUARDED_BY(m_hmacMutex);
 };
 
 // A GCM key borrowed from an entry of a DerivedKeys, until End (another Borrow, the destructor)

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "base/Check.h"
+
 namespace mosfact {
 
 size_t NonceTable::KeyIdHash::operator()(const KeyId& id) const {
@@ -17,7 +19,7 @@ NonceTable::NonceTable(TTickSource pfnNow, IMemorySource& memory)
       m_groups(0, KeyIdHash(), KeyIdEqual(), TWipingAllocator<GroupSlot>(memory)) {}
 
 bool NonceTable::Record(const uint8_t* pKeyId, const uint8_t* pNonce) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   const DWORD dwNow = m_pfnNow();
   DropExpired(dwNow);
   try {
@@ -38,6 +40,7 @@ bool NonceTable::Record(const uint8_t* pKeyId, const uint8_t* pNonce) {
       if (group.nCount == 0) m_groups.erase(found);
       throw;
     }
+    MOSRI_ASSERT(group.nCount < PER_KEY);
     group.entries[group.nCount++] = std::prev(m_entries.end());
     return true;
   } catch (const std::bad_alloc&) {
@@ -46,7 +49,7 @@ bool NonceTable::Record(const uint8_t* pKeyId, const uint8_t* pNonce) {
 }
 
 bool NonceTable::UseFirst(const uint8_t* pKeyId, const TOpens& opens) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   DropExpired(m_pfnNow());
   const LookupKey key(pKeyId);
   Groups::iterator found = m_groups.find(key.id);
@@ -68,7 +71,7 @@ bool NonceTable::UseFirst(const uint8_t* pKeyId, const TOpens& opens) {
 }
 
 size_t NonceTable::Size() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   return m_entries.size();
 }
 
@@ -81,8 +84,12 @@ void NonceTable::DropExpired(DWORD dwNow) {
 void NonceTable::Drop(Entries::iterator it) {
   GroupSlot* pSlot = it->pGroup;
   Group& group = pSlot->second;
+  // An entry is always in its key's group.
   int k = 0;
-  while (group.entries[k] != it) ++k;
+  while (group.entries[k] != it) {
+    ++k;
+    MOSRI_ASSERT(k < group.nCount);
+  }
   for (; k + 1 < group.nCount; ++k) group.entries[k] = group.entries[k + 1];
   group.entries[--group.nCount] = Entries::iterator();
   m_entries.erase(it);

@@ -15,9 +15,9 @@
 #include <string.h>
 
 #include <list>
-#include <mutex>
 #include <unordered_map>
 
+#include "base/Mutex.h"
 #include "framework/crypto/Crypto.h"
 #include "framework/crypto/WipingAllocator.h"
 #include "mosri/Win32Types.h"
@@ -88,13 +88,13 @@ class NonceTable {
     GroupSlot* pGroup;  // elements of an unordered_map stay where they are
   };
 
-  void DropExpired(DWORD dwNow);
-  void Drop(Entries::iterator it);
+  void DropExpired(DWORD dwNow) REQUIRES(m_mutex);
+  void Drop(Entries::iterator it) REQUIRES(m_mutex);
 
   TTickSource m_pfnNow;
-  mutable std::mutex m_mutex;
-  Entries m_entries;
-  Groups m_groups;
+  mutable Mutex m_mutex;
+  Entries m_entries GUARDED_BY(m_mutex);
+  Groups m_groups GUARDED_BY(m_mutex);
 };
 
 }  // namespace mosfact

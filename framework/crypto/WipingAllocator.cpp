@@ -1,5 +1,7 @@
 #include "framework/crypto/WipingAllocator.h"
 
+#include "base/NoDestructor.h"
+
 namespace mosfact {
 namespace {
 
@@ -13,8 +15,8 @@ class CHeapMemory : public IMemorySource {
 
 IMemorySource& HeapMemory() {
   // Never destroyed: containers that use it may outlive the statics of this library.
-  static CHeapMemory* pHeap = new CHeapMemory();
-  return *pHeap;
+  static NoDestructor<CHeapMemory> s_heap;
+  return *s_heap;
 }
 
 }  // namespace mosfact

@@ -30,20 +30,22 @@ template <class T>
 class TWipingAllocator {
  public:
   typedef T value_type;
+  // A T is a pointer where a hash table allocates its buckets: its size is the one meant.
+  static constexpr size_t kBytes = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
 
   explicit TWipingAllocator(IMemorySource& source) : m_pSource(&source) {}
   template <class U>
   TWipingAllocator(const TWipingAllocator<U>& other) : m_pSource(&other.Source()) {}
 
   T* allocate(size_t n) {
-    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    void* p = m_pSource->Take(n * sizeof(T));
+    if (n > static_cast<size_t>(-1) / kBytes) throw std::bad_alloc();
+    void* p = m_pSource->Take(n * kBytes);
     if (!p) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t n) {
-    Wipe(p, n * sizeof(T));
-    m_pSource->Give(p, n * sizeof(T));
+    Wipe(p, n * kBytes);
+    m_pSource->Give(p, n * kBytes);
   }
 
   IMemorySource& Source() const { return *m_pSource; }

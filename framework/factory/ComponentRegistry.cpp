@@ -16,7 +16,7 @@ std::shared_ptr<const RegistrySnapshot> ComponentRegistry::Snapshot(const char* 
   unsigned long nGeneration = 0;
   std::string strStart;  // only filled for a check
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     const char* lpszKey = lpszStart && lpszStart[0] ? lpszStart : m_strDefault.c_str();
     nGeneration = m_nGeneration;
     auto it = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) { return kept.strStart == lpszKey; });
@@ -38,19 +38,19 @@ std::shared_ptr<const RegistrySnapshot> ComponentRegistry::Snapshot(const char* 
     return pKept;
   }
   std::shared_ptr<const RegistrySnapshot> pRead = RegistrySnapshot::Read(strStart);
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   auto it = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) { return kept.strStart == strStart; });
   if (it != m_kept.end()) {
     it->pSnapshot = pRead;
   } else {
-    m_kept.insert(m_kept.begin(), Kept{strStart, pRead, dwNow, nGeneration});
+    m_kept.insert(m_kept.begin(), Kept{std::move(strStart), pRead, dwNow, nGeneration});
     if (m_kept.size() > MAX_SNAPSHOTS) m_kept.pop_back();
   }
   return pRead;
 }
 
 void ComponentRegistry::SetDefault(const char* lpszPath) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   ++m_nGeneration;
   const bool bFits = lpszPath != nullptr && strlen(lpszPath) < MOSRI_INI_PATH_CHARS;
   try {

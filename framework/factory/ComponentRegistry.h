@@ -16,10 +16,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "framework/factory/RegistrySnapshot.h"
 #include "mosri/Win32Types.h"
 
@@ -62,10 +62,10 @@ class ComponentRegistry {
   };
 
   TTickSource m_pfnNow;
-  std::mutex m_mutex;  // guards what follows
-  std::string m_strDefault;
-  unsigned long m_nGeneration = 0;  // counts the SetDefault calls
-  std::vector<Kept> m_kept;         // the most recently looked at first
+  Mutex m_mutex;
+  std::string m_strDefault GUARDED_BY(m_mutex);
+  unsigned long m_nGeneration GUARDED_BY(m_mutex) = 0;  // counts the SetDefault calls
+  std::vector<Kept> m_kept GUARDED_BY(m_mutex);         // the most recently looked at first
 };
 
 }  // namespace mosfact

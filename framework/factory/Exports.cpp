@@ -17,7 +17,7 @@ MOSRI_EXPORT IComponent* CreateComponent(int nComponentId, unsigned int nCreator
   (void)nCreatorId;
   if (nComponentId != MOSRI_ID_FACTORY) return nullptr;
   try {
-    return mosfact::TheFramework().pFactory;
+    return &mosfact::TheFramework().factory;
   } catch (...) {
     return nullptr;  // out of memory while making the framework
   }

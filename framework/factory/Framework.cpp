@@ -1,6 +1,6 @@
 #include "framework/factory/Framework.h"
 
-#include "framework/factory/Factory.h"
+#include "base/NoDestructor.h"
 #include "framework/factory/ServiceComponent.h"
 
 namespace mosfact {
@@ -8,13 +8,8 @@ namespace mosfact {
 DWORD SystemTicks() { return GetTickCount(); }
 
 Framework& TheFramework() {
-  // Deliberately never destroyed (see Framework.h); C++ guarantees a thread-safe first fill.
-  static Framework* pFramework = [] {
-    Framework* p = new Framework();
-    p->pFactory = new CFactory();
-    return p;
-  }();
-  return *pFramework;
+  static NoDestructor<Framework> s_framework;  // see Framework.h
+  return *s_framework;
 }
 
 HMODULE OwnModule() {

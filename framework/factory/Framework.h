@@ -9,14 +9,13 @@
 #include "framework/crypto/DerivedKeys.h"
 #include "framework/net/EventPump.h"
 #include "framework/factory/ComponentRegistry.h"
+#include "framework/factory/Factory.h"
 #include "framework/factory/LibraryTable.h"
 #include "framework/log/LogFacility.h"
 #include "framework/crypto/NonceTable.h"
 #include "platform/Win32.h"
 
 namespace mosfact {
-
-class CFactory;
 
 // GetTickCount, as a function of the C calling convention.
 DWORD SystemTicks();
@@ -28,7 +27,7 @@ struct Framework {
   LibraryTable libraries;
   NonceTable nonces{&SystemTicks};  // of the requests the ciphers sealed
   DerivedKeys keys;                 // of the key texts the ciphers were given
-  CFactory* pFactory;
+  CFactory factory;
 };
 
 Framework& TheFramework();

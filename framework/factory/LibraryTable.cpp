@@ -10,24 +10,24 @@ namespace mosfact {
 HMODULE LibraryTable::Load(const char* lpszPath) {
   HMODULE hModule = LoadLibraryA(lpszPath);
   if (!hModule) return nullptr;
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   if (!m_loaded.insert(hModule).second) FreeLibrary(hModule);  // keep a single reference
   m_marked.erase(hModule);  // about to get a new component: not unloadable now
   return hModule;
 }
 
 void LibraryTable::Track(IComponent* pComponent, HMODULE hOwner) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   m_components[pComponent] = hOwner;
 }
 
 bool LibraryTable::Untrack(IComponent* pComponent) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   return m_components.erase(pComponent) > 0;
 }
 
 bool LibraryTable::MarkForUnload(HMODULE hModule) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   if (!m_loaded.count(hModule)) return false;
   m_marked.insert(hModule);
   return true;
@@ -36,7 +36,7 @@ bool LibraryTable::MarkForUnload(HMODULE hModule) {
 void LibraryTable::UnloadMarked() {
   std::vector<HMODULE> candidates;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     candidates.assign(m_marked.begin(), m_marked.end());
     m_marked.clear();
   }
@@ -45,7 +45,7 @@ void LibraryTable::UnloadMarked() {
         reinterpret_cast<void*>(GetProcAddress(hModule, "MosriDllCanUnloadNow")));
     if (!pfnCanUnload || pfnCanUnload() != 1) continue;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      MutexLock lock(m_mutex);
       m_loaded.erase(hModule);
       for (auto it = m_components.begin(); it != m_components.end();) {
         it = it->second == hModule ? m_components.erase(it) : std::next(it);
@@ -58,14 +58,14 @@ void LibraryTable::UnloadMarked() {
 }
 
 bool LibraryTable::Idle() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   return m_components.empty() && m_loaded.empty();
 }
 
 void LibraryTable::ReleaseAutoFreeBuiltIns() {
   std::vector<IComponent*> builtIns;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     for (const auto& entry : m_components) {
       if (entry.second == nullptr) builtIns.push_back(entry.first);
     }
@@ -74,7 +74,7 @@ void LibraryTable::ReleaseAutoFreeBuiltIns() {
   // meanwhile by its owner is skipped.
   for (IComponent* pComponent : builtIns) {
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
+      MutexLock lock(m_mutex);
       if (!m_components.count(pComponent)) continue;
     }
     if (pComponent->GetAutoFree()) pComponent->Release(0);

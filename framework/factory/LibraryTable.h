@@ -5,10 +5,10 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 
+#include "base/Mutex.h"
 #include "mosri/Component.h"
 #include "platform/Win32.h"
 
@@ -33,10 +33,10 @@ class LibraryTable {
   void ReleaseAutoFreeBuiltIns();
 
  private:
-  std::mutex m_mutex;
-  std::set<HMODULE> m_loaded;
-  std::set<HMODULE> m_marked;
-  std::map<IComponent*, HMODULE> m_components;
+  Mutex m_mutex;
+  std::set<HMODULE> m_loaded GUARDED_BY(m_mutex);
+  std::set<HMODULE> m_marked GUARDED_BY(m_mutex);
+  std::map<IComponent*, HMODULE> m_components GUARDED_BY(m_mutex);
 };
 
 }  // namespace mosfact

@@ -53,7 +53,7 @@ LogFacility::LogFacility(ComponentRegistry& registry) : m_registry(registry) {
 
 void LogFacility::UseRegistry(const char* lpszStart) {
   if (!lpszStart) lpszStart = "";
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   if (m_strStart == lpszStart) return;
   m_strStart = lpszStart;
   m_pSettings.reset();  // the framework's own next line follows the new registry too
@@ -124,7 +124,7 @@ LogFacility::Levels LogFacility::LevelsOf(int nComponentId) {
 
 int LogFacility::Register(int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags,
                           LogTarget** ppTarget) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  MutexLock lock(m_mutex);
   TakeSettings(m_registry.Snapshot(m_strStart.c_str(), CHAIN_FAILURE_WHEN_CHANGED));
   const Levels levels = LevelsOf(nComponentId);
   if (pDebugFlags) *pDebugFlags = levels.dwDebug;
@@ -151,7 +151,7 @@ void LogFacility::WriteLine(int nComponentId, DWORD dwLevel, const char* lpszLev
                             const char* lpszFormat, va_list args) {
   Levels levels;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    MutexLock lock(m_mutex);
     levels = LevelsOf(nComponentId);
   }
   const bool bDebug = (levels.dwDebug & dwLevel) != 0;

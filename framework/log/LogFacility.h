@@ -20,9 +20,9 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "base/Mutex.h"
 #include "framework/factory/ComponentRegistry.h"
 #include "framework/log/LogPath.h"
 #include "mosri/Factory.h"
@@ -61,20 +61,21 @@ class LogFacility {
     DWORD dwDebug;
     DWORD dwFile;
   };
-  Levels LevelsOf(int nComponentId);  // under m_mutex
-  // Takes the settings of the snapshot, unless they are those in force already; under m_mutex.
-  void TakeSettings(std::shared_ptr<const RegistrySnapshot> pRegistry);
+  Levels LevelsOf(int nComponentId) REQUIRES(m_mutex);
+  // Takes the settings of the snapshot, unless they are those in force already.
+  void TakeSettings(std::shared_ptr<const RegistrySnapshot> pRegistry) REQUIRES(m_mutex);
   void OpenFile(const LogPath& path, unsigned long long nSizeLimit, const RegistrySnapshot& registry);
   void WriteLine(int nComponentId, DWORD dwLevel, const char* lpszLevel, const char* lpszFormat,
                  va_list args);
   void WriteFileLine(const char* lpszLine);
 
   ComponentRegistry& m_registry;
-  std::mutex m_mutex;  // guards the settings below
-  std::string m_strStart;  // empty: the default registry
-  std::shared_ptr<const RegistrySnapshot> m_pSettings;  // where the levels below come from
-  Levels m_default{MOSRI_LOG_ERROR, 0};
-  std::map<int, Levels> m_perComponent;
+  Mutex m_mutex;
+  std::string m_strStart GUARDED_BY(m_mutex);  // empty: the default registry
+  // Where the levels below come from.
+  std::shared_ptr<const RegistrySnapshot> m_pSettings GUARDED_BY(m_mutex);
+  Levels m_default GUARDED_BY(m_mutex){MOSRI_LOG_ERROR, 0};
+  std::map<int, Levels> m_perComponent GUARDED_BY(m_mutex);
 
   CRITICAL_SECTION m_fileLock;  // handed out in the LogTarget, held around every file write
   LogTarget m_target;

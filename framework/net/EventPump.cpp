@@ -37,7 +37,7 @@ int EventPump::Run(int nTimeoutMs) {
     Clock::time_point next;
     {
       // Read and noted together: a deadline another thread sets from now on ends the wait.
-      std::lock_guard<std::mutex> lock(m_dueLock);
+      MutexLock lock(m_dueLock);
       next = m_due.empty() ? Clock::time_point::max() : m_due.begin()->first;
       if (next > now && now < deadline) m_waitUntil = std::min(deadline, next);
     }
@@ -48,7 +48,7 @@ int EventPump::Run(int nTimeoutMs) {
     if (now >= deadline) break;
     const size_t nRan = m_context.run_one_until(std::min(deadline, next));
     {
-      std::lock_guard<std::mutex> lock(m_dueLock);
+      MutexLock lock(m_dueLock);
       m_waitUntil = Clock::time_point::max();
     }
     if (nRan == 0) continue;
@@ -70,7 +70,7 @@ bool EventPump::RunDueDeadlines() {
   for (;;) {
     std::function<void()> fn;
     {
-      std::lock_guard<std::mutex> lock(m_dueLock);
+      MutexLock lock(m_dueLock);
       if (m_due.empty() || m_due.begin()->first > now) return bRan;
       auto due = m_due.begin();
       fn = std::move(due->second.fn);
@@ -89,7 +89,7 @@ void EventPump::SetDeadline(Deadline& deadline, std::chrono::milliseconds after,
   const auto at = Clock::now() + after;
   bool bWake = false;
   {
-    std::lock_guard<std::mutex> lock(m_dueLock);
+    MutexLock lock(m_dueLock);
     deadline.m_due = m_due.emplace(at, Due{&deadline, std::move(fn)});
     deadline.m_bSet = true;
     // The runner itself looks again after the handler that set it.
@@ -101,7 +101,7 @@ void EventPump::SetDeadline(Deadline& deadline, std::chrono::milliseconds after,
 void EventPump::Deadline::Drop() {
   if (!m_pPump) return;  // never set
   std::function<void()> fn;  // what it holds goes after the lock is let go
-  std::lock_guard<std::mutex> lock(m_pPump->m_dueLock);
+  MutexLock lock(m_pPump->m_dueLock);
   if (!m_bSet) return;
   fn = std::move(m_due->second.fn);
   m_pPump->m_due.erase(m_due);

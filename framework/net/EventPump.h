@@ -15,10 +15,10 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/Mutex.h"
 #include "framework/net/PumpClock.h"
 
 namespace mosfact {
@@ -52,7 +52,9 @@ class EventPump {
    private:
     friend class EventPump;
     EventPump* m_pPump = nullptr;  // set by SetDeadline, on the owner's thread
-    bool m_bSet = false;           // its function waits to run (under the pump's m_dueLock)
+    // Its function waits to run; both under the pump's m_dueLock, which the analysis cannot
+    // name from here (Drop and the pump's functions take it).
+    bool m_bSet = false;
     DueList::iterator m_due;
   };
 
@@ -88,9 +90,10 @@ class EventPump {
   int m_nDepth = 0;
   std::atomic<std::thread::id> m_runner{};  // the thread inside Run, if any
   std::vector<asio::ip::tcp::socket> m_handedOver;  // by handlers; for the runner only
-  std::mutex m_dueLock;  // guards m_due, m_waitUntil and the deadlines' own fields
-  DueList m_due;
-  Clock::time_point m_waitUntil = Clock::time_point::max();  // of the wait in progress; max: none
+  Mutex m_dueLock;  // also guards the deadlines' own fields
+  DueList m_due GUARDED_BY(m_dueLock);
+  // Of the wait in progress; max: none.
+  Clock::time_point m_waitUntil GUARDED_BY(m_dueLock) = Clock::time_point::max();
 };
 
 }  // namespace mosfact

@@ -1,5 +1,7 @@
 #include "framework/net/PacketFramer.h"
 
+#include "base/Check.h"
+
 namespace mosfact {
 
 PacketFramer::PacketFramer(int nLengthBytes, uint32_t nMaxPacket)
@@ -19,6 +21,7 @@ void PacketFramer::Feed(const uint8_t* pData, size_t n) {
 }
 
 PacketFramer::Result PacketFramer::Next(const uint8_t** ppPacket, size_t* pnPacket) {
+  MOSRI_ASSERT(m_nConsumed <= m_buffer.size());  // what was handed out lies within the buffer
   const size_t nAvailable = m_buffer.size() - m_nConsumed;
   const size_t nPrefix = static_cast<size_t>(m_nLengthBytes);
   if (nAvailable < nPrefix) return NEED_MORE;

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "base/NoDestructor.h"
 #include "testfactory/TestFactoryLibrary.h"
 #include "wire/ReplyParser.h"
 
@@ -54,9 +55,9 @@ class CheckingSink : public IAuthReplySink {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   // Loaded once and kept: the cipher pointers find it among the loaded libraries.
-  static mosri_test::TestFactoryLibrary* pFactory = new mosri_test::TestFactoryLibrary();
-  Require(pFactory->Control() != nullptr);
-  (*pFactory)->Reset();  // keeps the journal from growing
+  static NoDestructor<mosri_test::TestFactoryLibrary> s_factory;
+  Require(s_factory->Control() != nullptr);
+  (*s_factory)->Reset();  // keeps the journal from growing
   if (nSize > 0x20000) return 0;
 
   CheckingSink sink;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/NoDestructor.h"
 #include "testfactory/TestFactoryLibrary.h"
 #include "wire/RequestEncoder.h"
 
@@ -27,12 +28,12 @@ void Require(bool bHolds) {
 // Walks a packet front to back; every read is checked against the bytes left.
 class Walker {
  public:
-  Walker(const unsigned char* p, int n) : p_(p), nLeft_(n) {}
+  Walker(const unsigned char* p, int n) : m_p(p), m_nLeft(n) {}
   const unsigned char* Take(int n) {
-    Require(n >= 0 && n <= nLeft_);
-    const unsigned char* p = p_;
-    p_ += n;
-    nLeft_ -= n;
+    Require(n >= 0 && n <= m_nLeft);
+    const unsigned char* p = m_p;
+    m_p += n;
+    m_nLeft -= n;
     return p;
   }
   unsigned U8() { return *Take(1); }
@@ -45,11 +46,11 @@ class Walker {
     const int n = int(U8());
     Require(memchr(Take(n), 0, n) == nullptr);
   }
-  int Left() const { return nLeft_; }
+  int Left() const { return m_nLeft; }
 
  private:
-  const unsigned char* p_;
-  int nLeft_;
+  const unsigned char* m_p;
+  int m_nLeft;
 };
 
 // The content of one item, K bytes, against the item of the block it was encoded from.
@@ -111,9 +112,9 @@ void CheckPacket(const unsigned char* pPacket, int nLength, const AnswerRequest&
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-  static mosri_test::TestFactoryLibrary* pFactory = new mosri_test::TestFactoryLibrary();
-  Require(pFactory->Control() != nullptr);
-  (*pFactory)->Reset();  // keeps the journal from growing
+  static NoDestructor<mosri_test::TestFactoryLibrary> s_factory;
+  Require(s_factory->Control() != nullptr);
+  (*s_factory)->Reset();  // keeps the journal from growing
 
   auto record = std::make_unique<AnswerRequest>();
   RequestHead& head = record->Head;

@@ -37,7 +37,7 @@ std::once_flag g_filled[3];
 __attribute__((destructor(101))) void FreeCodePages() {
   for (const CodePage*& pPage : g_pPages) {
     delete pPage;
-    pPage = NULL;
+    pPage = nullptr;
   }
 }
 
@@ -58,7 +58,7 @@ const CodePage* FindCodePage(UINT nCodePage) {
     case 936: nIndex = 0; break;
     case 1252: nIndex = 1; break;
     case CP_UTF8: nIndex = 2; break;
-    default: return NULL;
+    default: return nullptr;
   }
   std::call_once(g_filled[nIndex], [nIndex] { g_pPages[nIndex] = MakeCodePage(nIndex); });
   return g_pPages[nIndex];
@@ -74,11 +74,11 @@ namespace {
 // the ANSI code page always converts.
 UINT AnsiCodePageOfEnvironment() {
   const char* lpszAcp = getenv("MOSRI_ACP");
-  if (lpszAcp == NULL || *lpszAcp == '\0') return mosri_posix::kDefaultAnsiCodePage;
-  char* pEnd = NULL;
+  if (lpszAcp == nullptr || *lpszAcp == '\0') return mosri_posix::kDefaultAnsiCodePage;
+  char* pEnd = nullptr;
   unsigned long nCodePage = strtoul(lpszAcp, &pEnd, 10);
   if (*pEnd != '\0' || nCodePage == CP_ACP || nCodePage > 0xFFFF ||
-      mosri_posix::FindCodePage((UINT)nCodePage) == NULL) {
+      mosri_posix::FindCodePage((UINT)nCodePage) == nullptr) {
     return mosri_posix::kDefaultAnsiCodePage;
   }
   return (UINT)nCodePage;
@@ -96,7 +96,7 @@ extern "C" UINT GetACP(void) {
 extern "C" int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* lpSrc, int nSrc,
                                    WCHAR* lpDst, int nDst) {
   const CodePage* pPage = mosri_posix::FindCodePage(nCodePage);
-  if (pPage == NULL || lpSrc == NULL || nSrc == 0 || nDst < 0 || (lpDst == NULL && nDst != 0)) {
+  if (pPage == nullptr || lpSrc == nullptr || nSrc == 0 || nDst < 0 || (lpDst == nullptr && nDst != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -135,7 +135,7 @@ extern "C" int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const WCHAR* l
                                    char* lpDst, int nDst, const char* lpDefaultChar,
                                    BOOL* pUsedDefault) {
   const CodePage* pPage = mosri_posix::FindCodePage(nCodePage);
-  if (pPage == NULL || lpSrc == NULL || nSrc == 0 || nDst < 0 || (lpDst == NULL && nDst != 0)) {
+  if (pPage == nullptr || lpSrc == nullptr || nSrc == 0 || nDst < 0 || (lpDst == nullptr && nDst != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -147,7 +147,7 @@ extern "C" int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const WCHAR* l
   // its trail byte.
   uint8_t defaultChar[2] = {'?', 0};
   size_t nDefault = 1;
-  if (!pPage->IsUnicode() && lpDefaultChar != NULL && lpDefaultChar[0] != '\0') {
+  if (!pPage->IsUnicode() && lpDefaultChar != nullptr && lpDefaultChar[0] != '\0') {
     mosri_posix::DecodedChar ch = pPage->Decode((const uint8_t*)lpDefaultChar, strlen(lpDefaultChar));
     nDefault = ch.nBytes;
     memcpy(defaultChar, lpDefaultChar, nDefault);
@@ -183,7 +183,7 @@ extern "C" int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const WCHAR* l
     nLeft -= ch.nUnits;
   }
   // UTF-8 has no default character: the flag is left alone there, as Wine does.
-  if (pUsedDefault != NULL && !pPage->IsUnicode()) *pUsedDefault = bUsedDefault ? TRUE : FALSE;
+  if (pUsedDefault != nullptr && !pPage->IsUnicode()) *pUsedDefault = bUsedDefault ? TRUE : FALSE;
   if (nCount > 0x7FFFFFFF) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;

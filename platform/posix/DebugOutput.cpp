@@ -11,7 +11,7 @@
 
 extern "C" void OutputDebugStringA(const char* lpszText) {
   const char* lpszLog = getenv("MOSRI_DEBUG_LOG");
-  if (lpszText == NULL || lpszLog == NULL || *lpszLog == '\0') return;
+  if (lpszText == nullptr || lpszLog == nullptr || *lpszLog == '\0') return;
   size_t nLength = strlen(lpszText);
   if (strcmp(lpszLog, "-") == 0) {
     ssize_t nIgnored = write(STDERR_FILENO, lpszText, nLength);

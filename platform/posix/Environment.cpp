@@ -15,8 +15,8 @@ namespace {
 // Windows compares names. False when none is set.
 bool FindVariable(const std::string& strName, std::string* pValue) {
   if (strName.empty() || strName.find('=') != std::string::npos) return false;
-  const char* lpszFound = NULL;
-  for (char** ppEntry = environ; ppEntry != NULL && *ppEntry != NULL; ++ppEntry) {
+  const char* lpszFound = nullptr;
+  for (char** ppEntry = environ; ppEntry != nullptr && *ppEntry != nullptr; ++ppEntry) {
     const char* lpszEntry = *ppEntry;
     if (strncasecmp(lpszEntry, strName.c_str(), strName.size()) != 0 || lpszEntry[strName.size()] != '=')
       continue;
@@ -24,9 +24,9 @@ bool FindVariable(const std::string& strName, std::string* pValue) {
       lpszFound = lpszEntry;
       break;
     }
-    if (lpszFound == NULL) lpszFound = lpszEntry;
+    if (lpszFound == nullptr) lpszFound = lpszEntry;
   }
-  if (lpszFound == NULL) return false;
+  if (lpszFound == nullptr) return false;
   *pValue = lpszFound + strName.size() + 1;
   return true;
 }
@@ -58,7 +58,7 @@ std::u16string Expanded(const std::u16string& strSrc) {
 }  // namespace
 
 extern "C" DWORD ExpandEnvironmentStringsW(const WCHAR* lpSrc, WCHAR* lpDst, DWORD nSize) {
-  if (lpSrc == NULL || (lpDst == NULL && nSize != 0)) {
+  if (lpSrc == nullptr || (lpDst == nullptr && nSize != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

@@ -9,7 +9,7 @@ namespace {
 
 // The range of a call: its start from the OVERLAPPED, its length from the two halves.
 bool RangeOf(DWORD nBytesLow, DWORD nBytesHigh, const OVERLAPPED* pOverlapped, struct flock* pLock) {
-  if (pOverlapped == NULL) return false;
+  if (pOverlapped == nullptr) return false;
   const uint64_t nStart = ((uint64_t)pOverlapped->OffsetHigh << 32) | pOverlapped->Offset;
   const uint64_t nLength = ((uint64_t)nBytesHigh << 32) | nBytesLow;
   if (nLength == 0 || nStart > (uint64_t)INT64_MAX || nLength > (uint64_t)INT64_MAX - nStart) return false;

@@ -16,7 +16,7 @@ namespace {
 int DescriptorOf(HANDLE hFile) { return (int)(intptr_t)hFile; }
 
 bool IsFileHandle(HANDLE hFile) {
-  return hFile != NULL && hFile != INVALID_HANDLE_VALUE && fcntl(DescriptorOf(hFile), F_GETFD) != -1;
+  return hFile != nullptr && hFile != INVALID_HANDLE_VALUE && fcntl(DescriptorOf(hFile), F_GETFD) != -1;
 }
 
 int AccessFlags(DWORD dwAccess) {
@@ -69,8 +69,8 @@ extern "C" HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShar
   (void)pSecurity;
   (void)dwFlags;
   (void)hTemplate;
-  if (lpszPath == NULL || *lpszPath == '\0') {
-    SetLastError(lpszPath == NULL ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
+  if (lpszPath == nullptr || *lpszPath == '\0') {
+    SetLastError(lpszPath == nullptr ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   bool bExisted = false;
@@ -101,8 +101,8 @@ extern "C" HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShar
 
 extern "C" BOOL CreateDirectoryA(const char* lpszPath, void* pSecurity) {
   (void)pSecurity;
-  if (lpszPath == NULL || *lpszPath == '\0') {
-    SetLastError(lpszPath == NULL ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
+  if (lpszPath == nullptr || *lpszPath == '\0') {
+    SetLastError(lpszPath == nullptr ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
   if (mkdir(mosri_posix::PosixPath(lpszPath).c_str(), 0777) == 0) return TRUE;
@@ -135,7 +135,7 @@ extern "C" DWORD SetFilePointer(HANDLE hFile, LONG lDistance, LONG* pDistanceHig
   // Without a high part the distance is a signed 32-bit value; with one, the two halves
   // make a signed 64-bit value.
   int64_t nDistance = (int32_t)lDistance;
-  if (pDistanceHigh != NULL) {
+  if (pDistanceHigh != nullptr) {
     nDistance = (int64_t)(((uint64_t)(uint32_t)*pDistanceHigh << 32) | (uint32_t)lDistance);
   }
   off_t nPosition = lseek(DescriptorOf(hFile), (off_t)nDistance, kWhence[dwMethod]);
@@ -143,7 +143,7 @@ extern "C" DWORD SetFilePointer(HANDLE hFile, LONG lDistance, LONG* pDistanceHig
     SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : mosri_posix::Win32ErrorOfErrno(errno));
     return INVALID_SET_FILE_POINTER;
   }
-  if (pDistanceHigh != NULL) *pDistanceHigh = (LONG)(int32_t)((uint64_t)nPosition >> 32);
+  if (pDistanceHigh != nullptr) *pDistanceHigh = (LONG)(int32_t)((uint64_t)nPosition >> 32);
   DWORD dwLow = (DWORD)((uint64_t)nPosition & 0xFFFFFFFFu);
   if (dwLow == INVALID_SET_FILE_POINTER) SetLastError(ERROR_SUCCESS);  // tells it from failure
   return dwLow;
@@ -152,9 +152,9 @@ extern "C" DWORD SetFilePointer(HANDLE hFile, LONG lDistance, LONG* pDistanceHig
 extern "C" BOOL WriteFile(HANDLE hFile, const void* pData, DWORD nBytes, DWORD* pWritten,
                           void* pOverlapped) {
   (void)pOverlapped;
-  if (pWritten != NULL) *pWritten = 0;
-  if (!IsFileHandle(hFile) || (pData == NULL && nBytes != 0)) {
-    SetLastError(pData == NULL && nBytes != 0 ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+  if (pWritten != nullptr) *pWritten = 0;
+  if (!IsFileHandle(hFile) || (pData == nullptr && nBytes != 0)) {
+    SetLastError(pData == nullptr && nBytes != 0 ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return FALSE;
   }
   const char* pNext = (const char*)pData;
@@ -169,13 +169,13 @@ extern "C" BOOL WriteFile(HANDLE hFile, const void* pData, DWORD nBytes, DWORD* 
     }
     pNext += nDone;
     nLeft -= (DWORD)nDone;
-    if (pWritten != NULL) *pWritten = nBytes - nLeft;
+    if (pWritten != nullptr) *pWritten = nBytes - nLeft;
   }
   return TRUE;
 }
 
 extern "C" int _access(const char* lpszPath, int nMode) {
-  if (lpszPath == NULL) {
+  if (lpszPath == nullptr) {
     errno = EINVAL;
     return -1;
   }
@@ -186,7 +186,7 @@ extern "C" int _access(const char* lpszPath, int nMode) {
 }
 
 extern "C" BOOL MoveFileExA(const char* lpszExisting, const char* lpszNew, DWORD dwFlags) {
-  if (lpszExisting == NULL || lpszNew == NULL || (dwFlags & ~(DWORD)MOVEFILE_REPLACE_EXISTING) != 0) {
+  if (lpszExisting == nullptr || lpszNew == nullptr || (dwFlags & ~(DWORD)MOVEFILE_REPLACE_EXISTING) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -212,7 +212,7 @@ FILETIME FileTimeOf(const struct timespec& time) {
 
 extern "C" BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* pInfo) {
   struct stat st;
-  if (pInfo == NULL) {
+  if (pInfo == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -236,7 +236,7 @@ extern "C" BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMAT
 extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
   MOSRI_FILE_STAMP stamp{};
   struct stat st;
-  if (lpszPath != NULL && stat(mosri_posix::PosixPathBuffer(lpszPath).c_str(), &st) == 0) {
+  if (lpszPath != nullptr && stat(mosri_posix::PosixPathBuffer(lpszPath).c_str(), &st) == 0) {
     stamp.nWriteTime = (unsigned long long)st.st_mtim.tv_sec * 1000000000ull + (unsigned long long)st.st_mtim.tv_nsec;
     stamp.nSize = (unsigned long long)st.st_size;
     // The change time also moves on a rewrite within one tick of the coarse file clock.
@@ -249,8 +249,8 @@ extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
 
 extern "C" const char* MosriNotAFile(const char* lpszPath) {
   struct stat st;
-  if (lpszPath == NULL || stat(mosri_posix::PosixPathBuffer(lpszPath).c_str(), &st) != 0 || S_ISREG(st.st_mode))
-    return NULL;
+  if (lpszPath == nullptr || stat(mosri_posix::PosixPathBuffer(lpszPath).c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    return nullptr;
   if (S_ISDIR(st.st_mode)) return "a folder";
   if (S_ISFIFO(st.st_mode)) return "a FIFO";
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";

@@ -64,17 +64,17 @@ const IniFile::Section* IniFile::FindSection(const std::u16string& strSection, b
   for (const Section& section : m_sections) {
     if (SameName(section.strName, strName)) return &section;
   }
-  return NULL;
+  return nullptr;
 }
 
 const IniFile::Key* IniFile::Find(const std::u16string& strSection, const std::u16string& strKey) const {
   const Section* pSection = FindSection(strSection, true);
-  if (pSection == NULL) return NULL;
+  if (pSection == nullptr) return nullptr;
   std::u16string strName = Trimmed(strKey, 0, strKey.size());
   for (const Key& key : pSection->keys) {
     if (SameName(key.strName, strName)) return &key;
   }
-  return NULL;
+  return nullptr;
 }
 
 std::u16string IniFile::Unquoted(const std::u16string& strValue) {

@@ -22,25 +22,25 @@ namespace {
 // means the main program.
 HMODULE LoadedHandle(const char* lpszName) {
   void* hModule = dlopen(lpszName, RTLD_NOLOAD | RTLD_LAZY);
-  if (hModule != NULL) dlclose(hModule);
+  if (hModule != nullptr) dlclose(hModule);
   return hModule;
 }
 
 // The program's handle never changes: asked once.
 HMODULE MainProgram() {
-  static const HMODULE s_hMain = LoadedHandle(NULL);
+  static const HMODULE s_hMain = LoadedHandle(nullptr);
   return s_hMain;
 }
 
 // The link map of a handle of this process, or NULL when it is none (never dereferences an
 // unknown pointer: the maps of the process are walked and compared).
 struct link_map* LinkMapOf(HMODULE hModule) {
-  struct link_map* pFirst = NULL;
-  if (dlinfo(MainProgram(), RTLD_DI_LINKMAP, &pFirst) != 0) return NULL;
-  for (struct link_map* p = pFirst; p != NULL; p = p->l_next) {
+  struct link_map* pFirst = nullptr;
+  if (dlinfo(MainProgram(), RTLD_DI_LINKMAP, &pFirst) != 0) return nullptr;
+  for (struct link_map* p = pFirst; p != nullptr; p = p->l_next) {
     if ((void*)p == hModule) return p;
   }
-  return NULL;
+  return nullptr;
 }
 
 std::string ExecutablePath() {
@@ -75,20 +75,20 @@ bool IsBareName(const std::string& strName) { return strName.find('/') == std::s
 // regard to case; the main program is not among them. (A path names one file: dlopen finds
 // it exactly.)
 struct link_map* FindLoadedByFileName(const std::string& strName) {
-  struct link_map* pFirst = NULL;
-  if (!IsBareName(strName) || dlinfo(MainProgram(), RTLD_DI_LINKMAP, &pFirst) != 0) return NULL;
-  for (struct link_map* p = pFirst->l_next; p != NULL; p = p->l_next) {
-    if (p->l_name == NULL || p->l_name[0] == '\0') continue;
+  struct link_map* pFirst = nullptr;
+  if (!IsBareName(strName) || dlinfo(MainProgram(), RTLD_DI_LINKMAP, &pFirst) != 0) return nullptr;
+  for (struct link_map* p = pFirst->l_next; p != nullptr; p = p->l_next) {
+    if (p->l_name == nullptr || p->l_name[0] == '\0') continue;
     const char* lpszSlash = strrchr(p->l_name, '/');
-    if (strcasecmp(lpszSlash != NULL ? lpszSlash + 1 : p->l_name, strName.c_str()) == 0) return p;
+    if (strcasecmp(lpszSlash != nullptr ? lpszSlash + 1 : p->l_name, strName.c_str()) == 0) return p;
   }
-  return NULL;
+  return nullptr;
 }
 
 std::string LibraryPath(struct link_map* pMap) {
-  if (pMap->l_name == NULL || pMap->l_name[0] == '\0') return std::string();
-  char* lpszReal = realpath(pMap->l_name, NULL);
-  if (lpszReal == NULL) return std::string(pMap->l_name);
+  if (pMap->l_name == nullptr || pMap->l_name[0] == '\0') return std::string();
+  char* lpszReal = realpath(pMap->l_name, nullptr);
+  if (lpszReal == nullptr) return std::string(pMap->l_name);
   std::string strPath(lpszReal);
   free(lpszReal);
   return strPath;
@@ -97,18 +97,18 @@ std::string LibraryPath(struct link_map* pMap) {
 }  // namespace
 
 extern "C" HMODULE GetModuleHandleA(const char* lpszName) {
-  if (lpszName == NULL) return MainProgram();
+  if (lpszName == nullptr) return MainProgram();
   std::string strName = LibraryFileName(lpszName);
   HMODULE hModule = LoadedHandle(strName.c_str());
-  if (hModule == NULL) hModule = FindLoadedByFileName(strName);
-  if (hModule == NULL) SetLastError(ERROR_MOD_NOT_FOUND);
+  if (hModule == nullptr) hModule = FindLoadedByFileName(strName);
+  if (hModule == nullptr) SetLastError(ERROR_MOD_NOT_FOUND);
   return hModule;
 }
 
 extern "C" HMODULE LoadLibraryA(const char* lpszPath) {
-  if (lpszPath == NULL || *lpszPath == '\0') {
+  if (lpszPath == nullptr || *lpszPath == '\0') {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return NULL;
+    return nullptr;
   }
   std::string strName = LibraryFileName(lpszPath);
   std::string strOpened = strName;
@@ -120,17 +120,17 @@ extern "C" HMODULE LoadLibraryA(const char* lpszPath) {
   }
   // Windows refuses at once what is not a file: a folder as access denied, a FIFO or a device
   // as no program image (dlopen would wait for ever on a FIFO).
-  if (const char* lpszKind = IsBareName(strOpened) ? NULL : MosriNotAFile(strOpened.c_str())) {
+  if (const char* lpszKind = IsBareName(strOpened) ? nullptr : MosriNotAFile(strOpened.c_str())) {
     SetLastError(strcmp(lpszKind, "a folder") == 0 ? ERROR_ACCESS_DENIED : ERROR_BAD_EXE_FORMAT);
-    return NULL;
+    return nullptr;
   }
   HMODULE hModule = dlopen(strOpened.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (hModule == NULL) SetLastError(ERROR_MOD_NOT_FOUND);
+  if (hModule == nullptr) SetLastError(ERROR_MOD_NOT_FOUND);
   return hModule;
 }
 
 extern "C" BOOL FreeLibrary(HMODULE hModule) {
-  if (hModule == NULL || LinkMapOf(hModule) == NULL || dlclose(hModule) != 0) {
+  if (hModule == nullptr || LinkMapOf(hModule) == nullptr || dlclose(hModule) != 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -138,12 +138,12 @@ extern "C" BOOL FreeLibrary(HMODULE hModule) {
 }
 
 extern "C" FARPROC GetProcAddress(HMODULE hModule, const char* lpszName) {
-  if (hModule == NULL || lpszName == NULL || LinkMapOf(hModule) == NULL) {
+  if (hModule == nullptr || lpszName == nullptr || LinkMapOf(hModule) == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return NULL;
+    return nullptr;
   }
   void* pSymbol = dlsym(hModule, lpszName);
-  if (pSymbol == NULL) SetLastError(ERROR_PROC_NOT_FOUND);
+  if (pSymbol == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
   return pSymbol;
 }
 
@@ -151,7 +151,7 @@ extern "C" FARPROC GetProcAddress(HMODULE hModule, const char* lpszName) {
 // ERROR_INSUFFICIENT_BUFFER, as Windows since Vista does.
 extern "C" DWORD GetModuleFileNameA(HMODULE hModule, char* lpszFileName, DWORD nSize) {
   std::string strPath;
-  if (hModule == NULL || hModule == MainProgram()) {
+  if (hModule == nullptr || hModule == MainProgram()) {
     strPath = ExecutablePath();
   } else if (struct link_map* pMap = LinkMapOf(hModule)) {
     strPath = LibraryPath(pMap);
@@ -163,7 +163,7 @@ extern "C" DWORD GetModuleFileNameA(HMODULE hModule, char* lpszFileName, DWORD n
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  if (lpszFileName == NULL || nSize == 0) {
+  if (lpszFileName == nullptr || nSize == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
@@ -197,8 +197,8 @@ extern "C" unsigned long long MosriLoaderGeneration(void) {
 
 extern "C" HMODULE MosriModuleOfAddress(const void* pAddress) {
   Dl_info info;
-  struct link_map* pMap = NULL;
-  if (dladdr1(pAddress, &info, (void**)&pMap, RTLD_DL_LINKMAP) == 0 || pMap == NULL) return NULL;
-  if (pMap->l_name == NULL || pMap->l_name[0] == '\0') return MainProgram();
+  struct link_map* pMap = nullptr;
+  if (dladdr1(pAddress, &info, (void**)&pMap, RTLD_DL_LINKMAP) == 0 || pMap == nullptr) return nullptr;
+  if (pMap->l_name == nullptr || pMap->l_name[0] == '\0') return MainProgram();
   return LoadedHandle(pMap->l_name);
 }

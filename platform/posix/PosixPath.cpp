@@ -21,7 +21,7 @@ std::string Recoded(const std::string& strText, UINT nFrom, UINT nTo) {
   if (IsAscii(strText.data(), strText.size())) return strText;
   const CodePage* pFrom = FindCodePage(nFrom);
   const CodePage* pTo = FindCodePage(nTo);
-  if (pFrom == NULL || pTo == NULL || pFrom == pTo) return strText;
+  if (pFrom == nullptr || pTo == nullptr || pFrom == pTo) return strText;
   return EncodeText(*pTo, DecodeText(*pFrom, strText.data(), strText.size()));
 }
 

@@ -114,7 +114,7 @@ DWORD CopySectionNames(const CodePage& ansi, const std::vector<std::string>& nam
 }
 
 std::u16string DefaultOf(const char* lpszDefault, const CodePage& ansi) {
-  std::string strDefault(lpszDefault != NULL ? lpszDefault : "");
+  std::string strDefault(lpszDefault != nullptr ? lpszDefault : "");
   while (!strDefault.empty() && strDefault.back() == ' ') strDefault.pop_back();
   return DecodeText(ansi, strDefault.data(), strDefault.size());
 }
@@ -130,25 +130,25 @@ extern "C" DWORD GetPrivateProfileStringA(const char* lpszSection, const char* l
                                           const char* lpszDefault, char* lpszOut, DWORD nSize,
                                           const char* lpszFile) {
   using namespace mosri_posix;
-  if (lpszOut == NULL || nSize == 0) return 0;
+  if (lpszOut == nullptr || nSize == 0) return 0;
   const CodePage& ansi = *FindCodePage(CP_ACP);
   std::u16string strDefault = DefaultOf(lpszDefault, ansi);
   std::string strContent;
-  if (lpszFile == NULL || !ReadWholeFile(lpszFile, &strContent)) {
+  if (lpszFile == nullptr || !ReadWholeFile(lpszFile, &strContent)) {
     // Without a file the default goes out as given (its quotes too), as on Windows.
     SetLastError(ERROR_FILE_NOT_FOUND);
     return CopyCut(ansi, EncodeText(ansi, strDefault), lpszOut, nSize);
   }
   IniFile ini(FileText(strContent, ansi));
   std::vector<std::string> names;
-  if (lpszSection == NULL) {
+  if (lpszSection == nullptr) {
     for (const IniFile::Section& section : ini.Sections()) {
       if (!section.strName.empty()) names.push_back(EncodeText(ansi, section.strName));
     }
     return CopySectionNames(ansi, names, lpszOut, nSize);
   }
   std::u16string strSection = ArgumentText(lpszSection, ansi);
-  if (lpszKey == NULL) {
+  if (lpszKey == nullptr) {
     if (const IniFile::Section* pSection = ini.FindSection(strSection, false)) {
       for (const IniFile::Key& key : pSection->keys) {
         if (key.bHasValue) names.push_back(EncodeText(ansi, key.strName));  // no bare names
@@ -157,7 +157,7 @@ extern "C" DWORD GetPrivateProfileStringA(const char* lpszSection, const char* l
     if (!names.empty() && nSize > 2) return CopyKeyNames(ansi, names, lpszOut, nSize);
   } else {
     const IniFile::Key* pKey = ini.Find(strSection, ArgumentText(lpszKey, ansi));
-    if (pKey != NULL && pKey->bHasValue) {
+    if (pKey != nullptr && pKey->bHasValue) {
       return CopyCut(ansi, EncodeText(ansi, IniFile::Unquoted(pKey->strValue)), lpszOut, nSize);
     }
   }

@@ -120,7 +120,7 @@ void Exchange::Finish(Pending& p, const StoreResult& result) const {
 
 Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
   // Told on this stack, before Ask returns.
-  struct AtOnce : DecisionSink {
+  struct AtOnce final : DecisionSink {
     const Exchange& exchange;
     Pending& p;
     AtOnce(const Exchange& exchange, Pending& p) : exchange(exchange), p(p) {}

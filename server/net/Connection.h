@@ -53,7 +53,7 @@ struct ConnectionContext {
 
 // While the store decides, the store holds the connection (as the sink of its decision); a
 // decision that comes after the connection has closed changes nothing.
-class Connection : public std::enable_shared_from_this<Connection>, public DecisionSink {
+class Connection final : public std::enable_shared_from_this<Connection>, public DecisionSink {
  public:
   enum class Phase { Idle, Reading, Busy, Sending };
 

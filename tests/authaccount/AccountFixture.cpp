@@ -68,8 +68,8 @@ ITestFactoryControl* AuthAccountTest::Factory() {
   return library.Control();
 }
 
-AuthAccountTest::AuthAccountTest() : Signature(16) {
-  for (size_t i = 0; i < Signature.size(); ++i) Signature[i] = static_cast<unsigned char>(0xA0 + i);
+AuthAccountTest::AuthAccountTest() : m_signature(16) {
+  for (size_t i = 0; i < m_signature.size(); ++i) m_signature[i] = static_cast<unsigned char>(0xA0 + i);
   s_dwNow = 100000;
   m_pfnPreviousClock = SetTickSource(&ControlledClock);
   ITestFactoryControl* pFactory = Factory();
@@ -87,25 +87,25 @@ AuthAccountTest::AuthAccountTest() : Signature(16) {
   }
   IComponent* pComponent = pfnCreate();
   SetLiveComponent(pComponent, MOSRI_ID_AUTH_ACCOUNT, 0);
-  Account = static_cast<IAuthAccount*>(pComponent);
-  Account->Advise(static_cast<IAuthAccountEvents*>(&Sink), 0);
+  m_pAccount = static_cast<IAuthAccount*>(pComponent);
+  m_pAccount->Advise(static_cast<IAuthAccountEvents*>(&m_sink), 0);
   pFactory->ClearCalls();
-  Debug.Clear();
+  m_debug.Clear();
 }
 
 AuthAccountTest::~AuthAccountTest() {
-  if (Account) ReleaseAccount();
+  if (m_pAccount) ReleaseAccount();
   SetTickSource(m_pfnPreviousClock);
 }
 
 void AuthAccountTest::MakeReady() {
-  Account->SetBusinessCode(kBusinessCode);
-  ASSERT_EQ(1u, Account->Initialize(nullptr));
-  ASSERT_EQ(1u, SetLogin(Signature));
+  m_pAccount->SetBusinessCode(kBusinessCode);
+  ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));
+  ASSERT_EQ(1u, SetLogin(m_signature));
 }
 
 DWORD AuthAccountTest::SetLogin(const Bytes& signature) {
-  return Account->SetLoginInfo(kUin, kLoginKey, sizeof kLoginKey, signature.data(),
+  return m_pAccount->SetLoginInfo(kUin, kLoginKey, sizeof kLoginKey, signature.data(),
                                int(signature.size()));
 }
 
@@ -123,7 +123,7 @@ VerifyFields AuthAccountTest::Operation() {
 
 DWORD AuthAccountTest::Verify() {
   VerifyFields fields = Operation();
-  return Account->VerifyAuthSignature(fields.dwBusinessID, fields.dwOperationType,
+  return m_pAccount->VerifyAuthSignature(fields.dwBusinessID, fields.dwOperationType,
                                       fields.dwSubOperatureType, fields.dwAppId, fields.dwToUin,
                                       fields.dwMoney, fields.ExtraData.data(),
                                       int(fields.ExtraData.size()));
@@ -148,12 +148,12 @@ void AuthAccountTest::ReachAnswering() {
 void AuthAccountTest::ReachConfirming() {
   ReachAnswering();
   QuestionBlock answers = {};
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
 }
 
 void AuthAccountTest::ReleaseAccount() {
-  IAuthAccount* pAccount = Account;
-  Account = nullptr;
+  IAuthAccount* pAccount = m_pAccount;
+  m_pAccount = nullptr;
   pAccount->Release(0);
 }
 
@@ -204,7 +204,7 @@ RequestFrame AuthAccountTest::Frame308() const {
   RequestFrame frame;
   frame.ushBusinessCode = kBusinessCode;
   frame.dwUin = kUin;
-  frame.GameSignature = Signature;
+  frame.GameSignature = m_signature;
   return frame;
 }
 
@@ -225,7 +225,7 @@ std::string AuthAccountTest::ErrorLine(const std::string& strText) {
 }
 
 int AuthAccountTest::CountLines(const std::string& strLine) const {
-  const std::string strText = Debug.Text();
+  const std::string strText = m_debug.Text();
   int nCount = 0;
   for (size_t nPos = strText.find(strLine); nPos != std::string::npos;
        nPos = strText.find(strLine, nPos + strLine.size()))
@@ -236,14 +236,14 @@ int AuthAccountTest::CountLines(const std::string& strLine) const {
 std::vector<std::string> AuthAccountTest::ComponentLines() const {
   const std::string strPrefix = "[T" + std::to_string(GetCurrentThreadId()) + "][M1250]";
   std::vector<std::string> lines;
-  for (const std::string& strLine : Debug.Lines())
+  for (const std::string& strLine : m_debug.Lines())
     if (strLine.rfind(strPrefix, 0) == 0) lines.push_back(strLine.substr(strPrefix.size()));
   return lines;
 }
 
 int AuthAccountTest::CountEvents(const std::string& strKind) const {
   int nCount = 0;
-  for (const Event& event : Sink.Events) nCount += event.strKind == strKind;
+  for (const Event& event : m_sink.Events) nCount += event.strKind == strKind;
   return nCount;
 }
 

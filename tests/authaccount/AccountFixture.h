@@ -109,10 +109,10 @@ class AuthAccountTest : public ::testing::Test {
   void ExpectSent308(RequestFrame frame, const VerifyFields& fields) const;
   void ExpectSent310(RequestFrame frame, unsigned chItemCount, const Bytes& items) const;
 
-  mosri_test::DebugCapture Debug;
-  RecordingSink Sink;
-  IAuthAccount* Account = nullptr;
-  Bytes Signature;
+  mosri_test::DebugCapture m_debug;
+  RecordingSink m_sink;
+  IAuthAccount* m_pAccount = nullptr;
+  Bytes m_signature;
 
  private:
   static DWORD ControlledClock() { return s_dwNow; }

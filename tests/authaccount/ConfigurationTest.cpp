@@ -23,8 +23,8 @@ std::string NotReadyLine() {
 }
 
 TEST_F(AuthAccountTest, NewComponentIsComponent1250AndNotReady) {
-  EXPECT_EQ(1250, Account->GetComponentID());
-  ASSERT_EQ(1u, SetLogin(Signature));
+  EXPECT_EQ(1250, m_pAccount->GetComponentID());
+  ASSERT_EQ(1u, SetLogin(m_signature));
   EXPECT_EQ(0u, Verify());
   EXPECT_EQ(1, CountLines(NotReadyLine()));
   // Nothing was created or touched for the refused request.
@@ -32,17 +32,17 @@ TEST_F(AuthAccountTest, NewComponentIsComponent1250AndNotReady) {
 }
 
 TEST_F(AuthAccountTest, InitializeConfiguresTheClientInOrder) {
-  Account->SetBusinessCode(kBusinessCode);
-  EXPECT_EQ(1u, Account->Initialize(nullptr));
+  m_pAccount->SetBusinessCode(kBusinessCode);
+  EXPECT_EQ(1u, m_pAccount->Initialize(nullptr));
   EXPECT_EQ(kInitializeCalls, ClientCalls());
-  EXPECT_TRUE(Debug.Contains(TraceLine("CAuthAccount::Initialize(), result = 1")));
+  EXPECT_TRUE(m_debug.Contains(TraceLine("CAuthAccount::Initialize(), result = 1")));
 
   // With a configuration block, SetConfig comes first; the timer is not started again and
   // the first client is released before the new one is made.
   Factory()->ClearCalls();
   TcpClientConfig config = {};
   config.dwSize = MOSRI_TCP_CONFIG_SIZE;
-  EXPECT_EQ(1u, Account->Initialize(&config));
+  EXPECT_EQ(1u, m_pAccount->Initialize(&config));
   const std::vector<std::string> expected = {
       "Unadvise(1131)", "Close", "Advise(1131,0)",   // CloseConnection
       "Unadvise(1131)", "Close", "Advise(1131,0)",   // UninitHandler
@@ -55,17 +55,17 @@ TEST_F(AuthAccountTest, InitializeConfiguresTheClientInOrder) {
 
 TEST_F(AuthAccountTest, FailedServerListLeavesTheComponentNotReady) {
   Factory()->SetLoadServerListResult(0);
-  EXPECT_EQ(0u, Account->Initialize(nullptr));
+  EXPECT_EQ(0u, m_pAccount->Initialize(nullptr));
   std::vector<std::string> expected(kInitializeCalls.begin(), kInitializeCalls.end() - 2);
   EXPECT_EQ(expected, ClientCalls());  // no Activate, no subscription
-  EXPECT_TRUE(Debug.Contains(TraceLine("CAuthAccount::Initialize(), result = 0")));
-  ASSERT_EQ(1u, SetLogin(Signature));
+  EXPECT_TRUE(m_debug.Contains(TraceLine("CAuthAccount::Initialize(), result = 0")));
+  ASSERT_EQ(1u, SetLogin(m_signature));
   EXPECT_EQ(0u, Verify());
   EXPECT_EQ(1, CountLines(NotReadyLine()));
 
   // A successful SetFreePath makes the component ready, but the handler has no set-up.
   mosri_test::TempDir dir;
-  EXPECT_EQ(1u, Account->SetFreePath(dir.WriteText("servers.xml", "<Servers/>").c_str()));
+  EXPECT_EQ(1u, m_pAccount->SetFreePath(dir.WriteText("servers.xml", "<Servers/>").c_str()));
   Factory()->ClearCalls();
   EXPECT_EQ(0u, Verify());
   EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " +
@@ -75,25 +75,25 @@ TEST_F(AuthAccountTest, FailedServerListLeavesTheComponentNotReady) {
 
 TEST_F(AuthAccountTest, InitializeWithoutATcpClientFails) {
   Factory()->RefuseComponent(MOSRI_ID_TCP_CLIENT, 1);
-  EXPECT_EQ(0u, Account->Initialize(nullptr));
-  EXPECT_TRUE(Debug.Contains(TraceLine("CAuthAccount::Initialize(), result = 0")));
+  EXPECT_EQ(0u, m_pAccount->Initialize(nullptr));
+  EXPECT_TRUE(m_debug.Contains(TraceLine("CAuthAccount::Initialize(), result = 0")));
   Factory()->RefuseComponent(MOSRI_ID_TCP_CLIENT, 0);
-  EXPECT_EQ(1u, Account->Initialize(nullptr));
+  EXPECT_EQ(1u, m_pAccount->Initialize(nullptr));
 }
 
 // Without a timer no time limit could end a verification: not ready, and the next
 // Initialize tries the timer again.
 TEST_F(AuthAccountTest, InitializeWithoutATimerFailsAndRetries) {
   Factory()->RefuseComponent(MOSRI_ID_TIMER, 1);
-  EXPECT_EQ(0u, Account->Initialize(nullptr));
+  EXPECT_EQ(0u, m_pAccount->Initialize(nullptr));
   EXPECT_EQ(1, CountLines(ErrorLine(
                    "CAuthAccount::Initialize(), no timer component: time limits cannot run")));
-  EXPECT_TRUE(Debug.Contains(TraceLine("CAuthAccount::Initialize(), result = 0")));
+  EXPECT_TRUE(m_debug.Contains(TraceLine("CAuthAccount::Initialize(), result = 0")));
   EXPECT_EQ(std::vector<std::string>{"CreateInstance(50)"}, ClientCalls());
 
   Factory()->RefuseComponent(MOSRI_ID_TIMER, 0);
   Factory()->ClearCalls();
-  EXPECT_EQ(1u, Account->Initialize(nullptr));
+  EXPECT_EQ(1u, m_pAccount->Initialize(nullptr));
   EXPECT_EQ(kInitializeCalls, ClientCalls());
 }
 
@@ -102,42 +102,42 @@ TEST_F(AuthAccountTest, SetFreePathReportsWhetherTheFileExists) {
   const std::string strExisting = dir.WriteText("servers.xml", "<Servers/>");
   const std::string strMissingLine = ErrorLine(Cp936("lpszFreePath 路径不存在！"));
 
-  EXPECT_EQ(1u, Account->SetFreePath(strExisting.c_str()));
-  Account->Initialize(nullptr);
+  EXPECT_EQ(1u, m_pAccount->SetFreePath(strExisting.c_str()));
+  m_pAccount->Initialize(nullptr);
   EXPECT_EQ("LoadServerList(" + strExisting + ",AuthServer)",
             TestFactoryJournal(Factory(), {"LoadServerList("}).front());
 
   // A relative name is looked for under the root path, and kept even though it is missing.
   Factory()->ClearCalls();
-  EXPECT_EQ(0u, Account->SetFreePath("config\\other.xml"));
+  EXPECT_EQ(0u, m_pAccount->SetFreePath("config\\other.xml"));
   EXPECT_EQ(1, CountLines(strMissingLine));
-  Account->Initialize(nullptr);
+  m_pAccount->Initialize(nullptr);
   EXPECT_EQ(std::string("LoadServerList(") + kRootPath + "\\config\\other.xml,AuthServer)",
             TestFactoryJournal(Factory(), {"LoadServerList("}).front());
 
   // A null path and a path too long to store both leave the stored path alone and clear
   // the readiness.
-  Debug.Clear();
-  ASSERT_EQ(1u, Account->SetFreePath(strExisting.c_str()));
-  EXPECT_EQ(0u, Account->SetFreePath(nullptr));
+  m_debug.Clear();
+  ASSERT_EQ(1u, m_pAccount->SetFreePath(strExisting.c_str()));
+  EXPECT_EQ(0u, m_pAccount->SetFreePath(nullptr));
   EXPECT_EQ(1, CountLines(ErrorLine(Cp936("lpszFreePath 为空，不合法参数"))));
-  ASSERT_EQ(1u, Account->SetFreePath(strExisting.c_str()));
+  ASSERT_EQ(1u, m_pAccount->SetFreePath(strExisting.c_str()));
   const std::string strTooLong = "C:\\" + std::string(257, 'x');
-  EXPECT_EQ(0u, Account->SetFreePath(strTooLong.c_str()));
+  EXPECT_EQ(0u, m_pAccount->SetFreePath(strTooLong.c_str()));
   EXPECT_EQ(1, CountLines(strMissingLine));
-  ASSERT_EQ(1u, SetLogin(Signature));
+  ASSERT_EQ(1u, SetLogin(m_signature));
   EXPECT_EQ(0u, Verify());  // not ready
   Factory()->ClearCalls();
-  Account->Initialize(nullptr);
+  m_pAccount->Initialize(nullptr);
   EXPECT_EQ("LoadServerList(" + strExisting + ",AuthServer)",
             TestFactoryJournal(Factory(), {"LoadServerList("}).front());
 }
 
 TEST_F(AuthAccountTest, SetBusinessCodeAcceptsAnyValue) {
-  Account->SetBusinessCode(0xFFFF);
+  m_pAccount->SetBusinessCode(0xFFFF);
   EXPECT_EQ(1, CountLines(TraceLine("CAuthAccount::SetBusinessCode, ushBusinessCode = 65535")));
-  ASSERT_EQ(1u, Account->Initialize(nullptr));
-  ASSERT_EQ(1u, SetLogin(Signature));
+  ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));
+  ASSERT_EQ(1u, SetLogin(m_signature));
   VerifyAndConnect();
   RequestFrame frame = Frame308();
   frame.ushBusinessCode = 0xFFFF;
@@ -168,9 +168,9 @@ TEST_F(AuthAccountTest, SetLoginInfoAcceptsOnlyWellFormedLogins) {
   memset(signature, 0x5C, sizeof signature);
   for (const LoginCase& c : cases) {
     SCOPED_TRACE(c.lpszName);
-    ASSERT_EQ(1u, SetLogin(Signature));
-    Debug.Clear();
-    EXPECT_EQ(c.dwResult, Account->SetLoginInfo(4242, c.bNullKey ? nullptr : kLoginKey, c.nKeyLen,
+    ASSERT_EQ(1u, SetLogin(m_signature));
+    m_debug.Clear();
+    EXPECT_EQ(c.dwResult, m_pAccount->SetLoginInfo(4242, c.bNullKey ? nullptr : kLoginKey, c.nKeyLen,
                                                 c.bNullSignature ? nullptr : signature,
                                                 c.nSignatureLen));
     EXPECT_EQ(1, CountLines(TraceLine("CAuthAccount::SetLoginInfo, uin = 4242, LoginKeyLen = " +
@@ -227,18 +227,18 @@ TEST_F(AuthAccountTest, StopClosesQuietlyAndLeavesTheComponentNotReady) {
   MakeReady();
   VerifyAndConnect();
   Factory()->ClearCalls();
-  Debug.Clear();
-  Account->Stop();
+  m_debug.Clear();
+  m_pAccount->Stop();
   EXPECT_EQ((std::vector<std::string>{"Unadvise(1131)", "Close", "Advise(1131,0)"}), ClientCalls());
   EXPECT_TRUE(ComponentLines().empty());
-  EXPECT_TRUE(Sink.Events.empty());
+  EXPECT_TRUE(m_sink.Events.empty());
   // No time limit runs any more, and no request goes out.
   s_dwNow += 120000;
   EXPECT_EQ(1, Factory()->Tick());
-  EXPECT_TRUE(Sink.Events.empty());
+  EXPECT_TRUE(m_sink.Events.empty());
   EXPECT_EQ(0u, Verify());
   EXPECT_EQ(1, CountLines(NotReadyLine()));
-  ASSERT_EQ(1u, Account->Initialize(nullptr));
+  ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));
   EXPECT_EQ(1u, Verify());
 }
 
@@ -248,28 +248,28 @@ TEST_F(AuthAccountTest, UninitializeReleasesTheClientAndStopsTheTimer) {
   MakeReady();
   VerifyAndConnect();
   Factory()->ClearCalls();
-  static_cast<CAuthAccount*>(Account)->Uninitialize();
+  static_cast<CAuthAccount*>(m_pAccount)->Uninitialize();
   EXPECT_EQ((std::vector<std::string>{"Unadvise(1131)", "Close", "Advise(1131,0)", "Unadvise(1131)",
                                       "Close", "Advise(1131,0)", "StopTicking", "Close",
                                       "Release(1131,0)"}),
             ClientCalls());
   EXPECT_EQ(0, Factory()->LiveComponentCount(MOSRI_ID_TCP_CLIENT));
-  Debug.Clear();
+  m_debug.Clear();
   EXPECT_EQ(0u, Verify());
   EXPECT_EQ(0, CountLines(NotReadyLine()));
   EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " +
                                     TimeTail(s_dwNow))));
   QuestionBlock answers = {};
-  EXPECT_EQ(0u, Account->VerifyAnswer(&answers));
-  EXPECT_TRUE(Sink.Events.empty());
+  EXPECT_EQ(0u, m_pAccount->VerifyAnswer(&answers));
+  EXPECT_TRUE(m_sink.Events.empty());
 }
 
 TEST_F(AuthAccountTest, VerifyAnswerWithoutAnswersClosesAndRefuses) {
   MakeReady();
   ReachAnswering();
   Factory()->ClearCalls();
-  Debug.Clear();
-  EXPECT_EQ(0u, Account->VerifyAnswer(nullptr));
+  m_debug.Clear();
+  EXPECT_EQ(0u, m_pAccount->VerifyAnswer(nullptr));
   EXPECT_EQ((std::vector<std::string>{"Unadvise(1131)", "Close", "Advise(1131,0)"}), ClientCalls());
   EXPECT_EQ((std::vector<std::string>{"[Trace]" + Cp936("开始验证答案, time ") + TimeTail(s_dwNow),
                                       "[Error]" + Cp936("组件初始化工作没有成功，不能执行登录操作！")}),

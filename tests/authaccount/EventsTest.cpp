@@ -44,30 +44,30 @@ TEST_F(AuthAccountTest, RefusedRepliesReportTheServersResult) {
   MakeReady();
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.lpszName);
-    Sink.Events.clear();
+    m_sink.Events.clear();
     ReplyHead head;
     head.ulResult = c.ulResult;
     Bytes reply;
     if (c.bAnswer) {
       ReachAnswering();
       QuestionBlock answers = {};
-      ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+      ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
       reply = Reply311(head, Bytes(16, 0x77), "密码");
     } else {
       VerifyAndConnect();
       reply = Reply309(head, "密码");
     }
     Factory()->ClearCalls();
-    Debug.Clear();
+    m_debug.Clear();
     ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
-    ASSERT_EQ(c.bAnswer ? 2u : 1u, Sink.Events.size());
-    ExpectError(Sink.Events.back(), AUTH_ERR_SERVER, c.ulResult, Cp936("密码"));
+    ASSERT_EQ(c.bAnswer ? 2u : 1u, m_sink.Events.size());
+    ExpectError(m_sink.Events.back(), AUTH_ERR_SERVER, c.ulResult, Cp936("密码"));
     EXPECT_EQ(1, CountLines(TraceLine(Cp936(c.lpszLine) + TimeTail(s_dwNow))));
     EXPECT_EQ((std::vector<std::string>{"Unadvise(1131)", "Close", "Advise(1131,0)"}), ClientCalls());
     // Nothing is pending any more: no time limit fires later.
     s_dwNow += 100000;
     Factory()->Tick();
-    EXPECT_EQ(c.bAnswer ? 2u : 1u, Sink.Events.size());
+    EXPECT_EQ(c.bAnswer ? 2u : 1u, m_sink.Events.size());
   }
 }
 
@@ -81,24 +81,24 @@ TEST_F(AuthAccountTest, ServerMessageIsEscapedInLinesAndKeptForTheHost) {
   head.ulResult = 3;
   const Bytes reply = Reply311(head, {}, strForged);
   ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
-  ASSERT_EQ(2u, Sink.Events.size());
-  ExpectError(Sink.Events[1], AUTH_ERR_SERVER, 3, strForged);
-  EXPECT_TRUE(Debug.Contains("ushSppKeyLen = 0, \n, Message = no\\n[T1][M1250][Error]forged\\x1b[0m\n"));
-  for (const std::string& strLine : Debug.Lines()) EXPECT_NE(0u, strLine.find("[T1][M1250]")) << strLine;
+  ASSERT_EQ(2u, m_sink.Events.size());
+  ExpectError(m_sink.Events[1], AUTH_ERR_SERVER, 3, strForged);
+  EXPECT_TRUE(m_debug.Contains("ushSppKeyLen = 0, \n, Message = no\\n[T1][M1250][Error]forged\\x1b[0m\n"));
+  for (const std::string& strLine : m_debug.Lines()) EXPECT_NE(0u, strLine.find("[T1][M1250]")) << strLine;
 }
 
 TEST_F(AuthAccountTest, AcceptedVerdictWithoutKeyStillDeliversTheSignatureEvent) {
   MakeReady();
   ReachAnswering();
   QuestionBlock answers = {};
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   ReplyHead head;
   head.ulResult = 0;
   Bytes reply = Reply311(head, {}, "");
   ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
-  ASSERT_EQ(2u, Sink.Events.size());
-  EXPECT_EQ("OnAuthSignature", Sink.Events[1].strKind);
-  EXPECT_TRUE(Sink.Events[1].SppKey.empty());
+  ASSERT_EQ(2u, m_sink.Events.size());
+  EXPECT_EQ("OnAuthSignature", m_sink.Events[1].strKind);
+  EXPECT_TRUE(m_sink.Events[1].SppKey.empty());
 }
 
 struct FailureCase {
@@ -138,19 +138,19 @@ TEST_F(AuthAccountTest, FailuresOfTheExchangeEndInOnAuthError) {
   MakeReady();
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.lpszName);
-    Sink.Events.clear();
+    m_sink.Events.clear();
     ASSERT_EQ(1u, Verify());
     Factory()->ClearCalls();
     c.Cause(*this);
-    ASSERT_EQ(1u, Sink.Events.size());
-    ExpectError(Sink.Events[0], c.dwCode, 0, c.bTimeoutMessage ? Cp936("登陆超时!") : "");
+    ASSERT_EQ(1u, m_sink.Events.size());
+    ExpectError(m_sink.Events[0], c.dwCode, 0, c.bTimeoutMessage ? Cp936("登陆超时!") : "");
     std::vector<std::string> calls = ClientCalls();
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ((std::vector<std::string>{"Unadvise(1131)", "Close", "Advise(1131,0)"}),
               std::vector<std::string>(calls.end() - 3, calls.end()));
     s_dwNow += 100000;
     Factory()->Tick();
-    EXPECT_EQ(1u, Sink.Events.size());
+    EXPECT_EQ(1u, m_sink.Events.size());
   }
 }
 
@@ -160,11 +160,11 @@ TEST_F(AuthAccountTest, CloseWhileAnsweringIsReportedAndAnswersStillGoOut) {
   MakeReady();
   ReachAnswering();
   ASSERT_EQ(1, Factory()->FireClose(0));
-  ASSERT_EQ(2u, Sink.Events.size());
-  ExpectError(Sink.Events[1], AUTH_ERR_CONNECT, 0, Cp936("登陆超时!"));
+  ASSERT_EQ(2u, m_sink.Events.size());
+  ExpectError(m_sink.Events[1], AUTH_ERR_CONNECT, 0, Cp936("登陆超时!"));
   Factory()->ClearCalls();
   QuestionBlock answers = {};
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   EXPECT_EQ(std::vector<std::string>{"Connect"}, ClientCalls());
 }
 
@@ -173,7 +173,7 @@ TEST_F(AuthAccountTest, ConnectRefusedIsAResultNotAnEvent) {
   Factory()->SetConnectResult(0);
   EXPECT_EQ(0u, Verify());
   EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " + TimeTail(s_dwNow))));
-  EXPECT_TRUE(Sink.Events.empty());
+  EXPECT_TRUE(m_sink.Events.empty());
 }
 
 // --- Replies out of turn ---
@@ -192,7 +192,7 @@ struct OutOfTurnCase {
 class OutOfTurnTest : public AuthAccountTest {
  protected:
   void Enter(Step eStep) {
-    Sink.Events.clear();
+    m_sink.Events.clear();
     MakeReady();
     if (eStep == Step::Asking) VerifyAndConnect();
     if (eStep == Step::Answering) ReachAnswering();
@@ -202,11 +202,11 @@ class OutOfTurnTest : public AuthAccountTest {
       refused.ulResult = 5;
       Bytes reply = Reply311(refused, {}, "no");
       ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
-      ASSERT_EQ(2u, Sink.Events.size());
+      ASSERT_EQ(2u, m_sink.Events.size());
     }
-    Sink.Events.clear();
+    m_sink.Events.clear();
     Factory()->ClearCalls();
-    Debug.Clear();
+    m_debug.Clear();
   }
 
   static Bytes Forged(bool bVerdict, uint32_t ulResult) {
@@ -240,7 +240,7 @@ TEST_F(OutOfTurnTest, RepliesOutOfTurnChangeNothing) {
     Enter(c.eStep);
     const Bytes reply = Forged(c.bVerdict, c.ulResult);
     ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
-    EXPECT_TRUE(Sink.Events.empty());
+    EXPECT_TRUE(m_sink.Events.empty());
     EXPECT_TRUE(ClientCalls().empty());
     const std::string strIgnored = "[Trace]CAuthAccount, reply " + std::to_string(c.bVerdict ? 311 : 309) +
                                    " out of turn (awaited: " + std::to_string(c.nAwaited) +
@@ -251,12 +251,12 @@ TEST_F(OutOfTurnTest, RepliesOutOfTurnChangeNothing) {
     s_dwNow += 60001;
     Factory()->Tick();
     if (c.nAwaited) {
-      ASSERT_EQ(1u, Sink.Events.size());
-      EXPECT_EQ(AUTH_ERR_TIMEOUT, Sink.Events[0].Error.dwCode);
+      ASSERT_EQ(1u, m_sink.Events.size());
+      EXPECT_EQ(AUTH_ERR_TIMEOUT, m_sink.Events[0].Error.dwCode);
     } else {
-      EXPECT_TRUE(Sink.Events.empty());
+      EXPECT_TRUE(m_sink.Events.empty());
     }
-    Account->Stop();
+    m_pAccount->Stop();
   }
 }
 
@@ -268,7 +268,7 @@ TEST_F(OutOfTurnTest, InTurnRepliesStillCountAfterForgedOnes) {
   ASSERT_EQ(1, Factory()->FireReceive(verified.data(), int(verified.size())));
   ReachAnswering();  // the questions in turn (IDs 0x1234 and 0x5678)
   QuestionBlock answers = {};
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   const Bytes questions = Forged(false, 1);
   ASSERT_EQ(1, Factory()->FireReceive(questions.data(), int(questions.size())));
   ReplyHead refused;
@@ -277,10 +277,10 @@ TEST_F(OutOfTurnTest, InTurnRepliesStillCountAfterForgedOnes) {
   ASSERT_EQ(1, Factory()->FireReceive(verdict.data(), int(verdict.size())));
   ASSERT_EQ(1, Factory()->FireReceive(verified.data(), int(verified.size())));
 
-  ASSERT_EQ(2u, Sink.Events.size());
-  EXPECT_EQ("OnVerifyQuestion", Sink.Events[0].strKind);
-  ExpectError(Sink.Events[1], AUTH_ERR_SERVER, 5, "no");
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(2u, m_sink.Events.size());
+  EXPECT_EQ("OnVerifyQuestion", m_sink.Events[0].strKind);
+  ExpectError(m_sink.Events[1], AUTH_ERR_SERVER, 5, "no");
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   ExpectSent310(Frame310(0x1234, 0x5678), 0, {});
 }
@@ -326,28 +326,28 @@ TEST_F(AuthAccountTest, HostMayActFromInsideEveryEvent) {
        [&] {
          ReachAnswering();
          QuestionBlock answers = {};
-         Account->VerifyAnswer(&answers);
+         m_pAccount->VerifyAnswer(&answers);
          Factory()->FireReceive(signatureReply.data(), int(signatureReply.size()));
        }},
   };
   for (const Step& step : steps) {
     for (Reaction eReaction : {Reaction::NewVerification, Reaction::Stop, Reaction::Release}) {
       SCOPED_TRACE(std::string(step.lpszName) + " / " + std::to_string(int(eReaction)));
-      if (!Account) {
+      if (!m_pAccount) {
         // Recreate the component for the next case, as the fixture does.
         IComponent* pComponent = FindCreator(MOSRI_ID_AUTH_ACCOUNT)();
         SetLiveComponent(pComponent, MOSRI_ID_AUTH_ACCOUNT, 0);
-        Account = static_cast<IAuthAccount*>(pComponent);
-        Account->Advise(static_cast<IAuthAccountEvents*>(&Sink), 0);
+        m_pAccount = static_cast<IAuthAccount*>(pComponent);
+        m_pAccount->Advise(static_cast<IAuthAccountEvents*>(&m_sink), 0);
         MakeReady();
       }
-      Sink.Events.clear();
+      m_sink.Events.clear();
       int nReactions = 0;
       DWORD dwReactionResult = 0;
-      Sink.OnEvent = [&](const Event& event) {
+      m_sink.OnEvent = [&](const Event& event) {
         if (event.strKind != step.lpszEvent || nReactions++) return;
         if (eReaction == Reaction::NewVerification) dwReactionResult = Verify();
-        if (eReaction == Reaction::Stop) Account->Stop();
+        if (eReaction == Reaction::Stop) m_pAccount->Stop();
         if (eReaction == Reaction::Release) {
           ReleaseAccount();
           // Released, not yet deleted: still listed until the event returns.
@@ -356,7 +356,7 @@ TEST_F(AuthAccountTest, HostMayActFromInsideEveryEvent) {
       };
       Factory()->ClearCalls();
       step.Drive();
-      Sink.OnEvent = nullptr;
+      m_sink.OnEvent = nullptr;
       ASSERT_EQ(1, nReactions);
       if (eReaction == Reaction::NewVerification) {
         EXPECT_EQ(1u, dwReactionResult);
@@ -364,11 +364,11 @@ TEST_F(AuthAccountTest, HostMayActFromInsideEveryEvent) {
         ASSERT_EQ(1, Factory()->FireConnectSuccess());
         RequestFrame frame = Frame308();
         ExpectSent308(frame, Operation());
-        Account->Stop();
-        ASSERT_EQ(1u, Account->Initialize(nullptr));
+        m_pAccount->Stop();
+        ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));
       }
       if (eReaction == Reaction::Stop) {
-        ASSERT_EQ(1u, Account->Initialize(nullptr));
+        ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));
       }
       if (eReaction == Reaction::Release) {
         EXPECT_EQ(0, LiveComponentCount());
@@ -385,13 +385,13 @@ TEST_F(AuthAccountTest, HostMayActFromInsideEveryEvent) {
 TEST_F(AuthAccountTest, ReleaseTwiceInsideAnEventDeletesOnce) {
   MakeReady();
   VerifyAndConnect();
-  Sink.OnEvent = [&](const Event&) {
-    IAuthAccount* pAccount = Account;
+  m_sink.OnEvent = [&](const Event&) {
+    IAuthAccount* pAccount = m_pAccount;
     ReleaseAccount();
     pAccount->Release(0);
   };
   ASSERT_EQ(1, Factory()->FireClose(0));
-  EXPECT_EQ(1u, Sink.Events.size());
+  EXPECT_EQ(1u, m_sink.Events.size());
   EXPECT_EQ(0, LiveComponentCount());
   EXPECT_EQ(1u, TestFactoryJournal(Factory(), {"Release(1131,0)"}).size());
 }
@@ -402,8 +402,8 @@ TEST_F(AuthAccountTest, CallAfterReleaseInsideAnEventTraps) {
   MakeReady();
   VerifyAndConnect();
   mosri_test::TrapCatcher traps;
-  Sink.OnEvent = [&](const Event&) {
-    IAuthAccount* pAccount = Account;
+  m_sink.OnEvent = [&](const Event&) {
+    IAuthAccount* pAccount = m_pAccount;
     ReleaseAccount();
     pAccount->SetBusinessCode(1);
   };
@@ -430,8 +430,8 @@ class CallAfterReleaseDeathTest : public AuthAccountTest {
     const struct rlimit noCore = {0, 0};  // the trap's default action would dump core
     setrlimit(RLIMIT_CORE, &noCore);
 #endif
-    Sink.OnEvent = [&](const Event&) {
-      IAuthAccount* pAccount = Account;
+    m_sink.OnEvent = [&](const Event&) {
+      IAuthAccount* pAccount = m_pAccount;
       ReleaseAccount();
       QuestionBlock answers = {};
       pAccount->VerifyAnswer(&answers);

@@ -36,12 +36,12 @@ class ModuleLibraryTest : public AuthAccountTest {
       ADD_FAILURE() << "CreateComponent(1250, 0) gave null";
       return;
     }
-    Account = static_cast<IAuthAccount*>(pComponent);
-    Account->Advise(static_cast<IAuthAccountEvents*>(&Sink), 0);
+    m_pAccount = static_cast<IAuthAccount*>(pComponent);
+    m_pAccount->Advise(static_cast<IAuthAccountEvents*>(&m_sink), 0);
     Factory()->ClearCalls();
   }
   ~ModuleLibraryTest() override {
-    if (Account) ReleaseAccount();
+    if (m_pAccount) ReleaseAccount();
     if (m_hModule) FreeLibrary(m_hModule);
   }
 
@@ -50,8 +50,8 @@ class ModuleLibraryTest : public AuthAccountTest {
 };
 
 TEST_F(ModuleLibraryTest, WholeVerificationThroughTheLibrary) {
-  ASSERT_TRUE(Account);
-  EXPECT_EQ(1250, Account->GetComponentID());
+  ASSERT_TRUE(m_pAccount);
+  EXPECT_EQ(1250, m_pAccount->GetComponentID());
   EXPECT_EQ(0, m_pfnCanUnload());
   MakeReady();
   ReachAnswering();
@@ -62,7 +62,7 @@ TEST_F(ModuleLibraryTest, WholeVerificationThroughTheLibrary) {
   answers.Answer.chItemCount = 1;
   answers.Answer.Items[0].chMbItemId = MB_ITEM_TEXT;
   strcpy(answers.Answer.Items[0].szText, "1234");
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   ExpectSent310(Frame310(0x1234, 0x5678), 1, AnswerItem(MB_ITEM_TEXT, ByteWriter().Text8("1234").Get()));
 
   ReplyHead head;
@@ -70,10 +70,10 @@ TEST_F(ModuleLibraryTest, WholeVerificationThroughTheLibrary) {
   const Bytes sppKey(32, 0x6B);
   Bytes reply = Reply311(head, sppKey, "");
   ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
-  ASSERT_EQ(2u, Sink.Events.size());
-  EXPECT_EQ("OnAuthSignature", Sink.Events[1].strKind);
-  EXPECT_EQ(sppKey, Sink.Events[1].SppKey);
-  EXPECT_TRUE(Debug.Contains(TraceLine("CAuthAccount::Initialize(), result = 1")));
+  ASSERT_EQ(2u, m_sink.Events.size());
+  EXPECT_EQ("OnAuthSignature", m_sink.Events[1].strKind);
+  EXPECT_EQ(sppKey, m_sink.Events[1].SppKey);
+  EXPECT_TRUE(m_debug.Contains(TraceLine("CAuthAccount::Initialize(), result = 1")));
 
   ReleaseAccount();
   EXPECT_EQ(1, m_pfnCanUnload());

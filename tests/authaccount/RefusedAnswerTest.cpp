@@ -74,14 +74,14 @@ class RefusedAnswerTest : public AuthAccountTest {
 
   // 65 s of ticks, past every limit: no event, nothing sent, the connection left alone.
   void ExpectNothingFollows() {
-    const size_t nEvents = Sink.Events.size();
+    const size_t nEvents = m_sink.Events.size();
     const int nSent = Factory()->SentCount();
     Factory()->ClearCalls();
     for (int i = 0; i < 65; ++i) {
       s_dwNow += 1000;
       Factory()->Tick();
     }
-    EXPECT_EQ(nEvents, Sink.Events.size());
+    EXPECT_EQ(nEvents, m_sink.Events.size());
     EXPECT_EQ(nSent, Factory()->SentCount());
     EXPECT_TRUE(ClientCalls().empty());
   }
@@ -90,7 +90,7 @@ class RefusedAnswerTest : public AuthAccountTest {
   void AnswerAndVerify(bool bOnNewConnection) {
     Factory()->ClearCalls();
     QuestionBlock answers = {};
-    ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+    ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
     if (bOnNewConnection) {
       EXPECT_EQ(std::vector<std::string>{"Connect"}, ClientCalls());
       ASSERT_EQ(1, Factory()->FireConnectSuccess());
@@ -102,8 +102,8 @@ class RefusedAnswerTest : public AuthAccountTest {
     accepted.ulResult = 0;
     const Bytes reply = Reply311(accepted, {1, 2, 3}, "");
     ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
-    ASSERT_FALSE(Sink.Events.empty());
-    EXPECT_EQ("OnAuthSignature", Sink.Events.back().strKind);
+    ASSERT_FALSE(m_sink.Events.empty());
+    EXPECT_EQ("OnAuthSignature", m_sink.Events.back().strKind);
   }
 
   std::string RefusedLine() const {
@@ -115,22 +115,22 @@ TEST_F(RefusedAnswerTest, OnTheOpenConnectionTheCallIsRefusedAndTheQuestionsStay
   MakeReady();
   for (const UnsendableCase& c : kCases) {
     SCOPED_TRACE(c.lpszName);
-    Sink.Events.clear();
+    m_sink.Events.clear();
     ReachAnswering();
     Factory()->ClearCalls();
-    Debug.Clear();
+    m_debug.Clear();
     const int nSent = Factory()->SentCount();
     QuestionBlock answers = Arm(c);
-    EXPECT_EQ(0u, Account->VerifyAnswer(&answers));
+    EXPECT_EQ(0u, m_pAccount->VerifyAnswer(&answers));
     Disarm();
     EXPECT_EQ(nSent, Factory()->SentCount());
     EXPECT_TRUE(ClientCalls().empty());  // the connection of reply 309 stays open
     EXPECT_EQ(1, CountLines(RefusedLine()));
-    EXPECT_EQ(1u, Sink.Events.size());
+    EXPECT_EQ(1u, m_sink.Events.size());
     ExpectNothingFollows();
     // The player answers again, on the same connection.
     AnswerAndVerify(false);
-    EXPECT_EQ(2u, Sink.Events.size());
+    EXPECT_EQ(2u, m_sink.Events.size());
   }
 }
 
@@ -138,22 +138,22 @@ TEST_F(RefusedAnswerTest, OnANewConnectionTheRequestFailsOnceConnected) {
   MakeReady();
   for (const UnsendableCase& c : kCases) {
     SCOPED_TRACE(c.lpszName);
-    Sink.Events.clear();
+    m_sink.Events.clear();
     ReachAnswering();
     ASSERT_EQ(1, Factory()->FireClose(0));  // the server closes the connection it kept
-    ASSERT_EQ(2u, Sink.Events.size());
-    EXPECT_EQ(AUTH_ERR_CONNECT, Sink.Events[1].Error.dwCode);
+    ASSERT_EQ(2u, m_sink.Events.size());
+    EXPECT_EQ(AUTH_ERR_CONNECT, m_sink.Events[1].Error.dwCode);
     Factory()->ClearCalls();
     const int nSent = Factory()->SentCount();
     QuestionBlock answers = Arm(c);
-    EXPECT_EQ(1u, Account->VerifyAnswer(&answers));
+    EXPECT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
     EXPECT_EQ(std::vector<std::string>{"Connect"}, ClientCalls());
     ASSERT_EQ(1, Factory()->FireConnectSuccess());
     Disarm();
     EXPECT_EQ(nSent, Factory()->SentCount());
-    ASSERT_EQ(3u, Sink.Events.size());
-    const AuthError& error = Sink.Events[2].Error;
-    EXPECT_EQ("OnAuthError", Sink.Events[2].strKind);
+    ASSERT_EQ(3u, m_sink.Events.size());
+    const AuthError& error = m_sink.Events[2].Error;
+    EXPECT_EQ("OnAuthError", m_sink.Events[2].strKind);
     EXPECT_EQ(uint32_t(AUTH_ERR_NONE), error.dwCode);
     EXPECT_EQ(0u, error.ulResult);
     EXPECT_STREQ("", error.szMessage);
@@ -164,7 +164,7 @@ TEST_F(RefusedAnswerTest, OnANewConnectionTheRequestFailsOnceConnected) {
     ExpectNothingFollows();
     // Answers that can be sent still go out, on a connection of their own.
     AnswerAndVerify(true);
-    EXPECT_EQ(4u, Sink.Events.size());
+    EXPECT_EQ(4u, m_sink.Events.size());
   }
 }
 
@@ -179,21 +179,21 @@ TEST_F(RefusedAnswerTest, ARefusedAnswerLeavesNoRequestUnderWay) {
   MakeReady();
   for (const UnderWayCase& u : cases) {
     SCOPED_TRACE(u.lpszName);
-    Sink.Events.clear();
+    m_sink.Events.clear();
     if (u.bConfirming)
       ReachConfirming();
     else
       VerifyAndConnect();
-    const size_t nEvents = Sink.Events.size();
+    const size_t nEvents = m_sink.Events.size();
     QuestionBlock answers = Arm(kCases[0]);
-    EXPECT_EQ(0u, Account->VerifyAnswer(&answers));
+    EXPECT_EQ(0u, m_pAccount->VerifyAnswer(&answers));
     Disarm();
     ExpectNothingFollows();
     ReplyHead head;
     head.ulResult = u.bConfirming ? 0 : 1;
     const Bytes reply = u.bConfirming ? Reply311(head, {1}, "") : Reply309(head, "");
     ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
-    EXPECT_EQ(nEvents, Sink.Events.size());
+    EXPECT_EQ(nEvents, m_sink.Events.size());
   }
 }
 

@@ -32,20 +32,20 @@ Bytes AnswerItems() {
 TEST_F(AuthAccountTest, WholeVerificationSendsBothRequestsAndDeliversTheKey) {
   MakeReady();
   Factory()->ClearCalls();
-  Debug.Clear();
+  m_debug.Clear();
 
   ReachAnswering();
   RequestFrame frame308 = Frame308();
   Bytes packet308 = TakeSent(frame308);
   EXPECT_EQ(Request308(frame308, Operation()), packet308);
-  const Event& question = Sink.Events.back();
+  const Event& question = m_sink.Events.back();
   EXPECT_EQ(1, question.Questions.Question.chItemCount);
   EXPECT_EQ(MB_ITEM_QUESTIONS, question.Questions.Question.Items[0].chMbItemId);
   EXPECT_EQ(12, question.Questions.Question.Items[0].Questions.Entries[1].ushQuestionId);
   EXPECT_STREQ("q2", question.Questions.Question.Items[0].Questions.Entries[1].szQuestion);
 
   QuestionBlock answers = Answers();
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   RequestFrame frame310 = Frame310(0x1234, 0x5678);
   Bytes packet310 = TakeSent(frame310);
   EXPECT_EQ(Request310(frame310, 1, AnswerItems()), packet310);
@@ -56,9 +56,9 @@ TEST_F(AuthAccountTest, WholeVerificationSendsBothRequestsAndDeliversTheKey) {
   Bytes reply = Reply311(head, sppKey, "ok");
   ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
 
-  ASSERT_EQ(2u, Sink.Events.size());
-  EXPECT_EQ("OnAuthSignature", Sink.Events[1].strKind);
-  EXPECT_EQ(sppKey, Sink.Events[1].SppKey);
+  ASSERT_EQ(2u, m_sink.Events.size());
+  EXPECT_EQ("OnAuthSignature", m_sink.Events[1].strKind);
+  EXPECT_EQ(sppKey, m_sink.Events[1].SppKey);
 
   // Request 308 on a fresh connection; 310 on the connection reply 309 came on; closed after 311.
   const std::vector<std::string> expected = {
@@ -72,9 +72,9 @@ TEST_F(AuthAccountTest, WholeVerificationSendsBothRequestsAndDeliversTheKey) {
   const std::vector<std::string> lines = ComponentLines();
   const std::vector<std::string> expectedLines = {
       "[Trace]" + Cp936("开始验证Auth帐号, time ") + strTime,
-      "[Trace]CAuthAccount::VerifyAuthSignature, dwBusinessID = 16909060,\t\t\tdwOperationType = 2, "
-      "dwSubOperatureType = 3,\t\t\tdwAppId = -1582119980, dwUin = 10001, dwToUin = 20002, "
-      "dwMoney = 500",
+      ("[Trace]CAuthAccount::VerifyAuthSignature, dwBusinessID = 16909060,\t\t\tdwOperationType = 2, "
+       "dwSubOperatureType = 3,\t\t\tdwAppId = -1582119980, dwUin = 10001, dwToUin = 20002, "
+       "dwMoney = 500"),
       "[Trace]TProtocalHandler::Connect Success ! time : " + strTime,
       "[Trace]" + Cp936("发送包! time : ") + strTime,
       "[Trace]" + Cp936("收到包! time : ") + strTime,
@@ -86,7 +86,7 @@ TEST_F(AuthAccountTest, WholeVerificationSendsBothRequestsAndDeliversTheKey) {
       "[Trace]" + Cp936("密保签名验证通过! time : ") + strTime,
   };
   EXPECT_EQ(expectedLines, lines);
-  EXPECT_TRUE(Debug.Contains(
+  EXPECT_TRUE(m_debug.Contains(
       "[Trace]ushBusinessCode = 7,\n ushSourceId = 4660,\n ushDestinationId = 22136, \n\t\t\tdwUin = "
       "10001,\n ulResult = 0, \n ushSppKeyLen = 4, \n, Message = ok\n"));
 }
@@ -95,7 +95,7 @@ TEST_F(AuthAccountTest, WholeVerificationSendsBothRequestsAndDeliversTheKey) {
 TEST_F(AuthAccountTest, EveryRequestIsSealedWithTheHexKeyText) {
   MakeReady();
   const unsigned char key[16] = {0xAB, 0xCD, 0xEF, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF};
-  ASSERT_EQ(1u, Account->SetLoginInfo(kUin, key, 16, Signature.data(), int(Signature.size())));
+  ASSERT_EQ(1u, m_pAccount->SetLoginInfo(kUin, key, 16, m_signature.data(), int(m_signature.size())));
   Factory()->ClearCalls();
   VerifyAndConnect();
   EXPECT_EQ(1u, TestFactoryJournal(Factory(), {"GetOutputSize(1046,"}).size());
@@ -106,7 +106,7 @@ TEST_F(AuthAccountTest, EveryRequestIsSealedWithTheHexKeyText) {
 TEST_F(AuthAccountTest, GetAuthSignatureSendsRequest308WithoutExtraData) {
   MakeReady();
   VerifyFields fields = Operation();
-  ASSERT_EQ(1u, Account->GetAuthSignature(fields.dwBusinessID, fields.dwOperationType,
+  ASSERT_EQ(1u, m_pAccount->GetAuthSignature(fields.dwBusinessID, fields.dwOperationType,
                                           fields.dwSubOperatureType, fields.dwAppId,
                                           fields.dwToUin, fields.dwMoney));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
@@ -114,7 +114,7 @@ TEST_F(AuthAccountTest, GetAuthSignatureSendsRequest308WithoutExtraData) {
   Bytes packet = TakeSent(frame);
   fields.ExtraData.clear();
   EXPECT_EQ(Request308(frame, fields), packet);
-  EXPECT_TRUE(Debug.Contains(TraceLine(
+  EXPECT_TRUE(m_debug.Contains(TraceLine(
       "CAuthAccount::GetAuthSignature, dwBusinessID = 16909060,\t\t\tdwOperationType = 2, "
       "dwSubOperatureType = 3,\t\t\tdwAppId = -1582119980, dwToUin = 20002, dwMoney = 500")));
 }
@@ -124,7 +124,7 @@ TEST_F(AuthAccountTest, GetAuthSignatureSendsRequest308WithoutExtraData) {
 TEST_F(AuthAccountTest, ExtraDataLengthIsSentAsGivenWithinItsField) {
   MakeReady();
   VerifyFields fields = Operation();
-  ASSERT_EQ(1u, Account->VerifyAuthSignature(fields.dwBusinessID, fields.dwOperationType,
+  ASSERT_EQ(1u, m_pAccount->VerifyAuthSignature(fields.dwBusinessID, fields.dwOperationType,
                                              fields.dwSubOperatureType, fields.dwAppId,
                                              fields.dwToUin, fields.dwMoney, nullptr, 10));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
@@ -134,7 +134,7 @@ TEST_F(AuthAccountTest, ExtraDataLengthIsSentAsGivenWithinItsField) {
   EXPECT_EQ(Request308(frame, fields), packet);
 
   Bytes full(258, 0xEE);
-  ASSERT_EQ(1u, Account->VerifyAuthSignature(1, 2, 3, 4, 5, 6, full.data(), 258));
+  ASSERT_EQ(1u, m_pAccount->VerifyAuthSignature(1, 2, 3, 4, 5, 6, full.data(), 258));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   fields = VerifyFields{1, 2, 3, 4, full, 5, 6};
   frame = Frame308();
@@ -144,9 +144,9 @@ TEST_F(AuthAccountTest, ExtraDataLengthIsSentAsGivenWithinItsField) {
   Bytes tooLong(259, 0xEE);
   for (int nLen : {259, -1, 0x10000}) {
     Factory()->ClearCalls();
-    Debug.Clear();
+    m_debug.Clear();
     int nSent = Factory()->SentCount();
-    EXPECT_EQ(0u, Account->VerifyAuthSignature(1, 2, 3, 4, 5, 6, tooLong.data(), nLen)) << nLen;
+    EXPECT_EQ(0u, m_pAccount->VerifyAuthSignature(1, 2, 3, 4, 5, 6, tooLong.data(), nLen)) << nLen;
     EXPECT_EQ(nSent, Factory()->SentCount());
     EXPECT_TRUE(ClientCalls().empty()) << nLen;
     EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " +
@@ -158,8 +158,8 @@ TEST_F(AuthAccountTest, ExtraDataLengthIsSentAsGivenWithinItsField) {
 // A second SetLoginInfo with a shorter signature: the requests carry only the new length.
 TEST_F(AuthAccountTest, RequestsUseTheLatestLoginData) {
   MakeReady();
-  Signature = {0x01, 0x02, 0x03};
-  ASSERT_EQ(1u, SetLogin(Signature));
+  m_signature = {0x01, 0x02, 0x03};
+  ASSERT_EQ(1u, SetLogin(m_signature));
   VerifyAndConnect();
   RequestFrame frame = Frame308();
   Bytes packet = TakeSent(frame);
@@ -171,7 +171,7 @@ TEST_F(AuthAccountTest, RequestsUseTheLatestLoginData) {
 TEST_F(AuthAccountTest, Request310CarriesTheIdsOfTheLastAcceptedQuestions) {
   MakeReady();
   QuestionBlock answers = Answers();
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   RequestFrame frame = Frame310(0xFFFF, 0xFFFF);
   ExpectSent310(frame, 1, AnswerItems());
@@ -184,14 +184,14 @@ TEST_F(AuthAccountTest, Request310CarriesTheIdsOfTheLastAcceptedQuestions) {
   refused.ulResult = 0;
   Bytes reply = Reply309(refused, "no");
   ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   frame = Frame310(0x1234, 0x5678);
   ExpectSent310(frame, 1, AnswerItems());
 
-  Account->Stop();
-  ASSERT_EQ(1u, Account->Initialize(nullptr));
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  m_pAccount->Stop();
+  ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   frame = Frame310(0xFFFF, 0xFFFF);
   ExpectSent310(frame, 1, AnswerItems());
@@ -203,8 +203,8 @@ TEST_F(AuthAccountTest, HostMayAnswerFromInsideOnVerifyQuestion) {
   MakeReady();
   QuestionBlock answers = Answers();
   DWORD dwAnswerResult = 0;
-  Sink.OnEvent = [&](const Event& event) {
-    if (event.strKind == "OnVerifyQuestion") dwAnswerResult = Account->VerifyAnswer(&answers);
+  m_sink.OnEvent = [&](const Event& event) {
+    if (event.strKind == "OnVerifyQuestion") dwAnswerResult = m_pAccount->VerifyAnswer(&answers);
   };
   ReachAnswering();
   EXPECT_EQ(1u, dwAnswerResult);

@@ -17,6 +17,7 @@
 //                      questions and in the refusal of the answers
 #include <stdio.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -90,13 +91,17 @@ Bytes Refusal309(const Account& a, const RequestFrame& frame) {
 
 class HostileServer {
  public:
-  HostileServer(Play play, const AccountTable& accounts) : play(play), accounts(accounts), store(AccountLimits(), clock), exchange(accounts, faults, store, clock) {
+  HostileServer(Play play, const AccountTable& accounts)
+      : m_play(play),
+        m_accounts(accounts),
+        m_store(AccountLimits(), m_clock),
+        m_exchange(accounts, m_faults, m_store, m_clock) {
     // The in-turn verdicts these plays end in are refusals, so a forged "verified" shows.
     std::string error;
     FaultRule rule;
-    if (play == Play::VerdictFor308 && ParseFaultRule("refuse@308", rule, error)) faults.Add(rule, error);
-    if ((play == Play::Second311 || play == Play::ControlTexts) && ParseFaultRule("refuse@310", rule, error))
-      faults.Add(rule, error);
+    if (m_play == Play::VerdictFor308 && ParseFaultRule("refuse@308", rule, error)) m_faults.Add(rule, error);
+    if ((m_play == Play::Second311 || m_play == Play::ControlTexts) && ParseFaultRule("refuse@310", rule, error))
+      m_faults.Add(rule, error);
   }
 
   // What goes back for one request: nothing (close) or one or more reply packets.
@@ -104,15 +109,15 @@ class HostileServer {
     RequestFrame frame;
     std::string error;
     const bool bFramed = ParseRequestFrame(packet, frame, error);
-    auto it = bFramed ? accounts.find(frame.dwUin) : accounts.end();
-    Outcome out = exchange.Handle(packet);
+    auto it = bFramed ? m_accounts.find(frame.dwUin) : m_accounts.end();
+    Outcome out = m_exchange.Handle(packet);
     for (const std::string& line : out.lstLog) Say(line);
-    if (out.bClose || it == accounts.end()) return {};
+    if (out.bClose || it == m_accounts.end()) return {};
     const Account& a = it->second;
     const bool b308 = out.ushCommand == kCmdVerify;
-    switch (play) {
+    switch (m_play) {
       case Play::VerdictFor308:
-        if (b308 && n308++ == 0) return Forged({}, Verdict(a, frame, true), "311 for 308");
+        if (b308 && m_n308++ == 0) return Forged({}, Verdict(a, frame, true), "311 for 308");
         break;
       case Play::QuestionsFor310:
         if (!b308) return Forged({}, Refusal309(a, frame), "309 for 310");
@@ -142,13 +147,13 @@ class HostileServer {
     return replies;
   }
 
-  Play play;
-  const AccountTable& accounts;
-  FaultPlan faults;
-  SystemClock clock;
-  MemoryStore store;
-  Exchange exchange;
-  int n308 = 0;
+  Play m_play;
+  const AccountTable& m_accounts;
+  FaultPlan m_faults;
+  SystemClock m_clock;
+  MemoryStore m_store;
+  Exchange m_exchange;
+  int m_n308 = 0;
 };
 
 // Serves one connection until the client closes it, or the exchange does.
@@ -196,14 +201,19 @@ int main(int argc, char** argv) {
   }
   if (play == Play::ControlTexts) PutControlsIntoTexts(accounts);
 
-  asio::io_context io;
-  asio::ip::tcp::acceptor acceptor(io, endpoint);
-  HostileServer::Say("listening " + FormatEndpoint(acceptor.local_endpoint()));
-  HostileServer server(play, accounts);
-  for (;;) {
-    asio::ip::tcp::socket socket(io);
-    std::error_code ec;
-    acceptor.accept(socket, ec);
-    if (!ec) Serve(socket, server);
+  try {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, endpoint);
+    HostileServer::Say("listening " + FormatEndpoint(acceptor.local_endpoint()));
+    HostileServer server(play, accounts);
+    for (;;) {
+      asio::ip::tcp::socket socket(io);
+      std::error_code ec;
+      acceptor.accept(socket, ec);
+      if (!ec) Serve(socket, server);
+    }
+  } catch (const std::exception& e) {  // an address that cannot be bound, out of memory
+    fprintf(stderr, "hostile-authserverd: %s\n", e.what());
+    return 1;
   }
 }

@@ -33,7 +33,7 @@ std::vector<std::string> Frame(const std::string& stream, size_t nChunk, uint32_
       PacketFramer::Result r = framer.Next(&p, &n);
       if (r == PacketFramer::NEED_MORE) break;
       if (r != PacketFramer::PACKET) {
-        out.push_back(r == PacketFramer::TOO_LONG ? "!long" : "!short");
+        out.emplace_back(r == PacketFramer::TOO_LONG ? "!long" : "!short");
         return out;
       }
       out.emplace_back(reinterpret_cast<const char*>(p), n);

@@ -55,7 +55,7 @@ void LoopbackServer::Accept() {
   });
 }
 
-void LoopbackServer::Read(std::shared_ptr<tcp::socket> socket) {
+void LoopbackServer::Read(const std::shared_ptr<tcp::socket>& socket) {
   auto buffer = std::make_shared<std::array<char, 4096>>();
   socket->async_read_some(asio::buffer(*buffer), [this, socket, buffer](const asio::error_code& ec, size_t n) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -159,10 +159,13 @@ SilentServer::SilentServer() : m_acceptor(m_io), m_filler(m_io) {
     m_io.restart();
     m_io.run_for(std::chrono::milliseconds(200));
     if (bDone && probeError) ec = probeError;
-    if (bDone && !ec) m_extraFillers.push_back(std::move(probe));
     bFull = !bDone;
-    asio::error_code ignored;
-    probe.close(ignored);
+    if (bDone && !ec) {
+      m_extraFillers.push_back(std::move(probe));
+    } else {
+      asio::error_code ignored;
+      probe.close(ignored);  // cancels a connect still pending
+    }
     m_io.restart();
     m_io.poll();  // the cancelled connect's handler runs while what it writes is alive
   }

@@ -46,7 +46,7 @@ class LoopbackServer {
 
  private:
   void Accept();
-  void Read(std::shared_ptr<asio::ip::tcp::socket> socket);
+  void Read(const std::shared_ptr<asio::ip::tcp::socket>& socket);
   void Note(const char* lpszWhat);  // with m_mutex held
 
   asio::io_context m_io;

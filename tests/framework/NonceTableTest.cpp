@@ -53,22 +53,22 @@ bool Use(NonceTable& table, const Bytes& id, const Bytes& nonce) {
 class NonceTableTest : public ::testing::Test {
  protected:
   void SetUp() override { g_dwNow = 0xFFFE0000u; }  // close to the wrap of the tick count
-  void Record(const Bytes& id, const Bytes& nonce) { ASSERT_TRUE(table.Record(id.data(), nonce.data())); }
-  NonceTable table{&ControlledClock};
+  void Record(const Bytes& id, const Bytes& nonce) { ASSERT_TRUE(m_table.Record(id.data(), nonce.data())); }
+  NonceTable m_table{&ControlledClock};
 };
 
 TEST_F(NonceTableTest, OffersTheNoncesOfAKeyTextNewestFirstAndEachOnce) {
   for (int k = 1; k <= 3; ++k) Record(KeyId(1), Nonce(k));
   Record(KeyId(2), Nonce(4));
-  EXPECT_EQ(Offered(table, KeyId(1)), (std::vector<Bytes>{Nonce(3), Nonce(2), Nonce(1)}));
-  EXPECT_EQ(Offered(table, KeyId(2)), std::vector<Bytes>{Nonce(4)});
-  EXPECT_TRUE(Offered(table, KeyId(3)).empty()) << "a key text that sealed nothing";
+  EXPECT_EQ(Offered(m_table, KeyId(1)), (std::vector<Bytes>{Nonce(3), Nonce(2), Nonce(1)}));
+  EXPECT_EQ(Offered(m_table, KeyId(2)), std::vector<Bytes>{Nonce(4)});
+  EXPECT_TRUE(Offered(m_table, KeyId(3)).empty()) << "a key text that sealed nothing";
 
-  EXPECT_TRUE(Use(table, KeyId(1), Nonce(1)));
-  EXPECT_FALSE(Use(table, KeyId(1), Nonce(1))) << "used up";
-  EXPECT_FALSE(Use(table, KeyId(2), Nonce(2))) << "filed under another key text";
-  EXPECT_EQ(Offered(table, KeyId(1)), (std::vector<Bytes>{Nonce(3), Nonce(2)}));
-  EXPECT_EQ(table.Size(), 3u);
+  EXPECT_TRUE(Use(m_table, KeyId(1), Nonce(1)));
+  EXPECT_FALSE(Use(m_table, KeyId(1), Nonce(1))) << "used up";
+  EXPECT_FALSE(Use(m_table, KeyId(2), Nonce(2))) << "filed under another key text";
+  EXPECT_EQ(Offered(m_table, KeyId(1)), (std::vector<Bytes>{Nonce(3), Nonce(2)}));
+  EXPECT_EQ(m_table.Size(), 3u);
 }
 
 TEST_F(NonceTableTest, ANonceUsedUpTakesTheOlderOnesOfItsKeyTextWithIt) {
@@ -101,8 +101,8 @@ TEST_F(NonceTableTest, KeepsTheEightNewestOfEachKeyText) {
   for (int k = 1; k <= 10; ++k) Record(KeyId(1), Nonce(k));
   std::vector<Bytes> newest;
   for (int k = 10; k > 2; --k) newest.push_back(Nonce(k));
-  EXPECT_EQ(Offered(table, KeyId(1)), newest);
-  EXPECT_EQ(Offered(table, KeyId(2)), std::vector<Bytes>{Nonce(100)}) << "other key texts keep theirs";
+  EXPECT_EQ(Offered(m_table, KeyId(1)), newest);
+  EXPECT_EQ(Offered(m_table, KeyId(2)), std::vector<Bytes>{Nonce(100)}) << "other key texts keep theirs";
 }
 
 TEST_F(NonceTableTest, ANonceLivesFor120Seconds) {
@@ -140,15 +140,15 @@ TEST_F(NonceTableTest, HoldsAtMostItsTotalAndLetsTheOldestGo) {
       if (k == nKeys && n == NonceTable::PER_KEY - 1) break;  // the table is then full
       Record(KeyId(k), Nonce(n));
     }
-  ASSERT_EQ(table.Size(), static_cast<size_t>(NonceTable::MAX_ENTRIES));
-  EXPECT_EQ(Offered(table, KeyId(0)).size(), 1u);
+  ASSERT_EQ(m_table.Size(), static_cast<size_t>(NonceTable::MAX_ENTRIES));
+  EXPECT_EQ(Offered(m_table, KeyId(0)).size(), 1u);
 
   Record(KeyId(nKeys + 1), Nonce(1));
-  EXPECT_EQ(table.Size(), static_cast<size_t>(NonceTable::MAX_ENTRIES));
-  EXPECT_TRUE(Offered(table, KeyId(0)).empty()) << "the oldest of all went";
+  EXPECT_EQ(m_table.Size(), static_cast<size_t>(NonceTable::MAX_ENTRIES));
+  EXPECT_TRUE(Offered(m_table, KeyId(0)).empty()) << "the oldest of all went";
   Record(KeyId(nKeys + 1), Nonce(2));
-  EXPECT_EQ(Offered(table, KeyId(1)).size(), static_cast<size_t>(NonceTable::PER_KEY - 1)) << "then the next oldest";
-  EXPECT_EQ(Offered(table, KeyId(nKeys + 1)), (std::vector<Bytes>{Nonce(2), Nonce(1)}));
+  EXPECT_EQ(Offered(m_table, KeyId(1)).size(), static_cast<size_t>(NonceTable::PER_KEY - 1)) << "then the next oldest";
+  EXPECT_EQ(Offered(m_table, KeyId(nKeys + 1)), (std::vector<Bytes>{Nonce(2), Nonce(1)}));
 }
 
 TEST(NonceTableMemory, WhatTheTableDropsIsNotLeftInItsMemory) {

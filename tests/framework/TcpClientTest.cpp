@@ -171,7 +171,7 @@ TEST_F(TcpClientTest, ConnectTimeLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lpszName);
     std::vector<std::pair<std::string, uint16_t>> servers = {{"127.0.0.1", silent.Port()}};
-    if (c.bLiveSecond) servers.push_back({"127.0.0.1", live.Port()});
+    if (c.bLiveSecond) servers.emplace_back("127.0.0.1", live.Port());
     ASSERT_EQ(LoadServers(servers), static_cast<int>(servers.size()));
     m_sink.events.clear();
     mosri_test::DebugCapture capture;

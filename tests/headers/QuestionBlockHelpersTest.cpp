@@ -49,7 +49,7 @@ TEST(Utf8Length, CountsTheBytesOfTheUtf8Form) {
 
 class AnswerLimits : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(nullptr, factory_.Control()) << "test factory not loaded"; }
+  void SetUp() override { ASSERT_NE(nullptr, m_factory.Control()) << "test factory not loaded"; }
 
   // The answer block for one item of that type (a coordinate card of nRows x nColumns).
   static void Answers(QuestionBlock& answers, uint8_t chType, uint8_t chRows, uint8_t chColumns) {
@@ -94,11 +94,11 @@ class AnswerLimits : public ::testing::Test {
     head.ushCommand = REQ_ANSWER;
     record->QuestionBlock = answers;
     int nLength = 0;
-    return EncodeRequest(&context_, record.get(), sizeof *record, &nLength) != nullptr;
+    return EncodeRequest(&m_context, record.get(), sizeof *record, &nLength) != nullptr;
   }
 
-  mosri_test::TestFactoryLibrary factory_;
-  ReplyContext context_{};
+  mosri_test::TestFactoryLibrary m_factory;
+  ReplyContext m_context{};
 };
 
 TEST_F(AnswerLimits, TheSettersRefuseWhatTheEncoderRefuses) {

@@ -59,7 +59,7 @@ std::vector<std::string> SourcesOf(const fs::path& root) {
 // include path has it; empty when neither holds such a file.
 std::string Resolve(const fs::path& root, const std::string& strName) {
   for (const std::string strBase : {"", "include/"}) {
-    const std::string strPath = fs::path(strBase + strName).lexically_normal().generic_string();
+    std::string strPath = fs::path(strBase + strName).lexically_normal().generic_string();
     if (strPath.compare(0, 2, "..") != 0 && fs::is_regular_file(root / strPath)) return strPath;
   }
   return std::string();

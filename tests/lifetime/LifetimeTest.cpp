@@ -14,6 +14,7 @@
 #include "ModuleLibrary.h"
 #include "ResidentMemory.h"
 #include "authaccount/AccountFixture.h"
+#include "base/NoDestructor.h"
 #include "mosri/Factory.h"
 #include "soak/EnvNumber.h"
 
@@ -88,7 +89,8 @@ TEST(LifetimeTest, CyclesLeaveNothingAliveAndMemoryFlat) {
   ASSERT_NE(nullptr, pFactory);
   // Loaded for the rest of the process, as a host keeps it while it verifies (never freed:
   // see docs/reliability.md on what an unload of the library leaves behind on Linux).
-  static const ModuleLibrary& module = *new ModuleLibrary;
+  static const NoDestructor<ModuleLibrary> s_module;
+  const ModuleLibrary& module = *s_module;
   ASSERT_TRUE(module.Loaded()) << "AuthAccount.dll or its exports not found";
   const uint32_t nCycles = std::max<uint32_t>(mosri_test::EnvNumber("MOSRI_LIFETIME_CYCLES", 2000), 10);
   const uint32_t nWarmUp = std::max<uint32_t>(nCycles / 10, 1);

@@ -28,7 +28,7 @@ TEST_F(ModuleTest, BaseOperationsAnswer) {
   pComponent->Reserved3();
   // A listed quiet component keeps the map from becoming empty, so that releasing this one
   // sends no unload notification.
-  lstLeftOver.push_back(MakeListed<kQuietId>());
+  m_lstLeftOver.push_back(MakeListed<kQuietId>());
   SetLiveComponent(pComponent, 4321, 0);
   pComponent->Release(0);
   EXPECT_EQ(1, g_Lifecycle.nDeletions);
@@ -116,7 +116,7 @@ TEST_F(ModuleTest, DeletingALiveComponentDirectlyTraps) {
 
 TEST_F(ModuleTest, GetDLLRegistryCopiesThePathOrTheRegistryPath) {
   CQuiet* pComponent = MakeListed<kQuietId>();
-  lstLeftOver.push_back(pComponent);
+  m_lstLeftOver.push_back(pComponent);
   SetRegistryPath("C:\\game\\Mosri.ini");
   char szOut[32];
 
@@ -138,7 +138,7 @@ TEST_F(ModuleTest, GetDLLRegistryCopiesThePathOrTheRegistryPath) {
 
 TEST_F(ModuleTest, RegistryPathKeepsAtMost259Characters) {
   CQuiet* pComponent = MakeListed<kQuietId>();
-  lstLeftOver.push_back(pComponent);
+  m_lstLeftOver.push_back(pComponent);
   char szOut[400];
   const std::string str259(259, 'p');
   SetRegistryPath(str259.c_str());

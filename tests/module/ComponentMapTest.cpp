@@ -33,7 +33,7 @@ TEST_F(ModuleTest, FreeMapReleasesOnlyAutoFreeComponents) {
   EXPECT_EQ(2, g_Lifecycle.nDeletions);
   EXPECT_EQ(1, LiveComponentCount());
   EXPECT_EQ(1, components[1]->Alive());
-  lstLeftOver.push_back(components[1]);
+  m_lstLeftOver.push_back(components[1]);
 }
 
 TEST_F(ModuleTest, FreeMapWithDllSafeZeroReleasesNothing) {
@@ -96,7 +96,7 @@ TEST_F(ModuleTest, ListingTheSameAddressAgainReplacesTheEntry) {
 
 TEST_F(ModuleTest, RemovingAnUnlistedAddressWritesTwoLines) {
   CQuiet* pKeep = MakeListed<kQuietId>();  // the map stays non-empty: no notification
-  lstLeftOver.push_back(pKeep);
+  m_lstLeftOver.push_back(pKeep);
   IComponent* pUnlisted = reinterpret_cast<IComponent*>(static_cast<uintptr_t>(0x1234));
   mosri_test::DebugCapture capture;
   RemoveLiveComponent(pUnlisted, 1);
@@ -114,7 +114,7 @@ TEST_F(ModuleTest, LeakReportListsEveryEntryInAddressOrder) {
                                                {CQuiet::Create(), -2, 0xABCDu}};
   for (const LeakedComponent& leak : leaks) {
     SetLiveComponent(leak.pComponent, leak.nComponentId, leak.nCreatorId);
-    lstLeftOver.push_back(leak.pComponent);
+    m_lstLeftOver.push_back(leak.pComponent);
   }
   const std::vector<std::string> expected = LeakReportLines(leaks);
 

@@ -32,7 +32,7 @@ class EventTest : public ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     pComponent = MakeListed<kQuietId>();
-    lstLeftOver.push_back(pComponent);
+    m_lstLeftOver.push_back(pComponent);
     const char* names[] = {"A", "B", "C", "D"};
     for (int i = 0; i < 4; ++i) {
       Sinks[i].strName = names[i];
@@ -121,7 +121,7 @@ TEST_F(EventTest, ChangesDuringAFiringFollowTheSnapshot) {
 }
 
 TEST_F(EventTest, ASinkMayReleaseTheComponentDuringAGuardedOperation) {
-  lstLeftOver.clear();
+  m_lstLeftOver.clear();
   Advise(0);
   Advise(1);
   Sinks[0].fnDuring = [&] { pComponent->Release(0); };
@@ -136,7 +136,7 @@ TEST_F(EventTest, ASinkMayReleaseTheComponentDuringAGuardedOperation) {
 }
 
 TEST_F(EventTest, ASinkMayReleaseTheComponentDuringAnUnguardedFiring) {
-  lstLeftOver.clear();
+  m_lstLeftOver.clear();
   Advise(0);
   Advise(1);
   Sinks[0].fnDuring = [&] {
@@ -150,7 +150,7 @@ TEST_F(EventTest, ASinkMayReleaseTheComponentDuringAnUnguardedFiring) {
 }
 
 TEST_F(EventTest, EventsFiredWhileTheComponentIsDeletedDeleteNothingTwice) {
-  lstLeftOver.clear();
+  m_lstLeftOver.clear();
   Advise(0);
   g_Lifecycle.fnOnShutdown = [&] { pComponent->FireOne(1); };
   g_Lifecycle.fnOnDelete = [&] { pComponent->FireOne(2); };

@@ -80,10 +80,10 @@ class ProbeLibrary {
 class ExportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(nullptr, Probe.hLibrary) << "ModuleProbe.dll did not load";
-    ASSERT_NE(nullptr, Factory.Handle()) << "the test factory did not load";
+    ASSERT_NE(nullptr, m_probe.hLibrary) << "ModuleProbe.dll did not load";
+    ASSERT_NE(nullptr, m_factory.Handle()) << "the test factory did not load";
     // Every unload notification of a test goes to the test factory.
-    Probe.SetFactoryHandle(Factory.Handle());
+    m_probe.SetFactoryHandle(m_factory.Handle());
   }
 
   std::string RegistryOf(IProbe* pProbe) {
@@ -92,8 +92,8 @@ class ExportsTest : public ::testing::Test {
     return szOut;
   }
 
-  mosri_test::TestFactoryLibrary Factory;
-  ProbeLibrary Probe;  // unloaded before the factory
+  mosri_test::TestFactoryLibrary m_factory;
+  ProbeLibrary m_probe;  // unloaded before the factory
 };
 
 // Records the events of one probe; may release it from inside an event.
@@ -112,24 +112,24 @@ struct ProbeSink : IProbeEvents {
 
 TEST_F(ExportsTest, OnlyTheSevenExportsAreVisible) {
   for (const char* lpszName : kExportNames)
-    EXPECT_NE(nullptr, GetProcAddress(Probe.hLibrary, lpszName)) << lpszName;
+    EXPECT_NE(nullptr, GetProcAddress(m_probe.hLibrary, lpszName)) << lpszName;
   for (const char* lpszName : {"DllMain", "RegisterCreator", "FindCreator", "ModuleLockEnter",
                                "DebugOutput", "BoundedCopy", "OutputDebugStringA"})
-    EXPECT_EQ(nullptr, GetProcAddress(Probe.hLibrary, lpszName)) << lpszName;
+    EXPECT_EQ(nullptr, GetProcAddress(m_probe.hLibrary, lpszName)) << lpszName;
 }
 
 TEST_F(ExportsTest, GetComponentIDsListsTheCreatorTable) {
-  EXPECT_EQ(kProbeIdCount, Probe.GetComponentIDs(nullptr, 0));
+  EXPECT_EQ(kProbeIdCount, m_probe.GetComponentIDs(nullptr, 0));
   int ids[5] = {-1, -1, -1, -1, -1};
-  EXPECT_EQ(kProbeIdCount, Probe.GetComponentIDs(ids, 2));
+  EXPECT_EQ(kProbeIdCount, m_probe.GetComponentIDs(ids, 2));
   EXPECT_EQ((std::vector<int>{kProbeId, kProbeId, -1, -1, -1}), std::vector<int>(ids, ids + 5));
-  EXPECT_EQ(kProbeIdCount, Probe.GetComponentIDs(ids, 5));
+  EXPECT_EQ(kProbeIdCount, m_probe.GetComponentIDs(ids, 5));
   EXPECT_EQ((std::vector<int>{kProbeId, kProbeId, kProbeNullId, -1, -1}),
             std::vector<int>(ids, ids + 5));
 }
 
 TEST_F(ExportsTest, CreateComponentUsesTheFirstCreatorOfAnId) {
-  IProbe* pProbe = Probe.Create();
+  IProbe* pProbe = m_probe.Create();
   ASSERT_NE(nullptr, pProbe);
   EXPECT_EQ(kProbeId, pProbe->GetComponentID());
   EXPECT_EQ(1, pProbe->FromFirstCreator());
@@ -149,25 +149,25 @@ TEST_F(ExportsTest, CreateComponentFailuresWriteTwoLines) {
   };
   for (const Case& c : cases) {
     mosri_test::DebugCapture capture;
-    EXPECT_EQ(nullptr, Probe.CreateComponent(c.nComponentId, c.nCreatorId));
+    EXPECT_EQ(nullptr, m_probe.CreateComponent(c.nComponentId, c.nCreatorId));
     EXPECT_EQ(std::string(c.lpszFirstLine) +
                   Printf("Mosri[Error]: ComponentID=%d CreatorID=%u", c.nComponentId, c.nCreatorId),
               capture.Text());
-    EXPECT_EQ(1, Probe.CanUnloadNow()) << "nothing recorded";
+    EXPECT_EQ(1, m_probe.CanUnloadNow()) << "nothing recorded";
   }
 }
 
 TEST_F(ExportsTest, SetDLLRegistryKeepsPathsShorterThan260Characters) {
-  IProbe* pProbe = Probe.Create();
+  IProbe* pProbe = m_probe.Create();
   ASSERT_NE(nullptr, pProbe);
   EXPECT_EQ("", RegistryOf(pProbe)) << "empty before the first SetDLLRegistry";
   const std::string str259(259, 'r');
-  EXPECT_EQ(0, Probe.SetDLLRegistry(str259.c_str()));
+  EXPECT_EQ(0, m_probe.SetDLLRegistry(str259.c_str()));
   EXPECT_EQ(str259, RegistryOf(pProbe));
-  EXPECT_EQ(0, Probe.SetDLLRegistry(std::string(300, 's').c_str()));
+  EXPECT_EQ(0, m_probe.SetDLLRegistry(std::string(300, 's').c_str()));
   EXPECT_EQ("", RegistryOf(pProbe));
-  EXPECT_EQ(0, Probe.SetDLLRegistry("C:\\game\\Mosri.ini"));
-  EXPECT_EQ(0, Probe.SetDLLRegistry(nullptr));
+  EXPECT_EQ(0, m_probe.SetDLLRegistry("C:\\game\\Mosri.ini"));
+  EXPECT_EQ(0, m_probe.SetDLLRegistry(nullptr));
   EXPECT_EQ("", RegistryOf(pProbe));
   char szOut[16] = "kept";
   pProbe->Registry("D:\\x.ini", szOut, sizeof szOut);
@@ -177,29 +177,29 @@ TEST_F(ExportsTest, SetDLLRegistryKeepsPathsShorterThan260Characters) {
 
 TEST_F(ExportsTest, SetFactoryHandleAndSetDllSafeReturnTheirArgument) {
   HMODULE hSome = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x5000));
-  EXPECT_EQ(hSome, Probe.SetFactoryHandle(hSome));
-  EXPECT_EQ(Factory.Handle(), Probe.SetFactoryHandle(Factory.Handle()));
-  EXPECT_EQ(0, Probe.SetDllSafe(0));
-  EXPECT_EQ(5, Probe.SetDllSafe(5));
+  EXPECT_EQ(hSome, m_probe.SetFactoryHandle(hSome));
+  EXPECT_EQ(m_factory.Handle(), m_probe.SetFactoryHandle(m_factory.Handle()));
+  EXPECT_EQ(0, m_probe.SetDllSafe(0));
+  EXPECT_EQ(5, m_probe.SetDllSafe(5));
 }
 
 TEST_F(ExportsTest, DllSafeZeroKeepsComponentsAlive) {
-  IProbe* pProbe = Probe.Create();
+  IProbe* pProbe = m_probe.Create();
   ASSERT_NE(nullptr, pProbe);
   ProbeSink sink;
   pProbe->Advise(static_cast<IProbeEvents*>(&sink), 0);
-  Probe.SetDllSafe(0);
+  m_probe.SetDllSafe(0);
   pProbe->Release(0);
-  EXPECT_EQ(0, Probe.CanUnloadNow());
+  EXPECT_EQ(0, m_probe.CanUnloadNow());
   EXPECT_EQ(4u, pProbe->Poke(3)) << "still fully working";
-  Probe.SetDllSafe(1);
+  m_probe.SetDllSafe(1);
   pProbe->Release(0);
-  EXPECT_EQ(1, Probe.CanUnloadNow());
+  EXPECT_EQ(1, m_probe.CanUnloadNow());
   EXPECT_EQ((std::vector<std::string>{"OnPoke:3", "OnShutdown:4001"}), sink.Calls);
 }
 
 TEST_F(ExportsTest, ReleaseFromAnEventDeletesAfterTheOperation) {
-  IProbe* pProbe = Probe.Create();
+  IProbe* pProbe = m_probe.Create();
   ASSERT_NE(nullptr, pProbe);
   ProbeSink sink;
   sink.pReleaseOnPoke = pProbe;
@@ -207,56 +207,56 @@ TEST_F(ExportsTest, ReleaseFromAnEventDeletesAfterTheOperation) {
   mosri_test::DebugCapture capture;
   EXPECT_EQ(10u, pProbe->Poke(9));
   EXPECT_EQ((std::vector<std::string>{"OnPoke:9", "OnShutdown:4001"}), sink.Calls);
-  EXPECT_EQ(1, Probe.CanUnloadNow());
+  EXPECT_EQ(1, m_probe.CanUnloadNow());
   EXPECT_EQ("", capture.Text()) << "removed exactly once";
-  EXPECT_EQ(Probe.hLibrary, Factory->LastNotifiedModule());
+  EXPECT_EQ(m_probe.hLibrary, m_factory->LastNotifiedModule());
 }
 
 TEST_F(ExportsTest, FreeMapReleasesAutoFreeComponents) {
-  IProbe* probes[3] = {Probe.Create(), Probe.Create(), Probe.Create()};
+  IProbe* probes[3] = {m_probe.Create(), m_probe.Create(), m_probe.Create()};
   for (IProbe* pProbe : probes) ASSERT_NE(nullptr, pProbe);
   ProbeSink sinks[3];
   for (int i = 0; i < 3; ++i) {
     probes[i]->Advise(static_cast<IProbeEvents*>(&sinks[i]), 0);
     probes[i]->SetAutoFree(i != 1);
   }
-  Probe.FreeMap();
+  m_probe.FreeMap();
   EXPECT_EQ(std::vector<std::string>{"OnShutdown:4001"}, sinks[0].Calls);
   EXPECT_EQ(std::vector<std::string>{}, sinks[1].Calls);
   EXPECT_EQ(std::vector<std::string>{"OnShutdown:4001"}, sinks[2].Calls);
-  EXPECT_EQ(0, Probe.CanUnloadNow());
-  EXPECT_EQ(nullptr, Factory->LastNotifiedModule()) << "one component is still alive";
+  EXPECT_EQ(0, m_probe.CanUnloadNow());
+  EXPECT_EQ(nullptr, m_factory->LastNotifiedModule()) << "one component is still alive";
   probes[1]->SetAutoFree(1);
-  Probe.FreeMap();  // the notification is sent under the lock the walk holds
-  EXPECT_EQ(1, Probe.CanUnloadNow());
-  EXPECT_EQ(Probe.hLibrary, Factory->LastNotifiedModule());
+  m_probe.FreeMap();  // the notification is sent under the lock the walk holds
+  EXPECT_EQ(1, m_probe.CanUnloadNow());
+  EXPECT_EQ(m_probe.hLibrary, m_factory->LastNotifiedModule());
 }
 
 TEST_F(ExportsTest, TheLastReleaseNotifiesTheFactoryOnce) {
-  Probe.SetDLLRegistry("C:\\game\\Mosri.ini");
-  IProbe* pFirst = Probe.Create();
-  IProbe* pSecond = Probe.Create();
+  m_probe.SetDLLRegistry("C:\\game\\Mosri.ini");
+  IProbe* pFirst = m_probe.Create();
+  IProbe* pSecond = m_probe.Create();
   ASSERT_NE(nullptr, pFirst);
   ASSERT_NE(nullptr, pSecond);
-  Factory->Reset();
+  m_factory->Reset();
   pFirst->Release(0);
-  EXPECT_EQ(std::vector<std::string>{}, TestFactoryJournal(Factory.Control()));
+  EXPECT_EQ(std::vector<std::string>{}, TestFactoryJournal(m_factory.Control()));
   pSecond->Release(0);
   EXPECT_EQ((std::vector<std::string>{"CreateComponent(361,0)",
                                       "CreateInstance(361,C:\\game\\Mosri.ini)",
                                       "SetAutoFree(361,1)", "NotifyModuleCanUnload"}),
-            TestFactoryJournal(Factory.Control()));
-  EXPECT_EQ(Probe.hLibrary, Factory->LastNotifiedModule());
+            TestFactoryJournal(m_factory.Control()));
+  EXPECT_EQ(m_probe.hLibrary, m_factory->LastNotifiedModule());
 
   // Again after the module has created and released a component anew.
-  Factory->Reset();
-  Probe.Create()->Release(0);
-  EXPECT_EQ(1u, TestFactoryJournal(Factory.Control(), {"NotifyModuleCanUnload"}).size());
+  m_factory->Reset();
+  m_probe.Create()->Release(0);
+  EXPECT_EQ(1u, TestFactoryJournal(m_factory.Control(), {"NotifyModuleCanUnload"}).size());
 }
 
 TEST_F(ExportsTest, UnloadReportsLeakedComponents) {
-  const std::vector<LeakedComponent> leaks = {{Probe.Create(0x11), kProbeId, 0x11},
-                                               {Probe.Create(0xABCDEF01u), kProbeId, 0xABCDEF01u}};
+  const std::vector<LeakedComponent> leaks = {{m_probe.Create(0x11), kProbeId, 0x11},
+                                               {m_probe.Create(0xABCDEF01u), kProbeId, 0xABCDEF01u}};
   for (const LeakedComponent& leak : leaks) {
     ASSERT_NE(nullptr, leak.pComponent);
     LeakOnPurpose(leak.pComponent);
@@ -264,15 +264,15 @@ TEST_F(ExportsTest, UnloadReportsLeakedComponents) {
   const std::vector<std::string> expected = LeakReportLines(leaks);
 
   mosri_test::DebugCapture capture;
-  Probe.Unload();  // the leaked components are neither released nor deleted
+  m_probe.Unload();  // the leaked components are neither released nor deleted
   EXPECT_EQ(expected, capture.Lines());
   EXPECT_EQ('\n', capture.Text().back());
 }
 
 TEST_F(ExportsTest, UnloadWithoutLeaksWritesNothing) {
-  Probe.Create()->Release(0);
+  m_probe.Create()->Release(0);
   mosri_test::DebugCapture capture;
-  Probe.Unload();
+  m_probe.Unload();
   EXPECT_EQ("", capture.Text());
 }
 

@@ -19,12 +19,12 @@ class ModuleTest : public ::testing::Test {
     SetDllSafe(1);
     g_Lifecycle.fnOnShutdown = nullptr;
     g_Lifecycle.fnOnDelete = nullptr;
-    for (IComponent* pComponent : lstLeftOver) pComponent->Release(0);
+    for (IComponent* pComponent : m_lstLeftOver) pComponent->Release(0);
     EXPECT_EQ(0, LiveComponentCount()) << "a test left components listed";
   }
 
   // Components released by TearDown in case the test did not get to it.
-  std::vector<IComponent*> lstLeftOver;
+  std::vector<IComponent*> m_lstLeftOver;
 };
 
 }  // namespace moduletest

@@ -13,8 +13,12 @@ TEST(ModuleLock, FirstEnterCreatesTheLockAndSetsDllSafe) {
     TModuleLockScope outer;
     EXPECT_EQ(1, ModuleLockExists());
     EXPECT_EQ(1, GetDllSafe());
-    TModuleLockScope inner;  // the same thread enters again
-    SetRegistryPath("nested");  // and so does everything that takes the lock
+    // The same thread enters again, and so does everything that takes the lock (in a function
+    // of its own: the lock analysis knows no recursive lock).
+    [] {
+      TModuleLockScope inner;
+      SetRegistryPath("nested");
+    }();
   }
   char szPath[16] = "";
   CopyRegistryPath(szPath, sizeof szPath);

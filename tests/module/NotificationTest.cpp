@@ -16,8 +16,8 @@ class NotificationTest : public ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
-    ASSERT_NE(nullptr, Factory.Handle()) << "the test factory did not load";
-    SetFactoryHandleOfModule(Factory.Handle());
+    ASSERT_NE(nullptr, m_factory.Handle()) << "the test factory did not load";
+    SetFactoryHandleOfModule(m_factory.Handle());
     SetModuleHandleOfModule(kModule);
     SetRegistryPath("C:\\game\\Mosri.ini");
   }
@@ -26,11 +26,11 @@ class NotificationTest : public ModuleTest {
     SetFactoryHandleOfModule(nullptr);
   }
   std::vector<std::string> Notifications() {
-    return TestFactoryJournal(Factory.Control(), {"NotifyModuleCanUnload"});
+    return TestFactoryJournal(m_factory.Control(), {"NotifyModuleCanUnload"});
   }
 
   const HMODULE kModule = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x7000));
-  mosri_test::TestFactoryLibrary Factory;
+  mosri_test::TestFactoryLibrary m_factory;
 };
 
 TEST_F(NotificationTest, TheLastReleaseNotifiesWithTheModuleHandle) {
@@ -41,10 +41,10 @@ TEST_F(NotificationTest, TheLastReleaseNotifiesWithTheModuleHandle) {
   pSecond->Release(0);
   EXPECT_EQ((std::vector<std::string>{"CreateInstance(361,C:\\game\\Mosri.ini)", "SetAutoFree(361,1)",
                                       "NotifyModuleCanUnload"}),
-            TestFactoryJournal(Factory.Control(), {"CreateInstance", "SetAutoFree", "Notify",
+            TestFactoryJournal(m_factory.Control(), {"CreateInstance", "SetAutoFree", "Notify",
                                                    "Release", "ReleaseInstance"}))
       << "the factory instance is left to the factory's own free-all step";
-  EXPECT_EQ(kModule, Factory->LastNotifiedModule());
+  EXPECT_EQ(kModule, m_factory->LastNotifiedModule());
 }
 
 TEST_F(NotificationTest, ReleasingTheFactoryIdLastDoesNotNotify) {
@@ -63,7 +63,7 @@ TEST_F(NotificationTest, RemovingAnUnlistedAddressFromAnEmptyMapStillNotifies) {
 }
 
 TEST_F(NotificationTest, NoFactoryInstanceMeansNoNotification) {
-  Factory->RefuseComponent(MOSRI_ID_FACTORY, 1);
+  m_factory->RefuseComponent(MOSRI_ID_FACTORY, 1);
   MakeListed<kLoudId>()->Release(0);
   EXPECT_EQ(0u, Notifications().size());
   EXPECT_EQ(0, LiveComponentCount());

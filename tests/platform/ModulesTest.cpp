@@ -145,8 +145,8 @@ TEST(ModulesTest, NoLibraryInAFolderOrFifo) {
 
 // The program's own name in Windows form: absolute, '\' only, ending in the test's name.
 TEST(ModulesTest, ProgramFileName) {
-  std::string strExe = ModuleFileName(NULL);
-  EXPECT_EQ(strExe, ModuleFileName(GetModuleHandleA(NULL)));
+  std::string strExe = ModuleFileName(nullptr);
+  EXPECT_EQ(strExe, ModuleFileName(GetModuleHandleA(nullptr)));
   EXPECT_EQ(std::string::npos, strExe.find('/')) << strExe;
   std::string strName = strExe.substr(strExe.find_last_of('\\') + 1);
   EXPECT_TRUE(strName == "test_platform" || strName == "test_platform.exe") << strExe;
@@ -161,10 +161,10 @@ TEST(ModulesTest, ProgramFileName) {
 // A name cut by the buffer: result nSize and error 122, nothing written past the buffer.
 // (The last byte is a NUL on Linux and on Windows since Vista; Wine leaves a character.)
 TEST(ModulesTest, FileNameCutByTheBuffer) {
-  std::string strExe = ModuleFileName(NULL);
+  std::string strExe = ModuleFileName(nullptr);
   char szPath[8] = "#######";
   SetLastError(0);
-  EXPECT_EQ(5u, GetModuleFileNameA(NULL, szPath, 5));
+  EXPECT_EQ(5u, GetModuleFileNameA(nullptr, szPath, 5));
   EXPECT_EQ((DWORD)ERROR_INSUFFICIENT_BUFFER, GetLastError());
   EXPECT_EQ(strExe.substr(0, 4), std::string(szPath, 4));
   EXPECT_EQ('#', szPath[5]);

@@ -16,7 +16,7 @@
 
 namespace {
 
-HINSTANCE g_hAttached = NULL;
+HINSTANCE g_hAttached = nullptr;
 // Plain storage: C++ static objects are gone when the detach routine runs at exit.
 char g_szIniAtDetach[MAX_PATH * 4];
 

@@ -28,9 +28,9 @@ class HandlerTest : public AuthAccountTest {
     }
     if (ePhase == Phase::Sent) VerifyAndConnect();
     if (ePhase == Phase::Answering) ReachAnswering();
-    Sink.Events.clear();
+    m_sink.Events.clear();
     Factory()->ClearCalls();
-    Debug.Clear();
+    m_debug.Clear();
   }
 };
 
@@ -51,12 +51,12 @@ TEST_F(HandlerTest, ConnectionEventsByState) {
     Enter(c.ePhase);
     ASSERT_EQ(1, c.bClose ? Factory()->FireClose(3) : Factory()->FireError(3));
     if (!c.bReported) {
-      EXPECT_TRUE(Sink.Events.empty());
+      EXPECT_TRUE(m_sink.Events.empty());
       EXPECT_TRUE(ClientCalls().empty());
       continue;
     }
-    ASSERT_EQ(1u, Sink.Events.size());
-    EXPECT_EQ(AUTH_ERR_CONNECT, Sink.Events[0].Error.dwCode);
+    ASSERT_EQ(1u, m_sink.Events.size());
+    EXPECT_EQ(AUTH_ERR_CONNECT, m_sink.Events[0].Error.dwCode);
     EXPECT_EQ(kFailureCloses, ClientCalls());
   }
 }
@@ -82,10 +82,10 @@ TEST_F(HandlerTest, ConnectSuccessWithoutPackageOnlyMarksTheConnection) {
   s_dwNow += 100000;
   Factory()->Tick();
   EXPECT_TRUE(ClientCalls().empty());
-  EXPECT_TRUE(Sink.Events.empty());
+  EXPECT_TRUE(m_sink.Events.empty());
   // A request now goes out at once on that connection.
   QuestionBlock answers = {};
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   EXPECT_EQ(1, Factory()->SentCount());
   EXPECT_EQ(std::vector<std::string>{"Send(" + std::to_string(Factory()->SentLength(0)) + ")"},
             ClientCalls());
@@ -100,7 +100,7 @@ TEST_F(HandlerTest, UndecodablePacketLeavesTheRequestWaiting) {
   EXPECT_EQ((std::vector<std::string>{"[Trace]" + Cp936("收到包! time : ") + TimeTail(s_dwNow),
                                       "[Error]Parse packet fail! time : " + TimeTail(s_dwNow)}),
             ComponentLines());
-  EXPECT_TRUE(Sink.Events.empty());
+  EXPECT_TRUE(m_sink.Events.empty());
   s_dwNow += 2901;
   Factory()->Tick();
   EXPECT_EQ((std::vector<std::string>{"Unadvise(1131)", "Close", "Advise(1131,0)", "Reconnect"}),
@@ -117,7 +117,7 @@ TEST_F(HandlerTest, ReplyBeforeAnyRequestIsNotParsed) {
   ReplyHead head;
   Bytes reply = Reply309(head, "");
   ASSERT_EQ(1, Factory()->FireReceive(reply.data(), int(reply.size())));
-  EXPECT_TRUE(Sink.Events.empty());
+  EXPECT_TRUE(m_sink.Events.empty());
   EXPECT_EQ(1, CountLines(ErrorLine("Parse packet fail! time : " + TimeTail(s_dwNow))));
   EXPECT_TRUE(TestFactoryJournal(Factory(), {"CreateInstance(1054"}).empty());
 }
@@ -126,7 +126,7 @@ TEST_F(HandlerTest, ReplyBeforeAnyRequestIsNotParsed) {
 TEST_F(HandlerTest, NewPackageReplacesThePendingOne) {
   Enter(Phase::Connecting);
   QuestionBlock answers = {};
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   EXPECT_EQ((std::vector<std::string>{"Connect"}), ClientCalls());
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   ASSERT_EQ(1, Factory()->SentCount());
@@ -141,8 +141,8 @@ TEST_F(HandlerTest, SendStepFailureOnConnectIsReported) {
   Factory()->RefuseComponent(MOSRI_ID_REQUEST_CIPHER, 1);
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   EXPECT_EQ(0, Factory()->SentCount());
-  ASSERT_EQ(1u, Sink.Events.size());
-  EXPECT_EQ(0u, Sink.Events[0].Error.dwCode);
+  ASSERT_EQ(1u, m_sink.Events.size());
+  EXPECT_EQ(0u, m_sink.Events[0].Error.dwCode);
   EXPECT_EQ(kFailureCloses, ClientCalls());
 
   // On an open connection the same failure is only the result of the request.
@@ -150,8 +150,8 @@ TEST_F(HandlerTest, SendStepFailureOnConnectIsReported) {
   Enter(Phase::Answering);
   Factory()->RefuseComponent(MOSRI_ID_REQUEST_CIPHER, 1);
   QuestionBlock answers = {};
-  EXPECT_EQ(0u, Account->VerifyAnswer(&answers));
-  EXPECT_TRUE(Sink.Events.empty());
+  EXPECT_EQ(0u, m_pAccount->VerifyAnswer(&answers));
+  EXPECT_TRUE(m_sink.Events.empty());
   EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " +
                                     TimeTail(s_dwNow))));
   Factory()->RefuseComponent(MOSRI_ID_REQUEST_CIPHER, 0);
@@ -163,7 +163,7 @@ TEST_F(HandlerTest, RefusedPackageIsNeverSentLater) {
   Enter(Phase::Connecting);
   Factory()->SetConnectResult(0);
   QuestionBlock answers = {};
-  EXPECT_EQ(0u, Account->VerifyAnswer(&answers));
+  EXPECT_EQ(0u, m_pAccount->VerifyAnswer(&answers));
   Factory()->SetConnectResult(1);
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   EXPECT_EQ(0, Factory()->SentCount());
@@ -171,7 +171,7 @@ TEST_F(HandlerTest, RefusedPackageIsNeverSentLater) {
   Factory()->ClearCalls();
   Factory()->Tick();
   EXPECT_TRUE(ClientCalls().empty());
-  EXPECT_TRUE(Sink.Events.empty());
+  EXPECT_TRUE(m_sink.Events.empty());
 }
 
 }  // namespace

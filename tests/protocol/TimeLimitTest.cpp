@@ -15,7 +15,7 @@ class TimeLimitTest : public AuthAccountTest {
   std::vector<std::string> TickAt(DWORD dwNow) {
     s_dwNow = dwNow;
     Factory()->ClearCalls();
-    Debug.Clear();
+    m_debug.Clear();
     EXPECT_EQ(1, Factory()->Tick());
     return ClientCalls();
   }
@@ -56,12 +56,12 @@ TEST_F(TimeLimitTest, SingleAttemptLimitReconnects) {
     }
     EXPECT_EQ(kReconnect, calls);
     EXPECT_EQ(1, CountLines(AttemptLine(c.dwStart, dwNow)));
-    EXPECT_TRUE(Sink.Events.empty());
+    EXPECT_TRUE(m_sink.Events.empty());
     // The same request goes out again on the new connection.
     ASSERT_EQ(1, Factory()->FireConnectSuccess());
     RequestFrame frame = Frame308();
     ExpectSent308(frame, Operation());
-    Account->Stop();
+    m_pAccount->Stop();
   }
 }
 
@@ -86,7 +86,7 @@ TEST_F(TimeLimitTest, OverallLimitEndsTheExchange) {
   };
   for (const OverallCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.dwStart) + " + " + std::to_string(c.dwElapsed));
-    Sink.Events.clear();
+    m_sink.Events.clear();
     s_dwNow = c.dwStart;
     MakeReady();
     VerifyAndConnect();
@@ -94,16 +94,16 @@ TEST_F(TimeLimitTest, OverallLimitEndsTheExchange) {
     std::vector<std::string> calls = TickAt(dwNow);
     if (!c.bTimedOut) {
       EXPECT_EQ(kReconnect, calls);  // only the single attempt ran out
-      EXPECT_TRUE(Sink.Events.empty());
-      Account->Stop();
+      EXPECT_TRUE(m_sink.Events.empty());
+      m_pAccount->Stop();
       continue;
     }
     EXPECT_EQ(kClose, std::vector<std::string>(calls.begin(), calls.begin() + 3));
     EXPECT_EQ(1, CountLines(OverallLine(c.dwStart, dwNow)));
     EXPECT_EQ(0, CountLines(AttemptLine(c.dwStart, dwNow)));
-    ASSERT_EQ(1u, Sink.Events.size());
-    EXPECT_EQ(AUTH_ERR_TIMEOUT, Sink.Events[0].Error.dwCode);
-    EXPECT_EQ(Cp936("登陆超时!"), Sink.Events[0].Error.szMessage);
+    ASSERT_EQ(1u, m_sink.Events.size());
+    EXPECT_EQ(AUTH_ERR_TIMEOUT, m_sink.Events[0].Error.dwCode);
+    EXPECT_EQ(Cp936("登陆超时!"), m_sink.Events[0].Error.szMessage);
     EXPECT_TRUE(TestFactoryJournal(Factory(), {"Reconnect"}).empty());
   }
 }
@@ -116,7 +116,7 @@ TEST_F(TimeLimitTest, ResendsDoNotRestartTheOverallLimit) {
   VerifyAndConnect();
   DWORD dwNow = dwStart;
   int nResends = 0;
-  while (Sink.Events.empty() && dwNow - dwStart < 70000) {
+  while (m_sink.Events.empty() && dwNow - dwStart < 70000) {
     dwNow += 1000;
     std::vector<std::string> calls = TickAt(dwNow);
     if (calls == kReconnect) {
@@ -127,8 +127,8 @@ TEST_F(TimeLimitTest, ResendsDoNotRestartTheOverallLimit) {
   EXPECT_EQ(dwStart + 61000, dwNow);
   EXPECT_GE(nResends, 10);
   EXPECT_EQ(nResends + 1, Factory()->SentCount());
-  ASSERT_EQ(1u, Sink.Events.size());
-  EXPECT_EQ(AUTH_ERR_TIMEOUT, Sink.Events[0].Error.dwCode);
+  ASSERT_EQ(1u, m_sink.Events.size());
+  EXPECT_EQ(AUTH_ERR_TIMEOUT, m_sink.Events[0].Error.dwCode);
   EXPECT_EQ(1, CountLines(OverallLine(dwStart, dwNow)));
 }
 
@@ -138,15 +138,15 @@ TEST_F(TimeLimitTest, AnswerStartsItsOwnLimit) {
   MakeReady();
   ReachAnswering();
   EXPECT_TRUE(TickAt(s_dwNow + 100000).empty());
-  EXPECT_EQ(1u, Sink.Events.size());
+  EXPECT_EQ(1u, m_sink.Events.size());
   const DWORD dwAnswered = s_dwNow;
   QuestionBlock answers = {};
-  ASSERT_EQ(1u, Account->VerifyAnswer(&answers));
+  ASSERT_EQ(1u, m_pAccount->VerifyAnswer(&answers));
   // Sent on the open connection without a new connect: only the overall limit watches it.
   EXPECT_TRUE(TickAt(dwAnswered + 60000).empty());
   TickAt(dwAnswered + 60001);
-  ASSERT_EQ(2u, Sink.Events.size());
-  EXPECT_EQ(AUTH_ERR_TIMEOUT, Sink.Events[1].Error.dwCode);
+  ASSERT_EQ(2u, m_sink.Events.size());
+  EXPECT_EQ(AUTH_ERR_TIMEOUT, m_sink.Events[1].Error.dwCode);
 }
 
 // A reply out of turn (a verdict in answer to request 308) is not an answer: the attempt
@@ -164,7 +164,7 @@ TEST_F(TimeLimitTest, ReplyOutOfTurnLeavesTheAttemptLimitRunning) {
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   EXPECT_EQ(2, Factory()->SentCount());
   ExpectSent308(Frame308(), Operation());
-  EXPECT_TRUE(Sink.Events.empty());
+  EXPECT_TRUE(m_sink.Events.empty());
 }
 
 // A refused Reconnect after the single attempt would leave the exchange hanging: the host
@@ -176,11 +176,11 @@ TEST_F(TimeLimitTest, RefusedReconnectIsReported) {
   std::vector<std::string> expected = kReconnect;
   expected.insert(expected.end(), kClose.begin(), kClose.end());  // the component's close
   EXPECT_EQ(expected, TickAt(s_dwNow + 2901));
-  ASSERT_EQ(1u, Sink.Events.size());
-  EXPECT_EQ(AUTH_ERR_CONNECT, Sink.Events[0].Error.dwCode);
-  EXPECT_EQ(Cp936("登陆超时!"), Sink.Events[0].Error.szMessage);
+  ASSERT_EQ(1u, m_sink.Events.size());
+  EXPECT_EQ(AUTH_ERR_CONNECT, m_sink.Events[0].Error.dwCode);
+  EXPECT_EQ(Cp936("登陆超时!"), m_sink.Events[0].Error.szMessage);
   TickAt(s_dwNow + 100000);
-  EXPECT_EQ(1u, Sink.Events.size());
+  EXPECT_EQ(1u, m_sink.Events.size());
 }
 
 }  // namespace

@@ -13,12 +13,12 @@ std::vector<std::string> TimerCalls() {
 }
 
 TEST_F(AuthAccountTest, StoppedTimersAreRetiredAndReleasedWithTheComponent) {
-  CAuthAccount* pAccount = static_cast<CAuthAccount*>(Account);
-  ASSERT_EQ(1u, Account->Initialize(nullptr));
-  ASSERT_EQ(1u, Account->Initialize(nullptr));  // the timer is started once
+  CAuthAccount* pAccount = static_cast<CAuthAccount*>(m_pAccount);
+  ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));
+  ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));  // the timer is started once
   pAccount->Uninitialize();
   pAccount->Uninitialize();  // and stopped once
-  ASSERT_EQ(1u, Account->Initialize(nullptr));  // a stopped timer is never started again
+  ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));  // a stopped timer is never started again
   EXPECT_EQ(2, Factory()->LiveComponentCount(MOSRI_ID_TIMER));
   EXPECT_EQ(1, Factory()->Tick());  // only the new one ticks
 
@@ -42,9 +42,9 @@ TEST_F(AuthAccountTest, EveryTickChecksTheTimeLimitsOnce) {
   VerifyAndConnect();
   s_dwNow += 60001;
   EXPECT_EQ(1, Factory()->Tick());
-  EXPECT_EQ(1u, Sink.Events.size());
+  EXPECT_EQ(1u, m_sink.Events.size());
   EXPECT_EQ(1, Factory()->Tick());
-  EXPECT_EQ(1u, Sink.Events.size());
+  EXPECT_EQ(1u, m_sink.Events.size());
 }
 
 TEST_F(AuthAccountTest, NoTimerBeforeInitialize) {

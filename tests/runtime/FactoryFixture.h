@@ -18,9 +18,9 @@ class FactoryFixture : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    ASSERT_NE(Factory.Handle(), nullptr) << TestFactoryPath();
-    ASSERT_NE(Factory.Control(), nullptr);
-    SetFactoryHandleOfModule(Factory.Handle());
+    ASSERT_NE(m_factory.Handle(), nullptr) << TestFactoryPath();
+    ASSERT_NE(m_factory.Control(), nullptr);
+    SetFactoryHandleOfModule(m_factory.Handle());
     SetRegistryPath(kRegistryPath);
   }
   void TearDown() override {
@@ -29,10 +29,10 @@ class FactoryFixture : public ::testing::Test {
   }
 
   std::vector<std::string> Journal(std::initializer_list<const char*> prefixes = {}) {
-    return TestFactoryJournal(Factory.Control(), prefixes);
+    return TestFactoryJournal(m_factory.Control(), prefixes);
   }
 
-  TestFactoryLibrary Factory;
+  TestFactoryLibrary m_factory;
 };
 
 }  // namespace mosri_test

@@ -47,16 +47,16 @@ std::vector<FileLine> ParseFileLines(const std::string& strText) {
 class LogBindingTest : public mosri_test::FactoryFixture {
  protected:
   void TearDown() override {
-    Factory->SetLogFile(nullptr, 0);  // closes the file before its folder goes
+    m_factory->SetLogFile(nullptr, 0);  // closes the file before its folder goes
     FactoryFixture::TearDown();
   }
   std::string OpenLogFile(int bWithLock = 1) {
-    std::string strPath = Dir.File("log.txt");
-    EXPECT_EQ(Factory->SetLogFile(strPath.c_str(), bWithLock), 1);
+    std::string strPath = m_dir.File("log.txt");
+    EXPECT_EQ(m_factory->SetLogFile(strPath.c_str(), bWithLock), 1);
     return strPath;
   }
 
-  mosri_test::TempDir Dir;
+  mosri_test::TempDir m_dir;
 };
 
 TEST_F(LogBindingTest, RegistersOnceWithItsComponentId) {
@@ -80,7 +80,7 @@ TEST_F(LogBindingTest, FlagBitsChooseTheOutputs) {
   };
   for (const Case& c : cases) {
     std::string strFile = OpenLogFile();
-    Factory->SetLogFlags(c.dwDebug, c.dwFile);
+    m_factory->SetLogFlags(c.dwDebug, c.dwFile);
     DebugCapture capture;
     {
       TLogBinding log(MOSRI_ID_AUTH_ACCOUNT);
@@ -104,7 +104,7 @@ TEST_F(LogBindingTest, FlagBitsChooseTheOutputs) {
 
 TEST_F(LogBindingTest, LinesToTheByte) {
   std::string strFile = OpenLogFile();
-  Factory->SetLogFlags(3, 3);
+  m_factory->SetLogFlags(3, 3);
   DebugCapture capture;
   TLogBinding(0).Error("SourceId = %d, DestID = %d", 7, 65535);
   const std::string strLine = Prefix(0, "Error") + "SourceId = 7, DestID = 65535\n";
@@ -124,7 +124,7 @@ TEST_F(LogBindingTest, LinesToTheByte) {
 
 TEST_F(LogBindingTest, CounterIsModuleWideAndConsecutive) {
   std::string strFile = OpenLogFile();
-  Factory->SetLogFlags(0, 3);
+  m_factory->SetLogFlags(0, 3);
   TLogBinding first(MOSRI_ID_AUTH_ACCOUNT);
   first.Trace("a");
   TLogBinding(0).Error("b");
@@ -136,7 +136,7 @@ TEST_F(LogBindingTest, CounterIsModuleWideAndConsecutive) {
 }
 
 TEST_F(LogBindingTest, CallerFormatIsAppliedOnceToItsOwnArguments) {
-  Factory->SetLogFlags(3, 0);
+  m_factory->SetLogFlags(3, 0);
   TLogBinding log(MOSRI_ID_AUTH_ACCOUNT);
   DebugCapture capture;
   log.Trace("%d%% of %s", 50, "it");
@@ -149,7 +149,7 @@ TEST_F(LogBindingTest, CallerFormatIsAppliedOnceToItsOwnArguments) {
 
 TEST_F(LogBindingTest, LongLinesAreCutAt1023Characters) {
   std::string strFile = OpenLogFile();
-  Factory->SetLogFlags(3, 3);
+  m_factory->SetLogFlags(3, 3);
   DebugCapture capture;
   const std::string strLong(2000, 'x');
   TLogBinding(0).Trace("%s", strLong.c_str());
@@ -164,7 +164,7 @@ TEST_F(LogBindingTest, LongLinesAreCutAt1023Characters) {
 
 TEST_F(LogBindingTest, LinesAreAppendedAtTheCurrentEndOfTheFile) {
   std::string strFile = OpenLogFile();
-  Factory->SetLogFlags(0, MOSRI_LOG_ERROR);
+  m_factory->SetLogFlags(0, MOSRI_LOG_ERROR);
   TLogBinding log(MOSRI_ID_AUTH_ACCOUNT);
   log.Error("one");
   {
@@ -181,7 +181,7 @@ TEST_F(LogBindingTest, LinesAreAppendedAtTheCurrentEndOfTheFile) {
 }
 
 TEST_F(LogBindingTest, NoLogTargetMeansNoFileOutput) {
-  Factory->SetLogFlags(0, 3);
+  m_factory->SetLogFlags(0, 3);
   DebugCapture capture;
   TLogBinding log(MOSRI_ID_AUTH_ACCOUNT);
   log.Error("nowhere");
@@ -190,7 +190,7 @@ TEST_F(LogBindingTest, NoLogTargetMeansNoFileOutput) {
 
 TEST_F(LogBindingTest, ThreadsSharingTheFileDoNotInterleave) {
   std::string strFile = OpenLogFile(1);
-  Factory->SetLogFlags(0, 3);
+  m_factory->SetLogFlags(0, 3);
   enum { THREADS = 4, LINES = 100 };
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t) {

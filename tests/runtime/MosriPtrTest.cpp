@@ -64,23 +64,23 @@ TEST_F(MosriPtrTest, EachPointerTypeCreatesAndGivesBack) {
         "ReleaseInstance(1131)"}},
   };
   for (Case& c : cases) {
-    Factory->ClearCalls();
+    m_factory->ClearCalls();
     c.pfnHold();
     EXPECT_EQ(Journal(), c.expected) << c.lpszName;
   }
-  EXPECT_EQ(Factory->LiveComponentCount(0), 0);
+  EXPECT_EQ(m_factory->LiveComponentCount(0), 0);
 }
 
 TEST_F(MosriPtrTest, DeclinedReleaseFallsBackToTheComponentsOwnRelease) {
-  Factory->SetReleaseInstanceResult(0);
+  m_factory->SetReleaseInstanceResult(0);
   { TRootPathPtr store; }
   EXPECT_EQ(Journal({"ReleaseInstance", "Release("}),
             (Lines{"ReleaseInstance(991)", "Release(991,0)"}));
-  EXPECT_EQ(Factory->LiveComponentCount(0), 0);
+  EXPECT_EQ(m_factory->LiveComponentCount(0), 0);
 
   // Given back through the factory: the component's own Release is not called.
-  Factory->SetReleaseInstanceResult(1);
-  Factory->ClearCalls();
+  m_factory->SetReleaseInstanceResult(1);
+  m_factory->ClearCalls();
   { TRequestCipherPtr cipher; }
   EXPECT_EQ(Journal({"ReleaseInstance", "Release("}), (Lines{"ReleaseInstance(1046)"}));
 }
@@ -94,7 +94,7 @@ TEST_F(MosriPtrTest, RegistryPathNeverSetGivesAnEmptyText) {
 
 TEST_F(MosriPtrTest, NothingCreatedMeansNothingToRelease) {
   DebugCapture capture;
-  Factory->RefuseComponent(MOSRI_ID_ROOT_PATH, 1);
+  m_factory->RefuseComponent(MOSRI_ID_ROOT_PATH, 1);
   {
     TRootPathPtr store;
     EXPECT_EQ(store.pComponent, nullptr);
@@ -117,7 +117,7 @@ TEST_F(MosriPtrTest, FactoryFailuresAreReported) {
     std::function<void()> pfnArrange;
     std::string strMessages;
   } cases[] = {
-      {"export gives no factory", [this] { Factory->SetFactoryExportNull(1); },
+      {"export gives no factory", [this] { m_factory->SetFactoryExportNull(1); },
        "[Mosri_Error] CreateComponent(ComponentId=361) return null.\n"
        "[Mosri_Error] Create ComponentFactory in MosFact.dll Fail\n"},
       // The test program exports no CreateComponent.
@@ -141,7 +141,7 @@ TEST_F(MosriPtrTest, FactoryFailuresAreReported) {
     }
     EXPECT_EQ(capture.Text(), c.strMessages) << c.lpszName;
     EXPECT_TRUE(Journal({"CreateInstance"}).empty()) << c.lpszName;
-    Factory->Reset();
+    m_factory->Reset();
     SetUp();
   }
 }
@@ -192,25 +192,25 @@ TEST_F(MosriPtrTest, CreateSubComponentMovesTheComponentIntoTheField) {
   EXPECT_EQ(Journal({"CreateInstance", "SetAutoFree", "Release"}),
             (Lines{"CreateInstance(1131," + kRegistry + ")", "SetAutoFree(1131,0)",
                    "CreateInstance(50," + kRegistry + ")", "SetAutoFree(50,0)"}));
-  EXPECT_EQ(Factory->LiveComponentCount(MOSRI_ID_TCP_CLIENT), 1);
+  EXPECT_EQ(m_factory->LiveComponentCount(MOSRI_ID_TCP_CLIENT), 1);
   EXPECT_EQ(pClient->GetComponentID(), MOSRI_ID_TCP_CLIENT);
   pClient->Release(0);
   pTimer->Release(0);
-  EXPECT_EQ(Factory->LiveComponentCount(0), 0);
+  EXPECT_EQ(m_factory->LiveComponentCount(0), 0);
 }
 
 TEST_F(MosriPtrTest, CreateSubComponentFailureLeavesTheFieldAlone) {
   ITimer* const pBefore = reinterpret_cast<ITimer*>(0x1234);
   ITimer* pTimer = pBefore;
-  Factory->RefuseComponent(MOSRI_ID_TIMER, 1);
+  m_factory->RefuseComponent(MOSRI_ID_TIMER, 1);
   EXPECT_EQ(CreateSubComponent(&pTimer, MOSRI_ID_TIMER, nullptr), 0);
   EXPECT_EQ(pTimer, pBefore);
 
-  Factory->SetFactoryExportNull(1);
+  m_factory->SetFactoryExportNull(1);
   EXPECT_EQ(CreateSubComponent(&pTimer, MOSRI_ID_TIMER, nullptr), 0);
   EXPECT_EQ(pTimer, pBefore);
 
-  Factory->Reset();
+  m_factory->Reset();
   EXPECT_EQ(CreateSubComponent<ITimer>(nullptr, MOSRI_ID_TIMER, nullptr), 0);
   EXPECT_EQ(CreateSubComponentRaw(nullptr, MOSRI_ID_TIMER, nullptr), 0);
   EXPECT_TRUE(Journal().empty());  // without a field nothing is asked for
@@ -221,7 +221,7 @@ TEST_F(MosriPtrTest, FindLoadedFactory) {
   EXPECT_NE(FindLoadedFactory(), nullptr);
   EXPECT_EQ(Journal(), (Lines{"CreateComponent(361,0)"}));
 
-  Factory->SetFactoryExportNull(1);
+  m_factory->SetFactoryExportNull(1);
   EXPECT_EQ(FindLoadedFactory(), nullptr);
   EXPECT_EQ(capture.Text(), "Invoke CreateComponent() in MosFact.dll return null.\n");
 }

@@ -15,7 +15,7 @@ class RootPathTest : public mosri_test::FactoryFixture {};
 
 TEST_F(RootPathTest, ReadFromTheStoreUntilItGivesAPath) {
   // An empty value is taken as it is, and asked for again at the next request.
-  Factory->SetRegistry(1, 1, "");
+  m_factory->SetRegistry(1, 1, "");
   EXPECT_STREQ(GetRootPath(), "");
   const std::string strRegistry = kRegistryPath;
   Lines journal = Journal(
@@ -28,14 +28,14 @@ TEST_F(RootPathTest, ReadFromTheStoreUntilItGivesAPath) {
   EXPECT_EQ(journal[3].substr(journal[3].find(',')), ",mosri_rootpath_data,1,260)");
   EXPECT_EQ(journal[4], "ReleaseInstance(991)");
 
-  Factory->ClearCalls();
-  Factory->SetRegistry(1, 1, "D:\\game");
+  m_factory->ClearCalls();
+  m_factory->SetRegistry(1, 1, "D:\\game");
   EXPECT_STREQ(GetRootPath(), "D:\\game");
   EXPECT_EQ(Journal({"CreateInstance"}), (Lines{"CreateInstance(991," + strRegistry + ")"}));
 
   // Once filled, the cache is not read again.
-  Factory->ClearCalls();
-  Factory->SetRegistry(1, 1, "E:\\other");
+  m_factory->ClearCalls();
+  m_factory->SetRegistry(1, 1, "E:\\other");
   EXPECT_STREQ(GetRootPath(), "D:\\game");
   EXPECT_EQ(GetRootPath(), GetRootPath());
   EXPECT_TRUE(Journal().empty());

@@ -29,7 +29,7 @@ authsrv::Request310 Answer(uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp
                            bool bMayUse = true, const std::string& strAnswers = std::string());
 
 // What a store tells of one request, once it has.
-struct Told : authsrv::DecisionSink {
+struct Told final : authsrv::DecisionSink {
   void Decided(const authsrv::StoreResult& r) override {
     bTold = true;
     result = r;

@@ -27,7 +27,7 @@ std::string NativePath(const std::string& strPath) {
 
 std::string ExeDirectory() {
   char szPath[MAX_PATH * 4] = {};
-  DWORD nLength = GetModuleFileNameA(NULL, szPath, sizeof(szPath));
+  DWORD nLength = GetModuleFileNameA(nullptr, szPath, sizeof(szPath));
   std::string strPath(szPath, nLength < sizeof(szPath) ? nLength : 0);
   size_t nSlash = strPath.find_last_of('\\');
   return nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash);

@@ -4,7 +4,7 @@ namespace mosri_test {
 
 std::string TestFactoryPath() {
   char szPath[MAX_PATH * 4] = {};
-  const DWORD nLength = GetModuleFileNameA(NULL, szPath, sizeof szPath);
+  const DWORD nLength = GetModuleFileNameA(nullptr, szPath, sizeof szPath);
   std::string strPath(szPath, nLength < sizeof szPath ? nLength : 0);
   const size_t nSlash = strPath.find_last_of('\\');
   const std::string strDirectory = nSlash == std::string::npos ? std::string() : strPath.substr(0, nSlash);
@@ -13,7 +13,7 @@ std::string TestFactoryPath() {
 
 TestFactoryLibrary::TestFactoryLibrary()
     : m_hLibrary(LoadLibraryA(TestFactoryPath().c_str())), m_pControl(nullptr) {
-  if (m_hLibrary == NULL) return;
+  if (m_hLibrary == nullptr) return;
   // Through void (*)(void), the type every function pointer may be cast to without a warning.
   auto pfnControl = reinterpret_cast<PFN_GetTestFactoryControl>(reinterpret_cast<void (*)(void)>(
       GetProcAddress(m_hLibrary, MOSRI_TEST_FACTORY_CONTROL_EXPORT)));
@@ -22,7 +22,7 @@ TestFactoryLibrary::TestFactoryLibrary()
 }
 
 TestFactoryLibrary::~TestFactoryLibrary() {
-  if (m_hLibrary != NULL) FreeLibrary(m_hLibrary);
+  if (m_hLibrary != nullptr) FreeLibrary(m_hLibrary);
 }
 
 }  // namespace mosri_test

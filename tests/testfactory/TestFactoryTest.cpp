@@ -86,9 +86,9 @@ class TestFactoryTest : public ::testing::Test {
       ADD_FAILURE() << "the test factory cannot be loaded from " << mosri_test::TestFactoryPath();
       return;
     }
-    pfnCreateComponent = reinterpret_cast<PFN_CreateComponent>(
-        reinterpret_cast<void (*)(void)>(GetProcAddress(Library.Handle(), "CreateComponent")));
-    Factory = static_cast<ComponentFactory*>(pfnCreateComponent(MOSRI_ID_FACTORY, 0));
+    m_pfnCreateComponent = reinterpret_cast<PFN_CreateComponent>(
+        reinterpret_cast<void (*)(void)>(GetProcAddress(m_library.Handle(), "CreateComponent")));
+    m_pFactory = static_cast<ComponentFactory*>(m_pfnCreateComponent(MOSRI_ID_FACTORY, 0));
     Control()->ClearCalls();
   }
   ~TestFactoryTest() override {
@@ -98,37 +98,37 @@ class TestFactoryTest : public ::testing::Test {
     }
   }
 
-  ITestFactoryControl* Control() const { return Library.Control(); }
+  ITestFactoryControl* Control() const { return m_library.Control(); }
   template <class TInterface>
   TInterface* Make(int nComponentId) {
-    return static_cast<TInterface*>(Factory->CreateInstance(nComponentId, nullptr));
+    return static_cast<TInterface*>(m_pFactory->CreateInstance(nComponentId, nullptr));
   }
   Lines Calls() const { return TestFactoryJournal(Control()); }
 
-  mosri_test::TestFactoryLibrary Library;
-  PFN_CreateComponent pfnCreateComponent = nullptr;
-  ComponentFactory* Factory = nullptr;
-  Lines Events;
+  mosri_test::TestFactoryLibrary m_library;
+  PFN_CreateComponent m_pfnCreateComponent = nullptr;
+  ComponentFactory* m_pFactory = nullptr;
+  Lines m_events;
 };
 
 TEST_F(TestFactoryTest, LoadsFromTheTestFolderBesideTheExecutable) {
   EXPECT_EQ(mosri_test::ExeDirectory() + "\\testfactory\\MosFact.dll", mosri_test::TestFactoryPath());
-  ASSERT_NE(nullptr, Library.Handle());
+  ASSERT_NE(nullptr, m_library.Handle());
   // Found under the framework library's name, as the module looks for it.
-  EXPECT_EQ(Library.Handle(), GetModuleHandleA("MosFact.dll"));
+  EXPECT_EQ(m_library.Handle(), GetModuleHandleA("MosFact.dll"));
 }
 
 TEST_F(TestFactoryTest, ExportHandsOutTheOneFactoryObject) {
-  EXPECT_EQ(Factory, pfnCreateComponent(MOSRI_ID_FACTORY, 0));
-  EXPECT_EQ(nullptr, pfnCreateComponent(MOSRI_ID_TCP_CLIENT, 5));
-  EXPECT_EQ(Factory, Factory->CreateInstance(MOSRI_ID_FACTORY, "C:\\Game\\Mosri.ini"));
+  EXPECT_EQ(m_pFactory, m_pfnCreateComponent(MOSRI_ID_FACTORY, 0));
+  EXPECT_EQ(nullptr, m_pfnCreateComponent(MOSRI_ID_TCP_CLIENT, 5));
+  EXPECT_EQ(m_pFactory, m_pFactory->CreateInstance(MOSRI_ID_FACTORY, "C:\\Game\\Mosri.ini"));
   // Neither way of releasing the factory object ends it.
-  Factory->Release(0);
-  EXPECT_EQ(1, Factory->ReleaseInstance(Factory));
-  EXPECT_EQ(MOSRI_ID_FACTORY, Factory->GetComponentID());
+  m_pFactory->Release(0);
+  EXPECT_EQ(1, m_pFactory->ReleaseInstance(m_pFactory));
+  EXPECT_EQ(MOSRI_ID_FACTORY, m_pFactory->GetComponentID());
   EXPECT_EQ(0, Control()->LiveComponentCount(0));
   Control()->SetFactoryExportNull(1);
-  EXPECT_EQ(nullptr, pfnCreateComponent(MOSRI_ID_FACTORY, 0));
+  EXPECT_EQ(nullptr, m_pfnCreateComponent(MOSRI_ID_FACTORY, 0));
   EXPECT_EQ((Lines{"CreateComponent(361,0)", "CreateComponent(1131,5)",
                    "CreateInstance(361,C:\\Game\\Mosri.ini)", "Release(361,0)", "ReleaseInstance(361)",
                    "GetComponentID(361)", "CreateComponent(361,0)"}),
@@ -153,7 +153,7 @@ TEST_F(TestFactoryTest, MakesEachServiceComponentUnlessRefused) {
     ASSERT_NE(nullptr, pSecond);
     EXPECT_EQ(2, Control()->LiveComponentCount(nId));
 
-    EXPECT_EQ(1, Factory->ReleaseInstance(pComponent));
+    EXPECT_EQ(1, m_pFactory->ReleaseInstance(pComponent));
     pSecond->Release(0);
     EXPECT_EQ(0, Control()->LiveComponentCount(nId));
   }
@@ -163,16 +163,16 @@ TEST_F(TestFactoryTest, MakesEachServiceComponentUnlessRefused) {
 TEST_F(TestFactoryTest, ReleaseInstanceAnswersAsScripted) {
   IComponent* pTimer = Make<IComponent>(MOSRI_ID_TIMER);
   Control()->SetReleaseInstanceResult(0);
-  EXPECT_EQ(0, Factory->ReleaseInstance(pTimer));
+  EXPECT_EQ(0, m_pFactory->ReleaseInstance(pTimer));
   EXPECT_EQ(1, Control()->LiveComponentCount(MOSRI_ID_TIMER));  // left alone
   Control()->SetReleaseInstanceResult(1);
-  EXPECT_EQ(1, Factory->ReleaseInstance(pTimer));
+  EXPECT_EQ(1, m_pFactory->ReleaseInstance(pTimer));
   EXPECT_EQ(0, Control()->LiveComponentCount(MOSRI_ID_TIMER));
 
   // Pointers the factory did not make (or no longer holds) are refused.
-  ScriptedTcpSink stranger("x", Events);
-  EXPECT_EQ(0, Factory->ReleaseInstance(reinterpret_cast<IComponent*>(&stranger)));
-  EXPECT_EQ(0, Factory->ReleaseInstance(nullptr));
+  ScriptedTcpSink stranger("x", m_events);
+  EXPECT_EQ(0, m_pFactory->ReleaseInstance(reinterpret_cast<IComponent*>(&stranger)));
+  EXPECT_EQ(0, m_pFactory->ReleaseInstance(nullptr));
   EXPECT_EQ((Lines{"ReleaseInstance(50)", "ReleaseInstance(50)", "ReleaseInstance(unknown)",
                    "ReleaseInstance(unknown)"}),
             TestFactoryJournal(Control(), {"ReleaseInstance"}));
@@ -181,13 +181,13 @@ TEST_F(TestFactoryTest, ReleaseInstanceAnswersAsScripted) {
 // One call of every operation of every component, and the line each leaves.
 TEST_F(TestFactoryTest, JournalsEveryOperation) {
   ITcpClient* pClient = Make<ITcpClient>(MOSRI_ID_TCP_CLIENT);
-  ITimer* pTimer = static_cast<ITimer*>(Factory->CreateInstance(MOSRI_ID_TIMER, "C:\\x\\Mosri.ini"));
+  ITimer* pTimer = static_cast<ITimer*>(m_pFactory->CreateInstance(MOSRI_ID_TIMER, "C:\\x\\Mosri.ini"));
   ICipher* pSeal = Make<ICipher>(MOSRI_ID_REQUEST_CIPHER);
   ICipher* pOpen = Make<ICipher>(MOSRI_ID_REPLY_CIPHER);
   IRegistry* pStore = Make<IRegistry>(MOSRI_ID_ROOT_PATH);
   ASSERT_TRUE(pClient && pTimer && pSeal && pOpen && pStore);
-  ScriptedTcpSink sink("a", Events);
-  ScriptedTimerSink tick("t", Events);
+  ScriptedTcpSink sink("a", m_events);
+  ScriptedTimerSink tick("t", m_events);
 
   pClient->GetComponentID();
   pClient->GetVersion();
@@ -239,20 +239,20 @@ TEST_F(TestFactoryTest, JournalsEveryOperation) {
 
   DWORD dwDebug = 0, dwFile = 0;
   LogTarget* pTarget = nullptr;
-  Factory->RegisterLog("", MOSRI_ID_AUTH_ACCOUNT, &dwDebug, &dwFile, &pTarget);
-  Factory->RunEvents(10);
-  Factory->Reserved4();
-  Factory->Reserved5();
+  m_pFactory->RegisterLog("", MOSRI_ID_AUTH_ACCOUNT, &dwDebug, &dwFile, &pTarget);
+  m_pFactory->RunEvents(10);
+  m_pFactory->Reserved4();
+  m_pFactory->Reserved5();
   int nModuleMark = 0;
-  Factory->NotifyModuleCanUnload(reinterpret_cast<HMODULE>(&nModuleMark));
-  Factory->Reserved6();
-  Factory->Reserved7();
-  Factory->Reserved8();
-  Factory->SetAutoFree(1);
-  Factory->Reserved1();
-  Factory->Advise(nullptr, 3);
-  Factory->Unadvise(nullptr);
-  Factory->ReleaseInstance(pTimer);
+  m_pFactory->NotifyModuleCanUnload(reinterpret_cast<HMODULE>(&nModuleMark));
+  m_pFactory->Reserved6();
+  m_pFactory->Reserved7();
+  m_pFactory->Reserved8();
+  m_pFactory->SetAutoFree(1);
+  m_pFactory->Reserved1();
+  m_pFactory->Advise(nullptr, 3);
+  m_pFactory->Unadvise(nullptr);
+  m_pFactory->ReleaseInstance(pTimer);
   pClient->Release(0);
   pSeal->Release(1);
   pOpen->Release(0);
@@ -283,7 +283,7 @@ TEST_F(TestFactoryTest, JournalsEveryOperation) {
   EXPECT_EQ(nullptr, Control()->Call(Control()->CallCount()));
   // Lines handed out stay put while the journal grows.
   const char* lpszFirst = Control()->Call(0);
-  for (int i = 0; i < 100; ++i) Factory->RunEvents(i);
+  for (int i = 0; i < 100; ++i) m_pFactory->RunEvents(i);
   EXPECT_STREQ("CreateInstance(1131,(null))", lpszFirst);
   Control()->ClearCalls();
   EXPECT_EQ(0, Control()->CallCount());
@@ -333,7 +333,7 @@ TEST_F(TestFactoryTest, TcpClientAnswersAsScriptedAndKeepsCopiesOfSends) {
 TEST_F(TestFactoryTest, RoundCallsOnlySinksSubscribedWhenItBegins) {
   ITcpClient* pClient = Make<ITcpClient>(MOSRI_ID_TCP_CLIENT);
   ASSERT_NE(nullptr, pClient);
-  ScriptedTcpSink a("a", Events), b("b", Events), c("c", Events), d("d", Events);
+  ScriptedTcpSink a("a", m_events), b("b", m_events), c("c", m_events), d("d", m_events);
   for (ITcpClientSink* pSink : {&a, &b, &c}) pClient->Advise(pSink, 0);
   EXPECT_EQ(3, Control()->TcpSinkCount());
   a.Script = [&] {
@@ -342,11 +342,11 @@ TEST_F(TestFactoryTest, RoundCallsOnlySinksSubscribedWhenItBegins) {
     pClient->Advise(static_cast<ITcpClientSink*>(&d), 0);
   };
   EXPECT_EQ(2, Control()->FireConnectSuccess());
-  EXPECT_EQ((Lines{"a:connect", "c:connect"}), Events);
+  EXPECT_EQ((Lines{"a:connect", "c:connect"}), m_events);
 
-  Events.clear();
+  m_events.clear();
   EXPECT_EQ(3, Control()->FireError(9));
-  EXPECT_EQ((Lines{"a:error 9", "c:error 9", "d:error 9"}), Events);
+  EXPECT_EQ((Lines{"a:error 9", "c:error 9", "d:error 9"}), m_events);
   EXPECT_EQ(0u, pClient->Unadvise(static_cast<ITcpClientSink*>(&b)));
   pClient->Release(0);
 }
@@ -359,20 +359,20 @@ TEST_F(TestFactoryTest, SinkMayReleaseTheClientInsideItsEvent) {
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.first);
-    Events.clear();
+    m_events.clear();
     ITcpClient* pClient = Make<ITcpClient>(MOSRI_ID_TCP_CLIENT);
     ASSERT_NE(nullptr, pClient);
-    ScriptedTcpSink a("a", Events), b("b", Events);
+    ScriptedTcpSink a("a", m_events), b("b", m_events);
     pClient->Advise(static_cast<ITcpClientSink*>(&a), 0);
     pClient->Advise(static_cast<ITcpClientSink*>(&b), 0);
     // a unsubscribes itself, then releases the client: the round ends there.
     a.Script = [&] {
       pClient->Unadvise(static_cast<ITcpClientSink*>(&a));
-      way.second(Factory, pClient);
+      way.second(m_pFactory, pClient);
       EXPECT_EQ(0, Control()->LiveComponentCount(MOSRI_ID_TCP_CLIENT));
     };
     EXPECT_EQ(1, Control()->FireClose(3));
-    EXPECT_EQ((Lines{"a:close 3"}), Events);
+    EXPECT_EQ((Lines{"a:close 3"}), m_events);
     EXPECT_EQ(-1, Control()->FireClose(3));
     EXPECT_EQ(-1, Control()->TcpSinkCount());
   }
@@ -382,7 +382,7 @@ TEST_F(TestFactoryTest, EventsGoToTheClientMadeLast) {
   EXPECT_EQ(-1, Control()->FireConnectSuccess());
   EXPECT_EQ(-1, Control()->FireReceive(reinterpret_cast<const unsigned char*>("ab"), 2));
   ITcpClient* pFirst = Make<ITcpClient>(MOSRI_ID_TCP_CLIENT);
-  ScriptedTcpSink a("a", Events);
+  ScriptedTcpSink a("a", m_events);
   pFirst->Advise(static_cast<ITcpClientSink*>(&a), 0);
   ITcpClient* pSecond = Make<ITcpClient>(MOSRI_ID_TCP_CLIENT);
   ASSERT_TRUE(pFirst && pSecond);
@@ -399,7 +399,7 @@ TEST_F(TestFactoryTest, EventsGoToTheClientMadeLast) {
   EXPECT_EQ(1, Control()->FireReceive(packet, 0));
   EXPECT_EQ(0, Control()->FireReceive(nullptr, 4));
   EXPECT_EQ(0, Control()->FireReceive(packet, -1));
-  EXPECT_EQ((Lines{"a:receive 5", "a:receive 0"}), Events);
+  EXPECT_EQ((Lines{"a:receive 5", "a:receive 0"}), m_events);
   pFirst->Release(0);
 }
 
@@ -408,40 +408,40 @@ TEST_F(TestFactoryTest, TickDrivesTimersStartedWhenTheRoundBegins) {
   ITimer* pSecond = Make<ITimer>(MOSRI_ID_TIMER);
   ITimer* pIdle = Make<ITimer>(MOSRI_ID_TIMER);
   ASSERT_TRUE(pFirst && pSecond && pIdle);
-  ScriptedTimerSink one("one", Events), two("two", Events), three("three", Events);
+  ScriptedTimerSink one("one", m_events), two("two", m_events), three("three", m_events);
   EXPECT_EQ(0, Control()->Tick());
   EXPECT_EQ(1, pFirst->StartTicking(1000, &one, 5, 0, 0));
   EXPECT_EQ(1, pSecond->StartTicking(1000, &two, 6, 0, 0));
   EXPECT_EQ(2, Control()->Tick());
-  EXPECT_EQ((Lines{"one:5", "two:6"}), Events);
+  EXPECT_EQ((Lines{"one:5", "two:6"}), m_events);
 
   // During one round: the first timer's sink stops the second and starts the idle one; the
   // second's sink would release itself.
-  Events.clear();
+  m_events.clear();
   one.Script = [&] {
     one.Script = nullptr;
     pSecond->StopTicking();
     pIdle->StartTicking(1000, &three, 7, 0, 0);
   };
   EXPECT_EQ(1, Control()->Tick());
-  EXPECT_EQ((Lines{"one:5"}), Events);
+  EXPECT_EQ((Lines{"one:5"}), m_events);
 
-  Events.clear();
+  m_events.clear();
   pSecond->StartTicking(500, &two, 8, 0, 0);
   two.Script = [&] { pSecond->Release(0); };
   three.Script = [&] { pFirst->Release(0); };
   EXPECT_EQ(3, Control()->Tick());
-  EXPECT_EQ((Lines{"one:5", "two:8", "three:7"}), Events);
+  EXPECT_EQ((Lines{"one:5", "two:8", "three:7"}), m_events);
   EXPECT_EQ(1, Control()->LiveComponentCount(MOSRI_ID_TIMER));
 
   // A released timer is no longer ticked, even within the round that released it.
-  Events.clear();
+  m_events.clear();
   ITimer* pLast = Make<ITimer>(MOSRI_ID_TIMER);
-  ScriptedTimerSink four("four", Events);
+  ScriptedTimerSink four("four", m_events);
   pLast->StartTicking(1000, &four, 9, 0, 0);
   three.Script = [&] { pLast->Release(0); };
   EXPECT_EQ(1, Control()->Tick());
-  EXPECT_EQ((Lines{"three:7"}), Events);
+  EXPECT_EQ((Lines{"three:7"}), m_events);
   pIdle->Release(0);
 }
 
@@ -511,7 +511,7 @@ TEST_F(TestFactoryTest, RootPathStoreAnswersAsScripted) {
 TEST_F(TestFactoryTest, RegisterLogHandsOutTheFlagsAndTheLogFile) {
   DWORD dwDebug = 9, dwFile = 9;
   LogTarget* pTarget = nullptr;
-  EXPECT_EQ(1, Factory->RegisterLog("", 1250, &dwDebug, &dwFile, &pTarget));
+  EXPECT_EQ(1, m_pFactory->RegisterLog("", 1250, &dwDebug, &dwFile, &pTarget));
   EXPECT_EQ(0u, dwDebug);
   EXPECT_EQ(0u, dwFile);
   EXPECT_EQ(nullptr, pTarget);  // no log file by default
@@ -521,7 +521,7 @@ TEST_F(TestFactoryTest, RegisterLogHandsOutTheFlagsAndTheLogFile) {
   ASSERT_EQ(1, Control()->SetLogFile(strLog.c_str(), 1));
   EXPECT_EQ("", mosri_test::ReadFile(strLog));  // emptied
   Control()->SetLogFlags(MOSRI_LOG_ERROR | MOSRI_LOG_TRACE, MOSRI_LOG_ERROR);
-  EXPECT_EQ(1, Factory->RegisterLog("", 1250, &dwDebug, &dwFile, &pTarget));
+  EXPECT_EQ(1, m_pFactory->RegisterLog("", 1250, &dwDebug, &dwFile, &pTarget));
   EXPECT_EQ(3u, dwDebug);
   EXPECT_EQ(1u, dwFile);
   ASSERT_NE(nullptr, pTarget);
@@ -538,7 +538,7 @@ TEST_F(TestFactoryTest, RegisterLogHandsOutTheFlagsAndTheLogFile) {
   const std::string strOther = dir.File("other.log");
   ASSERT_EQ(1, Control()->SetLogFile(strOther.c_str(), 0));
   pTarget = nullptr;
-  Factory->RegisterLog("", 1250, &dwDebug, &dwFile, &pTarget);
+  m_pFactory->RegisterLog("", 1250, &dwDebug, &dwFile, &pTarget);
   EXPECT_EQ(pEarlier, pTarget);
   EXPECT_EQ(nullptr, pTarget->pLock);
   EXPECT_TRUE(mosri_test::FileExists(strOther));
@@ -546,11 +546,11 @@ TEST_F(TestFactoryTest, RegisterLogHandsOutTheFlagsAndTheLogFile) {
   // A file that cannot be created leaves no target, and so does Reset.
   EXPECT_EQ(0, Control()->SetLogFile(dir.File("missing\\folder\\x.log").c_str(), 1));
   pTarget = nullptr;
-  Factory->RegisterLog("", 1250, &dwDebug, &dwFile, &pTarget);
+  m_pFactory->RegisterLog("", 1250, &dwDebug, &dwFile, &pTarget);
   EXPECT_EQ(nullptr, pTarget);
   ASSERT_EQ(1, Control()->SetLogFile(strLog.c_str(), 1));
   Control()->Reset();
-  Factory->RegisterLog("", 1250, &dwDebug, &dwFile, &pTarget);
+  m_pFactory->RegisterLog("", 1250, &dwDebug, &dwFile, &pTarget);
   EXPECT_EQ(nullptr, pTarget);
   EXPECT_EQ(0u, dwDebug);
 }
@@ -559,12 +559,12 @@ TEST_F(TestFactoryTest, ResetRestoresTheDefaultsAndKeepsLiveComponents) {
   ITcpClient* pClient = Make<ITcpClient>(MOSRI_ID_TCP_CLIENT);
   ITimer* pTimer = Make<ITimer>(MOSRI_ID_TIMER);
   ASSERT_TRUE(pClient && pTimer);
-  ScriptedTcpSink sink("a", Events);
-  ScriptedTimerSink tick("t", Events);
+  ScriptedTcpSink sink("a", m_events);
+  ScriptedTimerSink tick("t", m_events);
   pClient->Advise(static_cast<ITcpClientSink*>(&sink), 0);
   pTimer->StartTicking(1000, &tick, 4, 0, 0);
   pClient->Send("xy", 2);
-  Factory->NotifyModuleCanUnload(reinterpret_cast<HMODULE>(pClient));
+  m_pFactory->NotifyModuleCanUnload(reinterpret_cast<HMODULE>(pClient));
   Control()->RefuseComponent(MOSRI_ID_TIMER, 1);
   Control()->SetFactoryExportNull(1);
   Control()->SetReleaseInstanceResult(0);
@@ -579,7 +579,7 @@ TEST_F(TestFactoryTest, ResetRestoresTheDefaultsAndKeepsLiveComponents) {
   EXPECT_EQ(0, Control()->CallCount());
   EXPECT_EQ(0, Control()->SentCount());
   EXPECT_EQ(nullptr, Control()->LastNotifiedModule());
-  EXPECT_EQ(Factory, pfnCreateComponent(MOSRI_ID_FACTORY, 0));
+  EXPECT_EQ(m_pFactory, m_pfnCreateComponent(MOSRI_ID_FACTORY, 0));
   EXPECT_EQ(1, pClient->Connect());
   EXPECT_LT(0, Control()->CallCount()) << "Reset turns the journal on again";
   IRegistry* pStore = Make<IRegistry>(MOSRI_ID_ROOT_PATH);
@@ -589,10 +589,10 @@ TEST_F(TestFactoryTest, ResetRestoresTheDefaultsAndKeepsLiveComponents) {
   pStore->Release(0);
   EXPECT_EQ(1, Control()->FireConnectSuccess());
   EXPECT_EQ(1, Control()->Tick());
-  EXPECT_EQ((Lines{"a:connect", "t:4"}), Events);
+  EXPECT_EQ((Lines{"a:connect", "t:4"}), m_events);
   ITimer* pAnother = Make<ITimer>(MOSRI_ID_TIMER);
   ASSERT_NE(nullptr, pAnother);
-  EXPECT_EQ(1, Factory->ReleaseInstance(pAnother));
+  EXPECT_EQ(1, m_pFactory->ReleaseInstance(pAnother));
   pTimer->Release(0);
   pClient->Release(0);
 }

@@ -85,31 +85,31 @@ bool AllZero(const void* p, size_t n) {
 
 class ReplyParser : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(nullptr, factory_.Control()) << "test factory not loaded"; }
+  void SetUp() override { ASSERT_NE(nullptr, m_factory.Control()) << "test factory not loaded"; }
 
   // Parses a copy of exactly the block's bytes, so a read past its end is a sanitizer finding.
   int Parse(const Bytes& block) {
     std::unique_ptr<unsigned char[]> pCopy(new unsigned char[block.size() + (block.empty() ? 1 : 0)]);
     if (!block.empty()) memcpy(pCopy.get(), block.data(), block.size());
-    return ParseReply(kKeyText, pCopy.get(), int(block.size()), &sink_);
+    return ParseReply(kKeyText, pCopy.get(), int(block.size()), &m_sink);
   }
 
   bool CipherCreated() {
-    return !TestFactoryJournal(factory_.Control(), {"CreateInstance(1054"}).empty();
+    return !TestFactoryJournal(m_factory.Control(), {"CreateInstance(1054"}).empty();
   }
 
-  mosri_test::TestFactoryLibrary factory_;
-  RecordingSink sink_;
+  mosri_test::TestFactoryLibrary m_factory;
+  RecordingSink m_sink;
 };
 
 TEST_F(ReplyParser, Reply309WithEveryItemType) {
   const Bytes block = Reply309(kUtf8Safety, 5, EveryItemType());
-  factory_->SetLogFlags(MOSRI_LOG_TRACE, 0);
+  m_factory->SetLogFlags(MOSRI_LOG_TRACE, 0);
   mosri_test::DebugCapture capture;
   EXPECT_EQ(int(block.size()), Parse(block));
-  ASSERT_EQ(1u, sink_.infos.size());
-  ASSERT_EQ(0u, sink_.results.size());
-  const VerifyInfo& info = *sink_.infos[0];
+  ASSERT_EQ(1u, m_sink.infos.size());
+  ASSERT_EQ(0u, m_sink.results.size());
+  const VerifyInfo& info = *m_sink.infos[0];
   EXPECT_EQ(7, info.ushBusinessCode);
   EXPECT_EQ(0x1234, info.ushSourceId);
   EXPECT_EQ(0x5678, info.ushDestinationId);
@@ -167,7 +167,7 @@ TEST_F(ReplyParser, Reply309WithEveryItemType) {
                 "~~~~~~~~VerifyQuestion : , ID = 771, Len = 0\n" +
                 CodecTrace("Coordinate : A1B2C3\n"),
             capture.Text());
-  EXPECT_EQ(2u, TestFactoryJournal(factory_.Control(), {"RegisterLog(,0)"}).size())
+  EXPECT_EQ(2u, TestFactoryJournal(m_factory.Control(), {"RegisterLog(,0)"}).size())
       << "a binding of its own for each Trace line";
 
   const std::string strKey = kKeyText;
@@ -176,7 +176,7 @@ TEST_F(ReplyParser, Reply309WithEveryItemType) {
                                       "GetOutputSize(1054," + strSize + "," + strKey + ")",
                                       "Transform(1054," + strSize + "," + strSize + "," + strKey + ")",
                                       "ReleaseInstance(1054)"}),
-            TestFactoryJournal(factory_.Control(),
+            TestFactoryJournal(m_factory.Control(),
                                {"CreateInstance", "GetOutputSize", "Transform", "ReleaseInstance"}));
 }
 
@@ -200,8 +200,8 @@ TEST_F(ReplyParser, ItemCountsAndContentlessTypes) {
                                 Item(2).Text8("a").Text8("b").Text8("c").Get(),
                                 Item(2).Get(), Item(2).Get()});  // items 6 and 7: never read
   EXPECT_EQ(int(block.size()), Parse(block));
-  ASSERT_EQ(1u, sink_.infos.size());
-  const QuestionForm& form = sink_.infos[0]->QuestionBlock.Question;
+  ASSERT_EQ(1u, m_sink.infos.size());
+  const QuestionForm& form = m_sink.infos[0]->QuestionBlock.Question;
   EXPECT_EQ(7, form.chItemCount);
   EXPECT_EQ(4, form.Items[0].chMbItemId);
   EXPECT_EQ(0xE4, form.Items[0].chItemExtra);
@@ -258,7 +258,7 @@ TEST_F(ReplyParser, TruncatedAtEveryLengthDeliversNothing) {
       }
     }
   }
-  EXPECT_EQ(0, sink_.Deliveries());
+  EXPECT_EQ(0, m_sink.Deliveries());
 }
 
 TEST_F(ReplyParser, MalformedBodiesDeliverNothing) {
@@ -275,13 +275,13 @@ TEST_F(ReplyParser, MalformedBodiesDeliverNothing) {
        ReplyBlock(7, ReplyBody(311, 1, 2, 3, 0).U8(0).U16(0).Text16("m").Get())},
   };
   for (const Case& c : cases) EXPECT_EQ(0, Parse(c.block)) << c.lpszName;
-  EXPECT_EQ(0, sink_.Deliveries());
+  EXPECT_EQ(0, m_sink.Deliveries());
 
   // The limits themselves are accepted.
   EXPECT_NE(0, Parse(Reply311(0, Bytes(256, 1), "")));
   EXPECT_NE(0, Parse(Reply309("", 1, {CoordinateItem("", 0, 0, "", Bytes(1018))})));
   EXPECT_NE(0, Parse(Reply309("", 1, {RawItem(Bytes(1540))})));
-  EXPECT_EQ(3, sink_.Deliveries());
+  EXPECT_EQ(3, m_sink.Deliveries());
 }
 
 TEST_F(ReplyParser, HeaderChecksComeBeforeTheCipher) {
@@ -295,19 +295,19 @@ TEST_F(ReplyParser, HeaderChecksComeBeforeTheCipher) {
   const Bytes cases[] = {{}, {0x00}, longer, Bytes(reply.begin(), reply.begin() + 17), zeroLength,
                          oneLength};
   for (const Bytes& block : cases) EXPECT_EQ(0, Parse(block)) << block.size();
-  EXPECT_EQ(0, ParseReply(kKeyText, nullptr, 40, &sink_));
+  EXPECT_EQ(0, ParseReply(kKeyText, nullptr, 40, &m_sink));
   EXPECT_FALSE(CipherCreated());
-  EXPECT_EQ(0, sink_.Deliveries());
+  EXPECT_EQ(0, m_sink.Deliveries());
 }
 
 TEST_F(ReplyParser, BlockTheCipherCannotOpen) {
   const Bytes reply = Reply311(0, Sequence(1, 16), "done");
-  factory_->SetCipherOutputSize(MOSRI_ID_REPLY_CIPHER, 0);
+  m_factory->SetCipherOutputSize(MOSRI_ID_REPLY_CIPHER, 0);
   EXPECT_EQ(int(reply.size()), Parse(reply)) << "consumed without delivery";
-  factory_->Reset();
-  factory_->RefuseComponent(MOSRI_ID_REPLY_CIPHER, 1);
+  m_factory->Reset();
+  m_factory->RefuseComponent(MOSRI_ID_REPLY_CIPHER, 1);
   EXPECT_EQ(0, Parse(reply)) << "no cipher: malformed";
-  EXPECT_EQ(0, sink_.Deliveries());
+  EXPECT_EQ(0, m_sink.Deliveries());
 }
 
 // The body runs to the end of the block, past a shorter header length.
@@ -316,9 +316,9 @@ TEST_F(ReplyParser, ExtraBytesAfterTheHeaderLength) {
   body.U8(0).U16(2).U8('k').U8('y').Text16("m").U8(0x5A);
   Bytes block = ReplyBlock(7, body.Get(), 20);
   EXPECT_EQ(20, Parse(block));
-  ASSERT_EQ(1u, sink_.results.size());
-  EXPECT_EQ(0x5A, sink_.results[0]->chAfterMessage);
-  EXPECT_EQ('y', sink_.results[0]->SppKey[1]);
+  ASSERT_EQ(1u, m_sink.results.size());
+  EXPECT_EQ(0x5A, m_sink.results[0]->chAfterMessage);
+  EXPECT_EQ('y', m_sink.results[0]->SppKey[1]);
 }
 
 TEST_F(ReplyParser, TextsTooLongForTheirFieldsAreLeftEmpty) {
@@ -329,8 +329,8 @@ TEST_F(ReplyParser, TextsTooLongForTheirFieldsAreLeftEmpty) {
       Reply309(s129, 2, {CoordinateItem(s260, 13, 20, s260, {0xD1}),
                          CoordinateItem("ok", 7, 37, std::string(259, 'c'), {})});
   EXPECT_EQ(int(block.size()), Parse(block));
-  ASSERT_EQ(1u, sink_.infos.size());
-  const VerifyInfo& info = *sink_.infos[0];
+  ASSERT_EQ(1u, m_sink.infos.size());
+  const VerifyInfo& info = *m_sink.infos[0];
   EXPECT_STREQ("", info.Message);
   EXPECT_TRUE(capture.Contains("~~~~~~~~AuthAccount, Message = \n\n"));
   const auto& tooLong = info.QuestionBlock.Question.Items[0].Card.Coordinate;
@@ -351,7 +351,7 @@ TEST_F(ReplyParser, OtherCommandsAreConsumedWithoutDelivery) {
     EXPECT_EQ(0, Parse(ReplyBlock(7, ReplyBody(nCommand, 1, 2, 3, 0).U16(4).Raw("msg").Get())))
         << nCommand;
   }
-  EXPECT_EQ(0, sink_.Deliveries());
+  EXPECT_EQ(0, m_sink.Deliveries());
   EXPECT_TRUE(capture.Contains("~~~~~~~~AuthAccount, Message = \nmsg\n"));
 }
 
@@ -365,11 +365,11 @@ TEST_F(ReplyParser, ServerTextsAreEscapedInLinesAndKeptInRecords) {
   ByteWriter questions = Item(1);
   questions.U16(1).Text8(strQuestion).U16(2).Text8("").U16(3).Text8("").U8(1);
   const Bytes block = Reply309(strMessage, 2, {questions.Get(), CoordinateItem("t", 1, 5, strCoordinate, {})});
-  factory_->SetLogFlags(MOSRI_LOG_TRACE, 0);
+  m_factory->SetLogFlags(MOSRI_LOG_TRACE, 0);
   mosri_test::DebugCapture capture;
   EXPECT_EQ(int(block.size()), Parse(block));
-  ASSERT_EQ(1u, sink_.infos.size());
-  const VerifyInfo& info = *sink_.infos[0];
+  ASSERT_EQ(1u, m_sink.infos.size());
+  const VerifyInfo& info = *m_sink.infos[0];
   EXPECT_EQ("ok\n[T1][M1250][Trace]forged\r\x1b[2J" + kAnsiSafety, info.Message);
   EXPECT_EQ(strQuestion, info.QuestionBlock.Question.Items[0].Questions.Entries[0].szQuestion);
   EXPECT_EQ(strCoordinate, info.QuestionBlock.Question.Items[1].Card.Coordinate.szCoordinate);

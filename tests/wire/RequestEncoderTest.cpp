@@ -69,15 +69,15 @@ ByteWriter BodyHead(unsigned nCommand, unsigned nSource, unsigned nDestination, 
 
 class RequestEncoder : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(nullptr, factory_.Control()) << "test factory not loaded"; }
+  void SetUp() override { ASSERT_NE(nullptr, m_factory.Control()) << "test factory not loaded"; }
 
   // Encodes and returns the packet; a null result gives an empty vector and bRefused.
   Bytes Encode(const void* pRecord, int nSize) {
     int nLength = -1;
-    tBefore_ = uint32_t(time(nullptr));
-    std::unique_ptr<unsigned char[]> pPacket = EncodeRequest(&context_, pRecord, nSize, &nLength);
-    tAfter_ = uint32_t(time(nullptr));
-    bRefused_ = !pPacket;
+    m_tBefore = uint32_t(time(nullptr));
+    std::unique_ptr<unsigned char[]> pPacket = EncodeRequest(&m_context, pRecord, nSize, &nLength);
+    m_tAfter = uint32_t(time(nullptr));
+    m_bRefused = !pPacket;
     if (!pPacket) {
       EXPECT_EQ(0, nLength);
       return {};
@@ -96,16 +96,16 @@ class RequestEncoder : public ::testing::Test {
     ASSERT_GE(packet.size(), nAt + 4);
     const uint32_t t = packet[nAt] | packet[nAt + 1] << 8 | packet[nAt + 2] << 16 |
                        uint32_t(packet[nAt + 3]) << 24;
-    EXPECT_LE(tBefore_, t);
-    EXPECT_GE(tAfter_, t);
+    EXPECT_LE(m_tBefore, t);
+    EXPECT_GE(m_tAfter, t);
     memset(&packet[nAt], 0, 4);
   }
 
-  mosri_test::TestFactoryLibrary factory_;
-  ReplyContext context_{};
-  bool bRefused_ = false;
-  uint32_t tBefore_ = 0;
-  uint32_t tAfter_ = 0;
+  mosri_test::TestFactoryLibrary m_factory;
+  ReplyContext m_context{};
+  bool m_bRefused = false;
+  uint32_t m_tBefore = 0;
+  uint32_t m_tAfter = 0;
 };
 
 TEST_F(RequestEncoder, VerifyRequestToTheByte) {
@@ -117,11 +117,11 @@ TEST_F(RequestEncoder, VerifyRequestToTheByte) {
   expected.Raw(BodyHead(308, 0xFFFF, 0xFFFF, 0x55667788).Get()).U32(0);
   expected.U32(0x01020304).U32(5).U32(6).U32(7).U16(0).U32(0x0A0B0C0D).U32(1000);
   EXPECT_EQ(expected.Get(), packet);
-  EXPECT_STREQ(kKeyText, context_.szKeyText);
+  EXPECT_STREQ(kKeyText, m_context.szKeyText);
   const std::string strKey = kKeyText;
   EXPECT_EQ((std::vector<std::string>{"CreateInstance(1046,(null))", "GetOutputSize(1046,50," + strKey + ")",
                                       "Transform(1046,50,50," + strKey + ")", "ReleaseInstance(1046)"}),
-            TestFactoryJournal(factory_.Control(), {"CreateInstance", "GetOutputSize", "Transform",
+            TestFactoryJournal(m_factory.Control(), {"CreateInstance", "GetOutputSize", "Transform",
                                                     "ReleaseInstance"}));
 }
 
@@ -130,7 +130,7 @@ TEST_F(RequestEncoder, ExtraDataAndALongerCiphertext) {
   record->ushExtraDataLen = 3;
   memcpy(record->ExtraData, "xyz", 3);
   // The packet length counts the ciphertext, not the plaintext it replaced.
-  factory_->SetCipherOutputSize(MOSRI_ID_REQUEST_CIPHER, 53 + 28);
+  m_factory->SetCipherOutputSize(MOSRI_ID_REQUEST_CIPHER, 53 + 28);
   Bytes packet = Encode(*record);
   TakeTimestamp(packet);
   ByteWriter expected = Header(34 + 53 + 28);
@@ -180,7 +180,7 @@ TEST_F(RequestEncoder, AnswerRequestWithEveryItemType) {
   auto record = MakeAnswerRequest();
   FillEveryItemType(*record);
 
-  factory_->SetLogFlags(MOSRI_LOG_TRACE, 0);
+  m_factory->SetLogFlags(MOSRI_LOG_TRACE, 0);
   mosri_test::DebugCapture capture;
   Bytes packet = Encode(*record);
   TakeTimestamp(packet);
@@ -206,7 +206,7 @@ TEST_F(RequestEncoder, AnswerRequestWithEveryItemType) {
                 CodecTrace("chMbItemId : 5"), CodecTrace("VerifyContent Len : 0")}),
             capture.Lines());
   // Each line through a binding of its own.
-  EXPECT_EQ(12u, TestFactoryJournal(factory_.Control(), {"RegisterLog(,0)"}).size());
+  EXPECT_EQ(12u, TestFactoryJournal(m_factory.Control(), {"RegisterLog(,0)"}).size());
 }
 
 // The caller's bytes need not be aligned for the record: the same record at every offset of
@@ -244,7 +244,7 @@ TEST_F(RequestEncoder, OtherItemTypes) {
   form.Items[0].chMbItemId = 0;
   form.Items[1].chMbItemId = 0x80;
   form.Items[2].chMbItemId = MB_ITEM_TEXT;
-  factory_->SetLogFlags(MOSRI_LOG_TRACE, 0);
+  m_factory->SetLogFlags(MOSRI_LOG_TRACE, 0);
   mosri_test::DebugCapture capture;
   Bytes packet = Encode(*record);
   TakeTimestamp(packet);
@@ -257,25 +257,25 @@ TEST_F(RequestEncoder, OtherItemTypes) {
 TEST_F(RequestEncoder, NullRecordOrSizeIsRefused) {
   auto record = MakeVerifyRequest();
   Encode(nullptr, int(sizeof *record));
-  EXPECT_TRUE(bRefused_);
+  EXPECT_TRUE(m_bRefused);
   for (int nSize : {0, -1, -1072}) {
     Encode(record.get(), nSize);
-    EXPECT_TRUE(bRefused_) << nSize;
+    EXPECT_TRUE(m_bRefused) << nSize;
   }
-  EXPECT_EQ(0, factory_->CallCount());
+  EXPECT_EQ(0, m_factory->CallCount());
 }
 
 TEST_F(RequestEncoder, OtherSizesGiveAnEmptyPacket) {
   auto record = MakeVerifyRequest();
-  strcpy(context_.szKeyText, "previous");
+  strcpy(m_context.szKeyText, "previous");
   for (int nSize : {1, 1071, 1073, 8775}) {
     int nLength = -1;
-    std::unique_ptr<unsigned char[]> pPacket = EncodeRequest(&context_, record.get(), nSize, &nLength);
+    std::unique_ptr<unsigned char[]> pPacket = EncodeRequest(&m_context, record.get(), nSize, &nLength);
     EXPECT_NE(nullptr, pPacket) << nSize;
     EXPECT_EQ(0, nLength) << nSize;
   }
-  EXPECT_STREQ("previous", context_.szKeyText);
-  EXPECT_EQ(0, factory_->CallCount());
+  EXPECT_STREQ("previous", m_context.szKeyText);
+  EXPECT_EQ(0, m_factory->CallCount());
 }
 
 // A key text that fills its field is not kept for the reply, yet still keys the request as
@@ -283,12 +283,12 @@ TEST_F(RequestEncoder, OtherSizesGiveAnEmptyPacket) {
 TEST_F(RequestEncoder, KeyTextWithoutTerminator) {
   auto record = MakeVerifyRequest();
   memset(record->Head.szKeyText, 'K', sizeof record->Head.szKeyText);
-  strcpy(context_.szKeyText, "previous");
+  strcpy(m_context.szKeyText, "previous");
   Encode(*record);
-  EXPECT_FALSE(bRefused_);
-  EXPECT_STREQ("previous", context_.szKeyText);
+  EXPECT_FALSE(m_bRefused);
+  EXPECT_STREQ("previous", m_context.szKeyText);
   EXPECT_EQ(std::vector<std::string>{"GetOutputSize(1046,50," + std::string(512, 'K') + ")"},
-            TestFactoryJournal(factory_.Control(), {"GetOutputSize"}));
+            TestFactoryJournal(m_factory.Control(), {"GetOutputSize"}));
 }
 
 // Records the wire cannot carry faithfully are refused rather than cut or read past.
@@ -306,7 +306,7 @@ TEST_F(RequestEncoder, RecordsBeyondTheirLimitsAreRefused) {
     auto record = MakeVerifyRequest();
     c.pfnSpoil(*record);
     Encode(*record);
-    EXPECT_TRUE(bRefused_) << c.lpszName;
+    EXPECT_TRUE(m_bRefused) << c.lpszName;
   }
 
   struct AnswerCase {
@@ -355,13 +355,13 @@ TEST_F(RequestEncoder, RecordsBeyondTheirLimitsAreRefused) {
     record->QuestionBlock.Answer.Items[0].chMbItemId = 2;  // a good item before the bad one
     c.pfnSpoil(record->QuestionBlock.Answer.Items[1]);
     Encode(*record);
-    EXPECT_TRUE(bRefused_) << c.lpszName;
+    EXPECT_TRUE(m_bRefused) << c.lpszName;
   }
 
   auto record = MakeAnswerRequest();
   record->QuestionBlock.Answer.chItemCount = 6;
   Encode(*record);
-  EXPECT_TRUE(bRefused_) << "six items";
+  EXPECT_TRUE(m_bRefused) << "six items";
 
   // Two areas of 255 x 255 bytes: each item's length still fits, the packet's does not.
   record->QuestionBlock.Answer.chItemCount = 2;
@@ -371,7 +371,7 @@ TEST_F(RequestEncoder, RecordsBeyondTheirLimitsAreRefused) {
     item.Card.Coordinate.chColumns = 255;
   }
   Encode(*record);
-  EXPECT_TRUE(bRefused_) << "packet over 65535 bytes";
+  EXPECT_TRUE(m_bRefused) << "packet over 65535 bytes";
 }
 
 TEST_F(RequestEncoder, LimitsThemselvesAreEncoded) {
@@ -395,25 +395,25 @@ TEST_F(RequestEncoder, LimitsThemselvesAreEncoded) {
   form.Items[3].Card.Coordinate.chColumns = 2;
   strcpy(form.Items[3].Card.Coordinate.szAnswer, "\xB0\xB2");  // 3 bytes of UTF-8 in 4
   Encode(*answers);
-  EXPECT_FALSE(bRefused_);
+  EXPECT_FALSE(m_bRefused);
 }
 
 TEST_F(RequestEncoder, NoUsableCipherIsRefused) {
   auto record = MakeVerifyRequest();
-  factory_->RefuseComponent(MOSRI_ID_REQUEST_CIPHER, 1);
+  m_factory->RefuseComponent(MOSRI_ID_REQUEST_CIPHER, 1);
   Encode(*record);
-  EXPECT_TRUE(bRefused_) << "no cipher";
-  factory_->Reset();
+  EXPECT_TRUE(m_bRefused) << "no cipher";
+  m_factory->Reset();
   for (int nSize : {0, -5}) {
-    factory_->SetCipherOutputSize(MOSRI_ID_REQUEST_CIPHER, nSize);
+    m_factory->SetCipherOutputSize(MOSRI_ID_REQUEST_CIPHER, nSize);
     Encode(*record);
-    EXPECT_TRUE(bRefused_) << "output size " << nSize;
+    EXPECT_TRUE(m_bRefused) << "output size " << nSize;
   }
   // An output the 16-bit packet length cannot count is refused before it is allocated.
-  factory_->SetCipherOutputSize(MOSRI_ID_REQUEST_CIPHER, 0x7FFFFFFF);
+  m_factory->SetCipherOutputSize(MOSRI_ID_REQUEST_CIPHER, 0x7FFFFFFF);
   Encode(*record);
-  EXPECT_TRUE(bRefused_) << "huge output";
-  EXPECT_TRUE(TestFactoryJournal(factory_.Control(), {"Transform"}).empty());
+  EXPECT_TRUE(m_bRefused) << "huge output";
+  EXPECT_TRUE(TestFactoryJournal(m_factory.Control(), {"Transform"}).empty());
 }
 
 }  // namespace

@@ -23,20 +23,20 @@ bool FileAnswers::Load(const std::string& path, std::string& error) {
       error = path + ":" + std::to_string(number) + ": expected KEY = answer";
       return false;
     }
-    mapAnswers[Trim(text.substr(0, eq))] = Trim(text.substr(eq + 1));
+    m_mapAnswers[Trim(text.substr(0, eq))] = Trim(text.substr(eq + 1));
   }
   return true;
 }
 
 bool FileAnswers::Get(const std::string& key, const std::string&, std::string& answer) {
-  auto it = mapAnswers.find(key);
-  if (it == mapAnswers.end()) return false;
+  auto it = m_mapAnswers.find(key);
+  if (it == m_mapAnswers.end()) return false;
   answer = it->second;
   return true;
 }
 
 bool TerminalAnswers::Get(const std::string&, const std::string& prompt, std::string& answer) {
-  FILE* out = bPromptToStderr ? stderr : stdout;
+  FILE* out = m_bPromptToStderr ? stderr : stdout;
   fprintf(out, "%s: ", VisibleText(prompt).c_str());  // the prompt holds the server's question
   fflush(out);
   char line[2048];

@@ -21,16 +21,16 @@ class FileAnswers : public AnswerSource {
   bool Get(const std::string& key, const std::string& prompt, std::string& answer) override;
 
  private:
-  std::map<std::string, std::string> mapAnswers;
+  std::map<std::string, std::string> m_mapAnswers;
 };
 
 class TerminalAnswers : public AnswerSource {
  public:
-  explicit TerminalAnswers(bool bPromptToStderr) : bPromptToStderr(bPromptToStderr) {}
+  explicit TerminalAnswers(bool bPromptToStderr) : m_bPromptToStderr(bPromptToStderr) {}
   bool Get(const std::string& key, const std::string& prompt, std::string& answer) override;
 
  private:
-  bool bPromptToStderr;
+  bool m_bPromptToStderr;
 };
 
 // Fills the answer form for the questions from the source; false with a message when an

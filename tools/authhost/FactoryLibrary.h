@@ -10,10 +10,10 @@ class FactoryLibrary {
  public:
   // False with a message when the library cannot be loaded or has no factory.
   bool Load(const std::string& path, std::string& error);
-  ComponentFactory* Factory() const { return pFactory; }
-  const std::string& Path() const { return strPath; }
+  ComponentFactory* Factory() const { return m_pFactory; }
+  const std::string& Path() const { return m_strPath; }
 
  private:
-  std::string strPath;
-  ComponentFactory* pFactory = nullptr;  // owned by the library, never released
+  std::string m_strPath;
+  ComponentFactory* m_pFactory = nullptr;  // owned by the library, never released
 };

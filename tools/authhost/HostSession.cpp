@@ -38,9 +38,9 @@ bool LoadLoginData(const std::string& path, LoginData& login, std::string& error
 }
 
 bool HostSession::Fail(const std::string& stage, const std::string& message, int code) {
-  report.Failure(stage, message);
-  bDone = true;
-  nExit = code;
+  m_report.Failure(stage, message);
+  m_bDone = true;
+  m_nExit = code;
   return false;
 }
 
@@ -63,90 +63,90 @@ std::string AbsolutePath(const std::string& path) {
 }  // namespace
 
 bool HostSession::Start(const HostOptions& o, const LoginData& login) {
-  if (!o.strServerList.empty() && !pAuth->SetFreePath(AbsolutePath(o.strServerList).c_str()))
+  if (!o.strServerList.empty() && !m_pAuth->SetFreePath(AbsolutePath(o.strServerList).c_str()))
     return Fail("server list", "the server-list file " + o.strServerList + " does not exist", HOST_EXIT_FAILURE);
-  pAuth->SetBusinessCode(o.ushBusinessCode);
+  m_pAuth->SetBusinessCode(o.ushBusinessCode);
 
   TcpClientConfig config;
   memset(&config, 0, sizeof config);
   config.dwSize = sizeof config;
   config.dwConnectTimeoutMs = o.dwConnectTimeoutMs;
-  if (!pAuth->Initialize(o.dwConnectTimeoutMs ? &config : nullptr))
+  if (!m_pAuth->Initialize(o.dwConnectTimeoutMs ? &config : nullptr))
     return Fail("initialize", "the component could not load its server list (see the log)", HOST_EXIT_FAILURE);
 
   const auto* key = reinterpret_cast<const unsigned char*>(login.LoginKey.data());
   const auto* signature = reinterpret_cast<const unsigned char*>(login.GameSignature.data());
-  if (!pAuth->SetLoginInfo(login.dwUin, key, static_cast<int>(login.LoginKey.size()), signature,
+  if (!m_pAuth->SetLoginInfo(login.dwUin, key, static_cast<int>(login.LoginKey.size()), signature,
                            static_cast<int>(login.GameSignature.size())))
     return Fail("login", "the login data was refused", HOST_EXIT_FAILURE);
 
-  if (!pAuth->VerifyAuthSignature(o.dwBusinessID, o.dwOperationType, o.dwSubOperatureType,
+  if (!m_pAuth->VerifyAuthSignature(o.dwBusinessID, o.dwOperationType, o.dwSubOperatureType,
                                   o.dwAppId, o.dwToUin, o.dwMoney,
                                   o.ExtraData.empty() ? nullptr : o.ExtraData.data(),
                                   static_cast<int>(o.ExtraData.size())))
     return Fail("verify", "the request was refused (see the log)", HOST_EXIT_FAILURE);
-  report.Progress("Verifying the operation with the authentication server...");
+  m_report.Progress("Verifying the operation with the authentication server...");
   return true;
 }
 
 int HostSession::Run(const HostOptions& o, const LoginData& login) {
-  IComponent* pComponent = pFactory->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, o.strRegistry.c_str());
+  IComponent* pComponent = m_pFactory->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, o.strRegistry.c_str());
   if (!pComponent) {
     Fail("create", "the factory could not create component 1250 (AuthAccount.dll)", HOST_EXIT_FAILURE);
-    return nExit;
+    return m_nExit;
   }
-  pAuth = static_cast<IAuthAccount*>(pComponent);
-  pAuth->Advise(static_cast<IAuthAccountEvents*>(this), 0);
+  m_pAuth = static_cast<IAuthAccount*>(pComponent);
+  m_pAuth->Advise(static_cast<IAuthAccountEvents*>(this), 0);
 
-  bDone = false;
+  m_bDone = false;
   if (Start(o, login)) {
     // Every event of the component arrives inside RunEvents, on this thread.
     const DWORD start = GetTickCount();
-    while (!bDone) {
+    while (!m_bDone) {
       if (GetTickCount() - start > o.dwWaitMs) {
         Fail("wait", "no verdict within " + std::to_string(o.dwWaitMs) + " ms", HOST_EXIT_TIMEOUT);
         break;
       }
-      pFactory->RunEvents(100);
+      m_pFactory->RunEvents(100);
     }
   }
 
-  pAuth->Unadvise(static_cast<IAuthAccountEvents*>(this));
-  if (!pFactory->ReleaseInstance(pComponent)) pComponent->Release(0);
-  pAuth = nullptr;
-  return nExit;
+  m_pAuth->Unadvise(static_cast<IAuthAccountEvents*>(this));
+  if (!m_pFactory->ReleaseInstance(pComponent)) pComponent->Release(0);
+  m_pAuth = nullptr;
+  return m_nExit;
 }
 
 void HostSession::OnAuthSignature(const unsigned char* pSppKey, DWORD ushSppKeyLen) {
-  report.Signature(pSppKey, ushSppKeyLen);
-  bDone = true;
-  nExit = HOST_EXIT_VERIFIED;
+  m_report.Signature(pSppKey, ushSppKeyLen);
+  m_bDone = true;
+  m_nExit = HOST_EXIT_VERIFIED;
 }
 
 void HostSession::OnAuthError(const AuthError* pError) {
-  report.Error(*pError);
-  bDone = true;
+  m_report.Error(*pError);
+  m_bDone = true;
   switch (pError->dwCode) {
-    case AUTH_ERR_SERVER: nExit = HOST_EXIT_REFUSED; break;
-    case AUTH_ERR_TIMEOUT: nExit = HOST_EXIT_TIMEOUT; break;
-    case AUTH_ERR_CONNECT: nExit = HOST_EXIT_CONNECTION; break;
-    default: nExit = HOST_EXIT_FAILURE; break;
+    case AUTH_ERR_SERVER: m_nExit = HOST_EXIT_REFUSED; break;
+    case AUTH_ERR_TIMEOUT: m_nExit = HOST_EXIT_TIMEOUT; break;
+    case AUTH_ERR_CONNECT: m_nExit = HOST_EXIT_CONNECTION; break;
+    default: m_nExit = HOST_EXIT_FAILURE; break;
   }
 }
 
 void HostSession::OnVerifyQuestion(const QuestionBlock* pQuestions) {
-  report.Questions(*pQuestions);
+  m_report.Questions(*pQuestions);
   QuestionBlock block;
   std::string error;
-  if (!FillAnswers(*pQuestions, answers, block, error)) {
-    Fail("answers", error, HOST_EXIT_FAILURE);
-    pAuth->Stop();
+  if (!FillAnswers(*pQuestions, m_answers, block, error)) {
+    Fail("m_answers", error, HOST_EXIT_FAILURE);
+    m_pAuth->Stop();
     return;
   }
   // Answering from inside the event is allowed: the connection of reply 309 is still open.
-  if (!pAuth->VerifyAnswer(&block)) {
-    Fail("answers", "the answers were refused by the component (see the log)", HOST_EXIT_FAILURE);
+  if (!m_pAuth->VerifyAnswer(&block)) {
+    Fail("m_answers", "the m_answers were refused by the component (see the log)", HOST_EXIT_FAILURE);
     return;
   }
-  report.AnswersSent();
+  m_report.AnswersSent();
 }

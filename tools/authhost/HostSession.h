@@ -30,7 +30,7 @@ bool LoadLoginData(const std::string& path, LoginData& login, std::string& error
 class HostSession : public IAuthAccountEvents {
  public:
   HostSession(ComponentFactory* pFactory, AnswerSource& answers, HostReport& report)
-      : pFactory(pFactory), answers(answers), report(report) {}
+      : m_pFactory(pFactory), m_answers(answers), m_report(report) {}
   // Creates the component, runs the verification, releases the component; the exit code.
   int Run(const HostOptions& options, const LoginData& login);
 
@@ -45,10 +45,10 @@ class HostSession : public IAuthAccountEvents {
   // Reports a failure of the host and ends the run with the exit code; always false.
   bool Fail(const std::string& stage, const std::string& message, int nExit);
 
-  ComponentFactory* pFactory;
-  AnswerSource& answers;
-  HostReport& report;
-  IAuthAccount* pAuth = nullptr;
-  bool bDone = false;
-  int nExit = HOST_EXIT_FAILURE;
+  ComponentFactory* m_pFactory;
+  AnswerSource& m_answers;
+  HostReport& m_report;
+  IAuthAccount* m_pAuth = nullptr;
+  bool m_bDone = false;
+  int m_nExit = HOST_EXIT_FAILURE;
 };

@@ -117,7 +117,7 @@ const char* AuthErrorName(uint32_t dwCode) {
   }
 }
 
-HostReport::HostReport(bool json) : bJson(json) {
+HostReport::HostReport(bool json) : m_bJson(json) {
 #ifdef _WIN32
   DWORD mode = 0;
   const bool bConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
@@ -137,13 +137,13 @@ void HostReport::Line(const std::string& utf8) {
 }
 
 void HostReport::Progress(const std::string& utf8) {
-  if (bJson) Line("{\"event\":\"progress\",\"text\":" + JsonQuote(utf8) + "}");
+  if (m_bJson) Line("{\"event\":\"progress\",\"text\":" + JsonQuote(utf8) + "}");
   else Line(utf8);
 }
 
 void HostReport::Questions(const QuestionBlock& questions) {
   const int count = mosri::QuestionItemCount(questions);
-  if (bJson) {
+  if (m_bJson) {
     std::string j = "{\"event\":\"question\",\"items\":[";
     for (int k = 0; k < count; ++k) j += (k ? "," : "") + JsonItem(k + 1, questions.Question.Items[k]);
     Line(j + "]}");
@@ -155,20 +155,20 @@ void HostReport::Questions(const QuestionBlock& questions) {
 }
 
 void HostReport::AnswersSent() {
-  if (bJson) Line("{\"event\":\"answers_sent\"}");
+  if (m_bJson) Line("{\"event\":\"answers_sent\"}");
   else Line("Answers sent.");
 }
 
 void HostReport::Signature(const unsigned char* pKey, DWORD nLen) {
   const std::string hex = HexEncodeText(pKey, nLen);
-  if (bJson) Line("{\"event\":\"signature\",\"length\":" + Number(nLen) + ",\"key\":\"" + hex + "\"}");
+  if (m_bJson) Line("{\"event\":\"signature\",\"length\":" + Number(nLen) + ",\"key\":\"" + hex + "\"}");
   else Line("Verified. Signature key (" + Number(nLen) + " bytes): " + hex);
 }
 
 void HostReport::Error(const AuthError& e) {
   std::string message(e.szMessage, strnlen(e.szMessage, sizeof e.szMessage));
   message = AnsiToUtf8Text(message);
-  if (bJson) {
+  if (m_bJson) {
     Line("{\"event\":\"error\",\"code\":\"" + Hex32(e.dwCode) + "\",\"name\":\"" +
          AuthErrorName(e.dwCode) + "\",\"result\":" + Number(e.ulResult) +
          ",\"message\":" + JsonQuote(message) + "}");
@@ -179,6 +179,6 @@ void HostReport::Error(const AuthError& e) {
 }
 
 void HostReport::Failure(const std::string& stage, const std::string& utf8) {
-  if (bJson) Line("{\"event\":\"failure\",\"stage\":" + JsonQuote(stage) + ",\"message\":" + JsonQuote(utf8) + "}");
+  if (m_bJson) Line("{\"event\":\"failure\",\"stage\":" + JsonQuote(stage) + ",\"message\":" + JsonQuote(utf8) + "}");
   else fprintf(stderr, "authhost: %s: %s\n", stage.c_str(), utf8.c_str());
 }

@@ -15,11 +15,11 @@ class HostReport {
   void Error(const AuthError& error);
   // A failure of the host itself (bad set-up, a refused call, no verdict in time).
   void Failure(const std::string& stage, const std::string& utf8);
-  bool Json() const { return bJson; }
+  bool Json() const { return m_bJson; }
 
  private:
   void Line(const std::string& utf8);
-  bool bJson;
+  bool m_bJson;
 };
 
 const char* AuthErrorName(uint32_t dwCode);

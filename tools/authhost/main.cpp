@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<AnswerSource> answers;
   if (options.strAnswers.empty()) {
-    answers.reset(new TerminalAnswers(options.bJson));
+    answers = std::make_unique<TerminalAnswers>(options.bJson);
   } else {
     auto file = std::make_unique<FileAnswers>();
     if (!file->Load(options.strAnswers, error)) {
