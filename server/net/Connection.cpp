@@ -182,7 +182,7 @@ void Connection::Deliver(Outcome& outcome) {
       auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(reply));
       context.delayer.After(std::chrono::milliseconds(f.nArg), [self, bytes] {
         const Log::Batch event(self->context.log);
-        if (!self->bShut) self->Write(bytes, false);
+        if (!self->bShut) self->Write(*bytes, false);
       });
       return;
     }
@@ -192,7 +192,7 @@ void Connection::Deliver(Outcome& outcome) {
         Shut("closed by the server", CloseReason::Fault);
         return;
       }
-      Write(std::make_shared<const std::vector<uint8_t>>(std::move(reply)), true);
+      Write(reply, true);
       return;
     case FaultMode::Garbage: {
       // The frame's length stays right, so the client reads one whole packet of noise.
@@ -209,27 +209,28 @@ void Connection::Deliver(Outcome& outcome) {
       return;
     }
   }
-  Write(std::make_shared<const std::vector<uint8_t>>(std::move(reply)), false);
+  Write(reply, false);
 }
 
-void Connection::Write(Bytes bytes, bool bCloseAfter) {
+void Connection::Write(const std::vector<uint8_t>& reply, bool bCloseAfter) {
   // A reply nearly always fits the socket's buffer: it leaves now, with no completion to wait
-  // for. What does not fit follows when the socket takes it.
+  // for. What does not fit follows when the socket takes it, from a copy of the rest.
   context.counters.Replied(context.clock.SteadyUs() - nFrameAtUs);
   std::error_code ec;
-  size_t nSent = socket.write_some(asio::buffer(*bytes), ec);
+  size_t nSent = socket.write_some(asio::buffer(reply), ec);
   if (ec == asio::error::would_block || ec == asio::error::try_again) {
     ec.clear();
     nSent = 0;
   }
-  if (ec || nSent == bytes->size()) return Written(ec, bytes->size(), bCloseAfter);
+  const size_t nBytes = reply.size();
+  if (ec || nSent == nBytes) return Written(ec, nBytes, bCloseAfter);
   Enter(Phase::Sending);  // the peer has a deadline to take the rest
   auto self = shared_from_this();
-  asio::async_write(socket, asio::buffer(bytes->data() + nSent, bytes->size() - nSent),
-                    [self, bytes, bCloseAfter](const std::error_code& ec, size_t) {
-                      const Log::Batch event(self->context.log);
-                      if (!self->bShut) self->Written(ec, bytes->size(), bCloseAfter);
-                    });
+  auto rest = std::make_shared<const std::vector<uint8_t>>(reply.begin() + long(nSent), reply.end());
+  asio::async_write(socket, asio::buffer(*rest), [self, rest, nBytes, bCloseAfter](const std::error_code& ec, size_t) {
+    const Log::Batch event(self->context.log);
+    if (!self->bShut) self->Written(ec, nBytes, bCloseAfter);
+  });
 }
 
 void Connection::Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter) {

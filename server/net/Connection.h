@@ -89,7 +89,7 @@ class Connection final : public std::enable_shared_from_this<Connection>, public
   void Processed();
   void Deliver(Outcome& outcome);
   // Writes the bytes, then reads the next request (or closes, when bCloseAfter).
-  void Write(Bytes bytes, bool bCloseAfter);
+  void Write(const std::vector<uint8_t>& reply, bool bCloseAfter);
   void Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter);
   void WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs);
   // CloseReason::Client: the client has closed its side, so only the descriptor is left to close.

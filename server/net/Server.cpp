@@ -149,12 +149,16 @@ void Server::Admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& 
     limiter.Line("#" + std::to_string(nId) + " from " + FormatEndpoint(remote) + " refused: " + why +
                  ", each with a session or a request under way");
   };
-  const std::string perPeer = std::to_string(table.CountOf(peer)) + " connections from " +
-                              ConnectionTable::DescribeGroup(ConnectionTable::GroupOf(peer));
-  if (table.CountOf(peer) >= limits.nPeerLimit && !MakeRoom(table.ToGiveWayOf(peer), perPeer))
-    return refuse(perPeer);
-  const std::string inAll = std::to_string(table.Count()) + " connections in all";
-  if (table.Count() >= limits.nConnectionLimit && !MakeRoom(table.ToGiveWay(), inAll)) return refuse(inAll);
+  // The reasons are worded only when a cap is reached.
+  if (table.CountOf(peer) >= limits.nPeerLimit) {
+    const std::string perPeer = std::to_string(table.CountOf(peer)) + " connections from " +
+                                ConnectionTable::DescribeGroup(ConnectionTable::GroupOf(peer));
+    if (!MakeRoom(table.ToGiveWayOf(peer), perPeer)) return refuse(perPeer);
+  }
+  if (table.Count() >= limits.nConnectionLimit) {
+    const std::string inAll = std::to_string(table.Count()) + " connections in all";
+    if (!MakeRoom(table.ToGiveWay(), inAll)) return refuse(inAll);
+  }
   std::make_shared<Connection>(std::move(socket), remote, nId, context)->Start();
 }
 

@@ -120,9 +120,13 @@ TEST(ProgramMetrics, CountsWhatARunDidWithEachStore) {
     RawClient(server.Port()).Send(Packet(stranger, Body308(l.dwUin)));  // closed unanswered
     player.reset();
 
-    // After it: every close counted, the last ones told a moment later.
-    for (int i = 0; i < 1000 && SeriesValue(page, "authserverd_connection_closes_total{reason=\"client\"}") < 1; ++i)
-      page = ScrapePage(nMetrics);
+    // After it: every close counted, the last ones told a moment later (the stranger's and the
+    // player's, in either order).
+    const auto closed = [&page] {
+      return SeriesValue(page, "authserverd_connection_closes_total{reason=\"client\"}") >= 1 &&
+             SeriesValue(page, "authserverd_connection_closes_total{reason=\"exchange\"}") >= 1;
+    };
+    for (int i = 0; i < 1000 && !closed(); ++i) page = ScrapePage(nMetrics);
     const struct {
       std::string series;
       double value;
