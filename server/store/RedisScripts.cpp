@@ -59,8 +59,9 @@ newestUntil = now + kNonceMs
 
 // A request 308. KEYS: its nonce's kept reply ("N REPLY", N the times it was answered), the
 // state. ARGV: the timestamp, 1 when it may open a session, the sealed reply that opens one up
-// to its session ID and after it up to its MAC, then each candidate ID followed by that reply's
-// MAC with this ID: the rest of the reply is sent once.
+// to its session ID and after it up to its MAC, the candidate IDs (",ID:" each, as the lists
+// name them) and the MACs of that reply with each of them, one after another: one argument
+// each, since every argument costs Redis a string of its own.
 const char kVerifyHead[] = R"lua(
 local kept, text = unpack(redis.call('MGET', KEYS[1], KEYS[2]))
 if kept then
@@ -77,9 +78,11 @@ if verifies >= kVerifyLimit then Save() return {'throttled'} end
 if verifies == 0 then verifyUntil = now + kVerifyMs end
 verifies = verifies + 1
 ids = Unlapsed(ids)
-for i = 5, #ARGV, 2 do
-  local id = ARGV[i]
-  if not string.find(ids, ',' .. id .. ':', 1, true) then
+local k = 0
+for entry in string.gmatch(ARGV[5], ',%d+:') do
+  k = k + 1
+  if not string.find(ids, entry, 1, true) then
+    local id = string.sub(entry, 2, -2)
     -- The sessions still alive, the oldest giving way to this one at the bound.
     open = Unlapsed(open)
     -- n: one more than the sessions
@@ -87,10 +90,11 @@ for i = 5, #ARGV, 2 do
     repeat n, at = n + 1, string.find(open, ',', at + 1, true) until not at
     for _ = kPerAccount, n - 1 do open = string.sub(open, string.find(open, ',', 2, true) or #open + 1) end
     idsUntil = now + kIdMs
-    open = string.format('%s,%s:%d', open, id, now + kLifeMs)
-    ids = string.format('%s,%s:%d', ids, id, idsUntil)
+    open = string.format('%s%s%d', open, entry, now + kLifeMs)
+    ids = string.format('%s%s%d', ids, entry, idsUntil)
     Save()
-    redis.call('SET', KEYS[1], '1 ' .. ARGV[3] .. id .. ARGV[4] .. ARGV[i + 1], 'PX', kNonceText)
+    local mac = string.sub(ARGV[6], (k - 1) * kMacDigits + 1, k * kMacDigits)
+    redis.call('SET', KEYS[1], '1 ' .. ARGV[3] .. id .. ARGV[4] .. mac, 'PX', kNonceText)
     return {'opened', id}
   end
 end
@@ -157,7 +161,7 @@ std::string Limits(const AccountLimits& l) {
          ", " + n(l.nSessionsPerAccount) + "\nlocal kFailureLimit, kFailureMs, kVerifyLimit, kVerifyMs = " +
          n(l.nFailureLimit) + ", " + n(Ms(l.nFailurePeriodS)) + ", " + n(l.nVerifyLimit) + ", " +
          n(Ms(l.nVerifyPeriodS)) + "\nlocal kNonceText, kDecidedText = '" + n(Ms(l.nNonceMemoryS)) + "', '" +
-         n(nDecidedMs) + "'\n";
+         n(nDecidedMs) + "'\nlocal kMacDigits = " + n(2 * std::tuple_size<Mac>::value) + "\n";
 }
 
 std::string Key(uint32_t dwUin, const std::string& strWhat) {
@@ -220,12 +224,15 @@ ScriptCall CallOf(Signer& signer, const Request308& request) {
   const RecordText opened = TextAroundSource(request.opened);
   c.lstArgs.push_back(opened.strHead);
   c.lstArgs.push_back(opened.strTail);
+  std::string strIds, strMacs;
   for (uint16_t id : request.candidates) {
     const std::string strId = std::to_string(id);
     const std::string text = opened.strHead + strId + opened.strTail;
-    c.lstArgs.push_back(strId);
-    c.lstArgs.push_back(MacHex(signer, request.dwUin, c.strBinding, text.substr(0, text.size() - 1)));
+    strIds += "," + strId + ":";
+    strMacs += MacHex(signer, request.dwUin, c.strBinding, text.substr(0, text.size() - 1));
   }
+  c.lstArgs.push_back(std::move(strIds));
+  c.lstArgs.push_back(std::move(strMacs));
   c.replayed = request.replayed;
   c.refused = request.refused;
   c.limited = request.throttled;
