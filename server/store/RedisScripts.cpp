@@ -31,18 +31,6 @@ if text then
     if f > now then failures, failuresUntil = tonumber(e), f end
   end
 end
--- A list of ",ID:UNTIL" without the parts whose time has come: they lapse in the order they
--- were added, so those are the first.
-local function Unlapsed(list)
-  local from = 1
-  while true do
-    local _, last, u = string.find(list, '^,%d+:(%d+)', from)
-    if not last or tonumber(u) > now then break end
-    from = last + 1
-  end
-  if from > 1 then return string.sub(list, from) end
-  return list
-end
 -- Every part lapses by the time the key does.
 local function Save()
   redis.call('SET', KEYS[2], string.format('%d %d %d %d %d %d %d|%s|%s', newest, newestUntil, verifies, verifyUntil,
@@ -73,6 +61,18 @@ end
 )lua";
 
 const char kVerify[] = R"lua(
+-- A list of ",ID:UNTIL" without the parts whose time has come: they lapse in the order they
+-- were added, so those are the first.
+local function Unlapsed(list)
+  local from = 1
+  while true do
+    local _, last, u = string.find(list, '^,%d+:(%d+)', from)
+    if not last or tonumber(u) > now then break end
+    from = last + 1
+  end
+  if from > 1 then return string.sub(list, from) end
+  return list
+end
 if ARGV[2] ~= '1' then Save() return {'refused'} end
 if verifies >= kVerifyLimit then Save() return {'throttled'} end
 if verifies == 0 then verifyUntil = now + kVerifyMs end
@@ -126,7 +126,7 @@ local found = false
 local from, last = string.find(open, ',' .. ARGV[4] .. ':', 1, true)
 if from then
   local till = string.find(open, ',', last, true) or #open + 1
-  found = tonumber(string.sub(open, last + 1, till - 1)) > now
+  found = (tonumber(string.sub(open, last + 1, till - 1)) or 0) > now
   open = string.sub(open, 1, from - 1) .. string.sub(open, till)
 end
 if not found and digest == ARGV[6] and tonumber(at) + kLifeMs > now then Save() return {'repeated', reply} end
