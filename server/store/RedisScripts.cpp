@@ -46,8 +46,10 @@ newestUntil = now + kNonceMs
 )lua";
 
 // A request 308. KEYS: its nonce's kept reply ("N REPLY", N the times it was answered), the
-// state. ARGV: the timestamp, 1 when it may open a session, then each candidate ID followed by
-// the sealed reply that opens it.
+// state. ARGV: the timestamp, 1 when it may open a session, the sealed reply that opens one up
+// to its session ID and after it up to its MAC, the candidate IDs (",ID:" each, as the lists
+// name them) and the MACs of that reply with each of them, one after another: one argument
+// each, since every argument costs Redis a string of its own.
 const char kVerifyHead[] = R"lua(
 local kept, text = unpack(redis.call('MGET', KEYS[1], KEYS[2]))
 if kept then
@@ -59,34 +61,40 @@ end
 )lua";
 
 const char kVerify[] = R"lua(
+-- A list of ",ID:UNTIL" without the parts whose time has come: they lapse in the order they
+-- were added, so those are the first.
+local function Unlapsed(list)
+  local from = 1
+  while true do
+    local _, last, u = string.find(list, '^,%d+:(%d+)', from)
+    if not last or tonumber(u) > now then break end
+    from = last + 1
+  end
+  if from > 1 then return string.sub(list, from) end
+  return list
+end
 if ARGV[2] ~= '1' then Save() return {'refused'} end
 if verifies >= kVerifyLimit then Save() return {'throttled'} end
 if verifies == 0 then verifyUntil = now + kVerifyMs end
 verifies = verifies + 1
--- The IDs lapse in the order they were given.
-local from = 1
-while true do
-  local _, last, u = string.find(ids, '^,%d+:(%d+)', from)
-  if not last or tonumber(u) > now then break end
-  from = last + 1
-end
-if from > 1 then ids = string.sub(ids, from) end
-for i = 3, #ARGV, 2 do
-  local id = ARGV[i]
-  if not string.find(ids, ',' .. id .. ':', 1, true) then
+ids = Unlapsed(ids)
+local k = 0
+for entry in string.gmatch(ARGV[5], ',%d+:') do
+  k = k + 1
+  if not string.find(ids, entry, 1, true) then
+    local id = string.sub(entry, 2, -2)
     -- The sessions still alive, the oldest giving way to this one at the bound.
-    if open ~= '' then
-      local live = {}
-      for e, u in string.gmatch(open, '(,%d+:(%d+))') do
-        if tonumber(u) > now then live[#live + 1] = e end
-      end
-      open = table.concat(live, '', math.max(1, #live - kPerAccount + 2))
-    end
+    open = Unlapsed(open)
+    -- n: one more than the sessions
+    local n, at = 0, 0
+    repeat n, at = n + 1, string.find(open, ',', at + 1, true) until not at
+    for _ = kPerAccount, n - 1 do open = string.sub(open, string.find(open, ',', 2, true) or #open + 1) end
     idsUntil = now + kIdMs
-    open = string.format('%s,%s:%d', open, id, now + kLifeMs)
-    ids = string.format('%s,%s:%d', ids, id, idsUntil)
+    open = string.format('%s%s%d', open, entry, now + kLifeMs)
+    ids = string.format('%s%s%d', ids, entry, idsUntil)
     Save()
-    redis.call('SET', KEYS[1], '1 ' .. ARGV[i + 1], 'PX', kNonceText)
+    local mac = string.sub(ARGV[6], (k - 1) * kMacDigits + 1, k * kMacDigits)
+    redis.call('SET', KEYS[1], '1 ' .. ARGV[3] .. id .. ARGV[4] .. mac, 'PX', kNonceText)
     return {'opened', id}
   end
 end
@@ -113,14 +121,14 @@ end
 
 const char kAnswerRest[] = R"lua(
 if ARGV[3] ~= '1' then Save() return {'refused'} end
--- The sessions still alive but the one named, and whether it was among them.
-local found, live = false, {}
-for e, id, u in string.gmatch(open, '(,(%d+):(%d+))') do
-  if tonumber(u) > now then
-    if id == ARGV[4] then found = true else live[#live + 1] = e end
-  end
+-- The session named, if still alive, taken out of the open ones.
+local found = false
+local from, last = string.find(open, ',' .. ARGV[4] .. ':', 1, true)
+if from then
+  local till = string.find(open, ',', last, true) or #open + 1
+  found = (tonumber(string.sub(open, last + 1, till - 1)) or 0) > now
+  open = string.sub(open, 1, from - 1) .. string.sub(open, till)
 end
-open = table.concat(live)
 if not found and digest == ARGV[6] and tonumber(at) + kLifeMs > now then Save() return {'repeated', reply} end
 local f = failures
 if f >= kFailureLimit then Save() return {'locked', f} end
@@ -153,7 +161,7 @@ std::string Limits(const AccountLimits& l) {
          ", " + n(l.nSessionsPerAccount) + "\nlocal kFailureLimit, kFailureMs, kVerifyLimit, kVerifyMs = " +
          n(l.nFailureLimit) + ", " + n(Ms(l.nFailurePeriodS)) + ", " + n(l.nVerifyLimit) + ", " +
          n(Ms(l.nVerifyPeriodS)) + "\nlocal kNonceText, kDecidedText = '" + n(Ms(l.nNonceMemoryS)) + "', '" +
-         n(nDecidedMs) + "'\n";
+         n(nDecidedMs) + "'\nlocal kMacDigits = " + n(2 * std::tuple_size<Mac>::value) + "\n";
 }
 
 std::string Key(uint32_t dwUin, const std::string& strWhat) {
@@ -213,12 +221,18 @@ ScriptCall CallOf(Signer& signer, const Request308& request) {
                     Key(request.dwUin, "s")});
   c.lstArgs.push_back(std::to_string(request.dwTimestamp));
   c.lstArgs.push_back(request.bMayOpen ? "1" : "0");
+  const RecordText opened = TextAroundSource(request.opened);
+  c.lstArgs.push_back(opened.strHead);
+  c.lstArgs.push_back(opened.strTail);
+  std::string strIds, strMacs;
   for (uint16_t id : request.candidates) {
-    ReplyRecord opened = request.opened;
-    opened.ushSourceId = id;
-    c.lstArgs.push_back(std::to_string(id));
-    c.lstArgs.push_back(SealRecord(signer, request.dwUin, c.strBinding, opened));
+    const std::string strId = std::to_string(id);
+    const std::string text = opened.strHead + strId + opened.strTail;
+    strIds += "," + strId + ":";
+    strMacs += MacHex(signer, request.dwUin, c.strBinding, text.substr(0, text.size() - 1));
   }
+  c.lstArgs.push_back(std::move(strIds));
+  c.lstArgs.push_back(std::move(strMacs));
   c.replayed = request.replayed;
   c.refused = request.refused;
   c.limited = request.throttled;

@@ -8,9 +8,8 @@ namespace authsrv {
 namespace {
 
 std::string Text(const ReplyRecord& r) {
-  return std::to_string(r.ushCommand) + " " + std::to_string(int(r.verdict)) + " " + std::to_string(r.ulResult) +
-         " " + std::to_string(r.ushSourceId) + " " + std::to_string(r.ushDestinationId) + " " +
-         std::to_string(r.dwTimestamp);
+  const RecordText t = TextAroundSource(r);
+  return t.strHead + std::to_string(r.ushSourceId) + t.strTail.substr(0, t.strTail.size() - 1);
 }
 
 bool ParseText(const std::string& text, ReplyRecord& r) {
@@ -30,12 +29,17 @@ bool ParseText(const std::string& text, ReplyRecord& r) {
   return true;
 }
 
+}  // namespace
+
+RecordText TextAroundSource(const ReplyRecord& r) {
+  return {std::to_string(r.ushCommand) + " " + std::to_string(int(r.verdict)) + " " + std::to_string(r.ulResult) + " ",
+          " " + std::to_string(r.ushDestinationId) + " " + std::to_string(r.dwTimestamp) + " "};
+}
+
 std::string MacHex(Signer& signer, uint32_t dwUin, const std::string& strBinding, const std::string& text) {
   const Mac mac = signer.Sign({"authsrv record|", std::to_string(dwUin), "|", strBinding, "|", text});
   return HexDigits(mac.data(), mac.size());
 }
-
-}  // namespace
 
 Mac AnswersDigest(Signer& signer, uint32_t dwUin, uint16_t ushId, const std::vector<uint8_t>& answers) {
   return signer.Sign({"authsrv answers|", std::to_string(dwUin), "|", std::to_string(ushId), "|",

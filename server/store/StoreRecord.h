@@ -23,6 +23,15 @@ Mac AnswersDigest(Signer& signer, uint32_t dwUin, uint16_t ushId, const std::vec
 std::string BindingOfNonce(const uint8_t* pNonce, size_t nNonce);
 std::string BindingOfAnswers(const Mac& answers);
 
+// A record's text before and after its source ID, the one field a 308's candidates vary:
+// "HEAD ID TAIL MAC" is its sealed line, the tail ending in the space before the MAC.
+struct RecordText {
+  std::string strHead, strTail;
+};
+RecordText TextAroundSource(const ReplyRecord& r);
+// The MAC, in hex, that seals a record's text for this UIN and binding.
+std::string MacHex(Signer& signer, uint32_t dwUin, const std::string& strBinding, const std::string& text);
+
 // "TEXT MAC": the record's six numbers and the MAC over UIN, binding and text, in hex.
 std::string SealRecord(Signer& signer, uint32_t dwUin, const std::string& strBinding, const ReplyRecord& r);
 // The record of a sealed line whose MAC holds for this UIN and binding; false otherwise.
