@@ -22,7 +22,7 @@ mosfact::GcmKey& ThreadGcm() {
   static const pthread_key_t kThreadEnd = [] {
     pthread_key_t key;
     if (pthread_key_create(&key, [](void* p) { delete static_cast<mosfact::GcmKey*>(p); }) != 0) {
-      fputs("authserverd: no thread-specific key for the cipher's key objects\n", stderr);
+      fputs("authserverd: the threads library gives no key for the ciphers' key objects\n", stderr);
       abort();
     }
     return key;
