@@ -86,9 +86,17 @@ function(mosri_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   mosri_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} mosri_gtest_main)
-  set(xml ${CMAKE_BINARY_DIR}/test-results/${name}.xml)
-  add_test(NAME ${name} COMMAND ${name} --gtest_output=xml:${xml})
-  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${MOSRI_BIN_DIR})
+  mosri_gtest_entry(${name} ${name})
+endfunction()
+
+# A CTest entry that runs a GoogleTest program (with more arguments, such as a filter), its
+# results in test-results/<name>.xml. Labelled gtest: the summary line counts one whose XML is
+# missing (the program never finished) as failed. The path is relative to the folder it runs in:
+# on Windows GoogleTest takes a path without a drive letter as relative.
+function(mosri_gtest_entry name program)
+  file(RELATIVE_PATH xml ${MOSRI_BIN_DIR} ${CMAKE_BINARY_DIR}/test-results/${name}.xml)
+  add_test(NAME ${name} COMMAND ${program} ${ARGN} --gtest_output=xml:${xml})
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${MOSRI_BIN_DIR} LABELS gtest)
   mosri_test_properties(${name} ${MOSRI_SUITE_TIMEOUT})
 endfunction()
 

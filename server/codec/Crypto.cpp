@@ -1,5 +1,6 @@
 #include "server/codec/Crypto.h"
 
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -12,10 +13,23 @@ namespace authsrv {
 namespace {
 
 // This thread's GCM key object, keyed anew for each message: opening one costs 2.5 us with
-// libgcrypt, thirty times keying it.
+// libgcrypt, thirty times keying it. It lives on the heap and a key of the threads library
+// destroys it when the thread ends: MinGW frees a thread_local object's storage at the thread's
+// end before it runs the object's destructor, which then wrote into freed memory.
 mosfact::GcmKey& ThreadGcm() {
-  thread_local mosfact::GcmKey gcm;
-  return gcm;
+  thread_local mosfact::GcmKey* t_pGcm = nullptr;  // a plain pointer: nothing to destroy
+  if (t_pGcm) return *t_pGcm;
+  static const pthread_key_t kThreadEnd = [] {
+    pthread_key_t key;
+    if (pthread_key_create(&key, [](void* p) { delete static_cast<mosfact::GcmKey*>(p); }) != 0) {
+      fputs("authserverd: the threads library gives no key for the ciphers' key objects\n", stderr);
+      abort();
+    }
+    return key;
+  }();
+  t_pGcm = new mosfact::GcmKey;
+  pthread_setspecific(kThreadEnd, t_pGcm);
+  return *t_pGcm;
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
+#include "AllocatedBytes.h"
 #include "TestClient.h"
+#include "framework/crypto/Crypto.h"
 #include "server/codec/Crypto.h"
 #include "server/codec/Reply.h"
 #include "server/codec/Request.h"
@@ -287,6 +290,40 @@ TEST(Ciphers, OpensAKnownSealAndRefusesChangedOnes) {
   const Bytes again = Seal(key, message);  // a fresh nonce every time
   EXPECT_NE(Bytes(resealed.begin(), resealed.begin() + kNonceBytes),
             Bytes(again.begin(), again.begin() + kNonceBytes));
+}
+
+namespace {
+
+// Threads that each seal and open once, one after another. Each thread has a key object of its
+// own, which goes when the thread ends.
+void SealInThreads(int nThreads) {
+  const CipherKey key = DeriveKey("Hex:00112233445566778899AABBCCDDEEFF", "request");
+  const Bytes message = {1, 2, 3};
+  for (int i = 0; i < nThreads; ++i) {
+    std::thread([&] {
+      const Bytes sealed = Seal(key, message);
+      EXPECT_EQ(Open(key, sealed.data(), sealed.size()), message);
+    }).join();
+  }
+}
+
+}  // namespace
+
+// The key object goes without a write into its thread's freed storage: caught natively by the
+// address sanitizer, and under Wine by its heap checks (test_server_checked_heap).
+TEST(Ciphers, ThreadsThatSealComeAndGo) { SealInThreads(16); }
+
+TEST(Ciphers, AThreadsKeyObjectGoesWithTheThread) {
+  SealInThreads(1);  // what the process opens once
+  size_t nObject = srvtest::AllocatedBytes();
+  {
+    mosfact::GcmKey one;
+    ASSERT_TRUE(one.Set(DeriveKey("Hex:00", "request").data()));
+    nObject = srvtest::AllocatedBytes() - nObject;
+  }
+  const size_t nBefore = srvtest::AllocatedBytes();
+  SealInThreads(16);
+  EXPECT_LT(srvtest::AllocatedBytes(), nBefore + nObject) << "a thread's key object of " << nObject << " bytes stayed";
 }
 
 TEST(Ciphers, AReplySealOpensOnlyWithItsAssociatedData) {

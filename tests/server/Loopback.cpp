@@ -167,11 +167,16 @@ bool LoopbackServer::WaitLog(const std::string& text) { return WaitLogCount(text
 
 bool LoopbackServer::WaitLogCount(const std::string& text, size_t n) {
   std::unique_lock<std::mutex> hold(lock);
-  return changed.wait_for(hold, kHangGuard, [&] {
+  const bool bFound = changed.wait_for(hold, kHangGuard, [&] {
     size_t nFound = 0;
     for (size_t at = strLog.find(text); at != std::string::npos; at = strLog.find(text, at + 1)) ++nFound;
     return nFound >= n;
   });
+  hold.unlock();
+  // A handler writes its lines before it ends (a close's line before the socket closes): what
+  // follows them is done once the I/O thread has run what was queued.
+  if (bFound) Settle();
+  return bFound;
 }
 
 RawClient::RawClient(unsigned short nPort, const char* pszFrom) : socket(io) {

@@ -95,9 +95,9 @@ class LoopbackServer {
   std::string LogText();
   // How many times the log handed lines to its sink.
   size_t LogWrites();
-  // Waits until a log line holds the text.
+  // Waits until a log line holds the text, and the handler that wrote it has ended.
   bool WaitLog(const std::string& text);
-  // Waits until the text has appeared n times in the log.
+  // Waits until the text has appeared n times in the log (and the handler has ended).
   bool WaitLogCount(const std::string& text, size_t n);
 
  private:
