@@ -80,19 +80,7 @@ TEST(SystemCalls, PerVerificationOnItsOwnStore) {
                        "exec strace -f -c -o " + summary + " -p " + std::to_string(server.Pid()) + " 2>&1"});
   ASSERT_TRUE(strace.WaitOutput("attached"));
 
-  const Login l = SampleLogin10001();
-  for (int i = 0; i < kVerifications; ++i) {
-    RawClient c(server.Port());
-    const Bytes ask = Packet(l, Body308(l.dwUin));
-    c.Send(ask);
-    Reply info;
-    ASSERT_TRUE(ReadReply(c.ReadPacket(), ask, l, info));
-    const Bytes answer = Packet(l, Body310(l.dwUin, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
-    c.Send(answer);
-    Reply verdict;
-    ASSERT_TRUE(ReadReply(c.ReadPacket(), answer, l, verdict));
-    ASSERT_EQ(verdict.ulResult, 0u);
-  }
+  for (int i = 0; i < kVerifications; ++i) ASSERT_TRUE(Verify(server.Port())) << "verification " << i + 1;
   // The last close has been handled once its line is out.
   ASSERT_TRUE(server.WaitOutput("closed by the client", kVerifications));
   strace.Signal(SIGINT);
