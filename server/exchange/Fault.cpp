@@ -73,17 +73,17 @@ std::string DescribeFault(const Fault& fault) {
 }
 
 bool FaultPlan::Add(const FaultRule& rule, std::string& error) {
-  for (const FaultRule& r : lstRules)
+  for (const FaultRule& r : m_lstRules)
     if (r.ushCommand == rule.ushCommand) {
       error = "only one fault per command: " + std::to_string(rule.ushCommand) + " has one already";
       return false;
     }
-  lstRules.push_back(rule);
+  m_lstRules.push_back(rule);
   return true;
 }
 
 Fault FaultPlan::Take(uint16_t ushCommand) {
-  for (FaultRule& r : lstRules) {
+  for (FaultRule& r : m_lstRules) {
     if (r.ushCommand != ushCommand || r.nRemaining == 0) continue;
     if (r.nRemaining > 0) --r.nRemaining;
     return r.fault;
