@@ -26,10 +26,10 @@ class Log {
     Batch& operator=(const Batch&) = delete;
 
    private:
-    Log& log;
+    Log& m_log;
   };
 
-  explicit Log(Sink sink) : sink(std::move(sink)) {}
+  explicit Log(Sink sink) : m_sink(std::move(sink)) {}
   static Log ToStdout();
 
   // The line as given.
@@ -46,14 +46,14 @@ class Log {
   void AppendStamp();  // "HH:MM:SS.mmm " of the local time
   void Drain();
 
-  std::mutex lock;
-  Sink sink;
-  int nBatches = 0;
-  std::string strHeld;  // lines of the batches, not yet handed to the sink
+  std::mutex m_mutex;
+  Sink m_sink;
+  int m_nBatches = 0;
+  std::string m_strHeld;  // lines of the batches, not yet handed to the sink
   // "HH:MM:SS." of the second tClock: the local time is worked out once a second, not per line
   // (under load the stamp per line took 0.6% of the server's CPU, now 0.4% with its clock read).
-  time_t tClock = -1;
-  char szClock[32] = "";
+  time_t m_tClock = -1;
+  char m_szClock[32] = "";
 };
 
 }  // namespace authsrv
