@@ -10,12 +10,12 @@
 namespace authsrv {
 
 Log::Batch::Batch(Log& log) : m_log(log) {
-  std::lock_guard<std::mutex> hold(log.m_mutex);
-  ++log.m_nBatches;
+  MutexLock hold(m_log.m_mutex);
+  ++m_log.m_nBatches;
 }
 
 Log::Batch::~Batch() {
-  std::lock_guard<std::mutex> hold(m_log.m_mutex);
+  MutexLock hold(m_log.m_mutex);
   if (--m_log.m_nBatches == 0) m_log.Drain();
 }
 
@@ -27,12 +27,12 @@ Log Log::ToStdout() {
 }
 
 void Log::Raw(const std::string& text) {
-  std::lock_guard<std::mutex> hold(m_mutex);
+  MutexLock hold(m_mutex);
   Hold(text);
 }
 
 void Log::Line(const std::string& text) {
-  std::lock_guard<std::mutex> hold(m_mutex);
+  MutexLock hold(m_mutex);
   AppendStamp();
   Hold(text);
 }
@@ -59,7 +59,7 @@ void Log::AppendStamp() {
 }
 
 void Log::Flush() {
-  std::lock_guard<std::mutex> hold(m_mutex);
+  MutexLock hold(m_mutex);
   Drain();
 }
 

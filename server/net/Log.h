@@ -7,8 +7,9 @@
 #include <time.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
+
+#include "base/Mutex.h"
 
 namespace authsrv {
 
@@ -41,19 +42,18 @@ class Log {
   void Flush();
 
  private:
-  // Each with the lock held.
-  void Hold(const std::string& text);
-  void AppendStamp();  // "HH:MM:SS.mmm " of the local time
-  void Drain();
+  void Hold(const std::string& text) REQUIRES(m_mutex);
+  void AppendStamp() REQUIRES(m_mutex);  // "HH:MM:SS.mmm " of the local time
+  void Drain() REQUIRES(m_mutex);
 
-  std::mutex m_mutex;
+  Mutex m_mutex;
   Sink m_sink;
-  int m_nBatches = 0;
-  std::string m_strHeld;  // lines of the batches, not yet handed to the sink
-  // "HH:MM:SS." of the second tClock: the local time is worked out once a second, not per line
+  int m_nBatches GUARDED_BY(m_mutex) = 0;
+  std::string m_strHeld GUARDED_BY(m_mutex);  // lines of the batches, not yet handed to the sink
+  // "HH:MM:SS." of the second m_tClock: the local time is worked out once a second, not per line
   // (under load the stamp per line took 0.6% of the server's CPU, now 0.4% with its clock read).
-  time_t m_tClock = -1;
-  char m_szClock[32] = "";
+  time_t m_tClock GUARDED_BY(m_mutex) = -1;
+  char m_szClock[32] GUARDED_BY(m_mutex) = "";
 };
 
 }  // namespace authsrv
