@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/Check.h"
+
 namespace authsrv {
 
 template <class K, class V>
@@ -27,7 +29,7 @@ class ExpiringMap {
       const bool bLive = IsLive(front);
       if (bLive && front.nUntil > nNow) break;
       if (bLive) m_mapEntries.erase(front.key);
-      else --m_nLeftBehind;
+      else DropLeftBehind();
       PopFront();
     }
   }
@@ -37,6 +39,9 @@ class ExpiringMap {
     return it == m_mapEntries.end() ? nullptr : &it->second.value;
   }
   void Put(const K& key, V value, uint64_t nUntil) {
+    // Prune stops at the first live place that has not lapsed: a time put before an earlier
+    // one would keep its entry past its time.
+    MOSRI_ASSERT(m_lstOrder.empty() || m_lstOrder.back().nUntil <= nUntil);
     if (!m_mapEntries.insert_or_assign(key, Entry{std::move(value), nUntil}).second) ++m_nLeftBehind;
     m_lstOrder.push_back(Place{nUntil, key});
   }
@@ -49,7 +54,7 @@ class ExpiringMap {
   // The key put longest ago of those still here, or null.
   const K* Oldest() {
     while (m_nFront < m_lstOrder.size() && !IsLive(m_lstOrder[m_nFront])) {
-      --m_nLeftBehind;
+      DropLeftBehind();
       PopFront();
     }
     return m_nFront < m_lstOrder.size() ? &m_lstOrder[m_nFront].key : nullptr;
@@ -79,6 +84,12 @@ class ExpiringMap {
       m_nFront = 0;
     }
   }
+  // A place left behind is one of those from the front on, so the count never goes below
+  // zero nor above them: while it is zero, IsLive need not look.
+  void DropLeftBehind() {
+    MOSRI_ASSERT(m_nLeftBehind > 0 && m_nLeftBehind <= m_lstOrder.size() - m_nFront);
+    --m_nLeftBehind;
+  }
   bool IsLive(const Place& p) const {
     if (m_nLeftBehind == 0) return true;
     auto it = m_mapEntries.find(p.key);
@@ -86,9 +97,9 @@ class ExpiringMap {
   }
 
   std::map<K, Entry> m_mapEntries;
-  std::vector<Place> m_lstOrder;  // oldest first, from nFront on
+  std::vector<Place> m_lstOrder;  // oldest first, from m_nFront on
   size_t m_nFront = 0;
-  size_t m_nLeftBehind = 0;  // places from nFront on whose entry was erased or put again
+  size_t m_nLeftBehind = 0;  // places from m_nFront on whose entry was erased or put again
 };
 
 }  // namespace authsrv
