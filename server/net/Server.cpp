@@ -4,6 +4,7 @@
 
 #include <asio/post.hpp>
 
+#include "base/Check.h"
 #include "server/net/Accept.h"
 #include "server/net/Process.h"
 
@@ -173,6 +174,9 @@ void Server::Admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& 
 bool Server::MakeRoom(Connection* pGivesWay, const std::string& why) {
   if (!pGivesWay) return false;
   const bool bKeyless = pGivesWay->CurrentStanding() == ConnectionTable::Standing::Keyless;
+  // One with an open session or inside a request or reply never gives way.
+  MOSRI_ASSERT(bKeyless || (pGivesWay->CurrentStanding() == ConnectionTable::Standing::Answered &&
+                            pGivesWay->CurrentPhase() == Connection::Phase::Idle));
   pGivesWay->Expire(std::string("closed, the oldest ") + (bKeyless ? "without a valid request" : "idle") +
                     ", to make room for a new connection (" + why + ")", CloseReason::GiveWay);
   return true;
