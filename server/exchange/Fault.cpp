@@ -30,7 +30,7 @@ bool ParseFaultRule(const std::string& strRule, FaultRule& rule, std::string& er
   const bool bHasArg = colon != std::string::npos;
   if (bHasArg) {
     arg = head.substr(colon + 1);
-    head = head.substr(0, colon);
+    head.resize(colon);
   }
   const ModeName* mode = nullptr;
   for (const ModeName& m : kModes)
@@ -55,7 +55,7 @@ bool ParseFaultRule(const std::string& strRule, FaultRule& rule, std::string& er
       return false;
     }
     r.nRemaining = static_cast<int>(v);
-    target = target.substr(0, x);
+    target.resize(x);
   }
   if (target == "308") r.ushCommand = 308;
   else if (target == "310") r.ushCommand = 310;
