@@ -245,7 +245,7 @@ void Connection::Written(const std::error_code& ec, size_t nBytes, bool bCloseAf
   else ReadNext();
 }
 
-void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
+void Connection::WriteByte(const Bytes& bytes, size_t nAt, uint32_t nGapMs) {
   auto self = shared_from_this();
   asio::async_write(m_socket, asio::buffer(bytes->data() + nAt, 1),
                     [self, bytes, nAt, nGapMs](const std::error_code& ec, size_t) {

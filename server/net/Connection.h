@@ -91,7 +91,7 @@ class Connection final : public std::enable_shared_from_this<Connection>, public
   // Writes the bytes, then reads the next request (or closes, when bCloseAfter).
   void Write(const std::vector<uint8_t>& reply, bool bCloseAfter);
   void Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter);
-  void WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs);
+  void WriteByte(const Bytes& bytes, size_t nAt, uint32_t nGapMs);
   // CloseReason::Client: the client has closed its side, so only the descriptor is left to close.
   void Shut(const std::string& why, CloseReason reason);
   void Note(const std::string& text);
