@@ -124,8 +124,9 @@ void RedisStore::EndTurn() {
 }
 
 void RedisStore::Replicated(uint64_t nThis) {
-  // By place: a sink told here may not add to the flights, but the places stay if one did.
-  for (size_t i = 0; i < m_lstFlights.size(); ++i) {
+  // By place: a sink told here may not add to the flights, but the places stay if one did (a
+  // deque's iterators would not).
+  for (size_t i = 0; i < m_lstFlights.size(); ++i) {  // NOLINT(modernize-loop-convert)
     Flight& f = *m_lstFlights[i];
     if (f.bHeld && f.nTurn <= nThis) Tell(f, f.held);
   }
@@ -190,7 +191,7 @@ void RedisStore::Dialed(RedisDialer::Ready* pReady, const std::string& error) {
   });
   if (!pReady) {
     m_strDialError = error;
-    for (size_t i = 0; i < m_lstFlights.size(); ++i)
+    for (size_t i = 0; i < m_lstFlights.size(); ++i)  // NOLINT(modernize-loop-convert): as in Replicated
       if (m_lstFlights[i]->sink) Fail(*m_lstFlights[i], error);
     Tidy();
     return;
@@ -199,7 +200,7 @@ void RedisStore::Dialed(RedisDialer::Ready* pReady, const std::string& error) {
   m_node = pReady->node;
   m_lstShas = pReady->lstShas;
   m_pLink->OnLost([this](const std::string& why) { Broke(Where() + ": " + why, false); });
-  for (size_t i = 0; i < m_lstFlights.size(); ++i)
+  for (size_t i = 0; i < m_lstFlights.size(); ++i)  // NOLINT(modernize-loop-convert): as in Replicated
     if (m_lstFlights[i]->sink && !m_lstFlights[i]->bSent) Send(*m_lstFlights[i]);
 }
 
