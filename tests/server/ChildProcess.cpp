@@ -114,7 +114,7 @@ namespace {
 std::vector<std::string> ServerArgs(const std::vector<std::string>& args) {
   std::vector<std::string> all = ServerProgram();
   for (const char* pszArg : {"--listen", "127.0.0.1:0", "--accounts", SRVTEST_SAMPLES "/accounts.ini"})
-    all.push_back(pszArg);
+    all.emplace_back(pszArg);
   all.insert(all.end(), args.begin(), args.end());
   return all;
 }

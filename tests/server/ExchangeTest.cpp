@@ -108,7 +108,7 @@ TEST_F(ExchangeTest, WrongAnswersAreRefusedNamingTheItem) {
     std::function<void(std::vector<Bytes>&)> spoil;
     const char* pszWhy;
   };
-  auto replace = [](size_t k, uint8_t type, std::function<void(Buf&)> fill) {
+  auto replace = [](size_t k, uint8_t type, const std::function<void(Buf&)>& fill) {
     return [=](std::vector<Bytes>& a) {
       Buf b;
       fill(b);

@@ -69,7 +69,7 @@ authsrv::ConnectionLimits LoopbackServer::Connections() {
 
 LoopbackServer::LoopbackServer(const std::vector<std::string>& faultRules,
                                const authsrv::AccountLimits& limits,
-                               const authsrv::ConnectionLimits& connections, MakeStore make)
+                               const authsrv::ConnectionLimits& connections, const MakeStore& make)
     : work(asio::make_work_guard(io)),
       log([this](const std::string& line) {
         std::lock_guard<std::mutex> hold(lock);

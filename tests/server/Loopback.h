@@ -67,7 +67,8 @@ class LoopbackServer {
                                                     authsrv::Clock& clock)>;
   explicit LoopbackServer(const std::vector<std::string>& faultRules = {},
                           const authsrv::AccountLimits& limits = authsrv::AccountLimits(),
-                          const authsrv::ConnectionLimits& connections = Connections(), MakeStore make = nullptr);
+                          const authsrv::ConnectionLimits& connections = Connections(),
+                          const MakeStore& make = nullptr);
   ~LoopbackServer();
 
   // The default bounds, with 1000 connections in all.

@@ -40,9 +40,15 @@ void Flatten(const redisReply* r, std::vector<std::string>& out) {
     case REDIS_REPLY_ARRAY:
       for (size_t i = 0; i < r->elements; ++i) Flatten(r->element[i], out);
       break;
-    case REDIS_REPLY_INTEGER: out.push_back(std::to_string(r->integer)); break;
-    case REDIS_REPLY_NIL: out.push_back(std::string()); break;
-    default: out.push_back(std::string(r->str, r->len)); break;
+    case REDIS_REPLY_INTEGER:
+      out.emplace_back(std::to_string(r->integer));
+      break;
+    case REDIS_REPLY_NIL:
+      out.emplace_back();
+      break;
+    default:
+      out.emplace_back(r->str, r->len);
+      break;
   }
 }
 

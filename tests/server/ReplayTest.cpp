@@ -18,7 +18,8 @@ class Replay : public ExchangeFixture {
   // The reply to the packet, which must come as the same clear body as first, sealed anew.
   Reply ResendAndCompare(const Bytes& packet, const authsrv::Outcome& first, const Login& login) {
     const authsrv::Outcome again = Handle(packet);
-    const Reply r1 = Expect(first, login), r2 = Expect(again, login);
+    const Reply r1 = Expect(first, login);
+    Reply r2 = Expect(again, login);
     EXPECT_EQ(r2.Plain, r1.Plain) << "the same reply, its timestamp too";
     EXPECT_NE(again.Reply, first.Reply) << "sealed again";
     return r2;

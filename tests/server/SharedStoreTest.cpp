@@ -33,7 +33,7 @@ class SharedStore : public ::testing::Test {
   }
   // Every instance answers the request with the same reply (the one instance 0 gave).
   Reply SameFromEvery(const Bytes& request) {
-    const Reply first = Exchange(0, request);
+    Reply first = Exchange(0, request);
     for (int k = 1; k < 3; ++k) EXPECT_EQ(Exchange(k, request).Plain, first.Plain) << "instance " << k;
     return first;
   }
