@@ -135,7 +135,7 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
     const size_t eq = arg.find('=');
     if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
       value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
+      arg.resize(eq);
     }
     for (const NumberOption& n : numbers)
       if (arg == n.pszName) number = &n;

@@ -1,6 +1,7 @@
 // authserverd: the reference authentication server.
 #include <stdio.h>
 
+#include <exception>
 #include <memory>
 
 #include <asio/io_context.hpp>
@@ -21,7 +22,9 @@
 
 using namespace authsrv;
 
-int main(int argc, char** argv) {
+namespace {
+
+int Serve(int argc, char** argv) {
   ServerOptions options;
   std::string error;
   if (!ParseServerOptions(argc, argv, options, error)) {
@@ -106,4 +109,17 @@ int main(int argc, char** argv) {
                                   : " on the first " + std::to_string(rule.nRemaining)));
   io.run();
   return 0;
+}
+
+}  // namespace
+
+// What escapes (asio's errors from the I/O thread, an allocation that fails) is said before the
+// process ends, not left to std::terminate.
+int main(int argc, char** argv) {
+  try {
+    return Serve(argc, argv);
+  } catch (const std::exception& e) {
+    fprintf(stderr, "authserverd: %s\n", e.what());
+    return 1;
+  }
 }

@@ -46,6 +46,12 @@ struct CopyingSink : IAuthReplySink {
   void OnVerifyResult(const VerifyResult* p) override { *result = *p; ++nDeliveries; }
 };
 
+// The records are all zero before filling, padding included, so they compare byte for byte.
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+  return memcmp(&a, &b, sizeof a) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
+}
+
 // Only touches the record, as a component that looks at it before copying would.
 struct TouchingSink : IAuthReplySink {
   void OnVerifyInfo(const VerifyInfo* p) override { benchmark::DoNotOptimize(p->ulResult); }
@@ -87,10 +93,10 @@ bool CheckCodecsAgree(const Inputs& in) {
   CopyingSink sink;
   const int n309 = ParseReply(key.c_str(), in.reply309.data(), int(in.reply309.size()), &sink);
   const int f309 = bench::FlatParseReply(in.reply309.data(), int(in.reply309.size()), flat);
-  const bool b309 = n309 > 0 && n309 == f309 && memcmp(sink.info.get(), info.get(), sizeof *info) == 0;
+  const bool b309 = n309 > 0 && n309 == f309 && SameBytes(*sink.info, *info);
   const int n311 = ParseReply(key.c_str(), in.reply311.data(), int(in.reply311.size()), &sink);
   const int f311 = bench::FlatParseReply(in.reply311.data(), int(in.reply311.size()), flat);
-  const bool b311 = n311 > 0 && n311 == f311 && memcmp(sink.result.get(), result.get(), sizeof *result) == 0;
+  const bool b311 = n311 > 0 && n311 == f311 && SameBytes(*sink.result, *result);
   if (!b309 || !b311 || sink.nDeliveries != 2)
     fprintf(stderr, "bench_codec: the flat parser reads other records (309 %s, 311 %s)\n",
             b309 ? "same" : "differs", b311 ? "same" : "differs");

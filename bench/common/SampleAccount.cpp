@@ -35,7 +35,7 @@ std::string SampleKeyText() { return authsrv::KeyText(SampleAccount().LoginKey);
 authsrv::Account SampleAccountCopy(int nIndex) {
   authsrv::Account copy = SampleAccount();
   copy.dwUin = kCopyUinBase + uint32_t(nIndex);
-  for (int k = 0; k < 4; ++k) copy.LoginKey[size_t(12 + k)] = uint8_t(uint32_t(nIndex) >> (24 - 8 * k));
+  for (int k = 0; k < 4; ++k) copy.LoginKey[12 + size_t(k)] = uint8_t(uint32_t(nIndex) >> (24 - 8 * k));
   return copy;
 }
 

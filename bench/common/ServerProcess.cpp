@@ -30,6 +30,7 @@ ServerProcess::ServerProcess(const std::string& strTranscript, const std::vector
   std::vector<std::string> args = {server, "--listen", "127.0.0.1:0", "--accounts", SamplePath("accounts.ini")};
   args.insert(args.end(), lstArgs.begin(), lstArgs.end());  // a later --accounts wins
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   m_pid = fork();

@@ -20,7 +20,7 @@ authsrv::ReplyRecord Record(uint16_t ushCommand, authsrv::Verdict verdict, uint3
 
 // The reply's frame around its body, with a nonce and a tag of zeros to be overwritten.
 std::vector<uint8_t> Framed(const authsrv::Account& a, const authsrv::ReplyRecord& r) {
-  const std::vector<uint8_t> body = authsrv::BuildReplyBody(a, r);
+  std::vector<uint8_t> body = authsrv::BuildReplyBody(a, r);
   if (body.empty()) return body;
   std::vector<uint8_t> room(kGcmOverhead + body.size(), 0);
   std::copy(body.begin(), body.end(), room.begin() + kGcmNonce);

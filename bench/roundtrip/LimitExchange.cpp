@@ -76,8 +76,10 @@ uint32_t EventsFor(LimitConnection::Want want) { return want == LimitConnection:
 
 }  // namespace
 
-LimitServer::LimitServer(const PacketSizes& sizes, const std::string& strKeyText)
-    : m_sizes(sizes), m_strKeyText(strKeyText), m_listener(ListenLoopback(&m_nPort)),
+LimitServer::LimitServer(const PacketSizes& sizes, std::string strKeyText)
+    : m_sizes(sizes),
+      m_strKeyText(std::move(strKeyText)),
+      m_listener(ListenLoopback(&m_nPort)),
       m_thread([this] { Serve(); }) {}
 
 LimitServer::~LimitServer() {

@@ -65,7 +65,7 @@ class LimitConnection {
 // The server side: one thread serving every connection at once from one epoll loop.
 class LimitServer {
  public:
-  LimitServer(const PacketSizes& sizes, const std::string& strKeyText);
+  LimitServer(const PacketSizes& sizes, std::string strKeyText);
   ~LimitServer();
   LimitServer(const LimitServer&) = delete;
   LimitServer& operator=(const LimitServer&) = delete;

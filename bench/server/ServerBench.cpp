@@ -232,6 +232,7 @@ void RunSetup(const Setup& setup, const Load& load, BenchRoot& root, const std::
   }
 
   std::vector<Worker> workers;
+  workers.reserve(size_t(load.nWorkers));
   for (int w = 0; w < load.nWorkers; ++w) workers.push_back(StartWorker(w, load, setup, root));
   for (Worker& w : workers) {
     const std::string line = ReadLine(w.pFromChild);

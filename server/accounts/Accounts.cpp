@@ -36,24 +36,24 @@ struct Section {
 class SectionReader {
  public:
   SectionReader(const Section& s, const std::string& strName, std::string& error)
-      : s(s), strName(strName), error(error) {}
+      : m_section(s), m_strName(strName), m_strError(error) {}
 
   bool Fail(int nLine, const std::string& what) {
-    error = strName + ":" + std::to_string(nLine) + ": " + what;
+    m_strError = m_strName + ":" + std::to_string(nLine) + ": " + what;
     return false;
   }
-  bool Has(const std::string& key) const { return s.mapKeys.count(key) != 0; }
-  int SectionLine() const { return s.nLine; }
+  bool Has(const std::string& key) const { return m_section.mapKeys.count(key) != 0; }
+  int SectionLine() const { return m_section.nLine; }
 
   const Entry* Take(const std::string& key) {
-    auto it = s.mapKeys.find(key);
-    if (it == s.mapKeys.end()) return nullptr;
-    used.insert(key);
+    auto it = m_section.mapKeys.find(key);
+    if (it == m_section.mapKeys.end()) return nullptr;
+    m_used.insert(key);
     return &it->second;
   }
 
   bool Missing(const std::string& key) {
-    return Fail(s.nLine, "section [" + std::to_string(s.dwUin) + "] needs " + key);
+    return Fail(m_section.nLine, "section [" + std::to_string(m_section.dwUin) + "] needs " + key);
   }
 
   bool Text(const std::string& key, size_t nMax, std::string& out, bool bRequired) {
@@ -94,8 +94,8 @@ class SectionReader {
   bool CheckAllUsed() {
     const std::string* pKey = nullptr;
     int nLine = 0;
-    for (const auto& [key, e] : s.mapKeys)
-      if (!used.count(key) && (!pKey || e.nLine < nLine)) {
+    for (const auto& [key, e] : m_section.mapKeys)
+      if (!m_used.count(key) && (!pKey || e.nLine < nLine)) {
         pKey = &key;
         nLine = e.nLine;
       }
@@ -103,10 +103,10 @@ class SectionReader {
   }
 
  private:
-  const Section& s;
-  const std::string& strName;
-  std::string& error;
-  std::set<std::string> used;
+  const Section& m_section;
+  const std::string& m_strName;
+  std::string& m_strError;
+  std::set<std::string> m_used;
 };
 
 bool ReadQuestions(SectionReader& r, const std::string& p, SecurityItem& item) {

@@ -75,13 +75,11 @@ bool CheckAnswers(const std::vector<SecurityItem>& asked, const AnswerBody& answ
           " asked";
     return false;
   }
-  for (size_t k = 0; k < asked.size(); ++k) {
-    if (!CheckItem(asked[k], answers.Items[k], why)) {
-      why = "item " + std::to_string(k + 1) + ": " + why;
-      return false;
-    }
-  }
-  return true;
+  size_t k = 0;
+  while (k < asked.size() && CheckItem(asked[k], answers.Items[k], why)) ++k;
+  if (k == asked.size()) return true;
+  why.insert(0, "item " + std::to_string(k + 1) + ": ");
+  return false;
 }
 
 }  // namespace authsrv

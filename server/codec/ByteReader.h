@@ -13,17 +13,17 @@ namespace authsrv {
 
 class ByteReader {
  public:
-  ByteReader(const uint8_t* pData, size_t nSize) : pData(pData), nSize(nSize) {}
+  ByteReader(const uint8_t* pData, size_t nSize) : m_pData(pData), m_nSize(nSize) {}
   explicit ByteReader(const std::vector<uint8_t>& data) : ByteReader(data.data(), data.size()) {}
 
-  size_t Left() const { return nSize - nPos; }
-  bool AtEnd() const { return nPos == nSize; }
+  size_t Left() const { return m_nSize - m_nPos; }
+  bool AtEnd() const { return m_nPos == m_nSize; }
 
   // Hands out the next n bytes (pointer into the range) and moves past them.
   bool Read(size_t n, const uint8_t*& p) {
     if (Left() < n) return false;
-    p = pData + nPos;
-    nPos += n;
+    p = m_pData + m_nPos;
+    m_nPos += n;
     return true;
   }
   bool Skip(size_t n) {
@@ -77,9 +77,9 @@ class ByteReader {
   }
 
  private:
-  const uint8_t* pData;
-  size_t nSize;
-  size_t nPos = 0;
+  const uint8_t* m_pData;
+  size_t m_nSize;
+  size_t m_nPos = 0;
 };
 
 }  // namespace authsrv

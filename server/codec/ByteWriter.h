@@ -18,52 +18,52 @@ class ByteWriter {
     size_t nWidth;  // 1 or 2 bytes
   };
 
-  void U8(uint8_t v) { bytes.push_back(v); }
+  void U8(uint8_t v) { m_bytes.push_back(v); }
   void U16(uint16_t v) {
-    bytes.push_back(static_cast<uint8_t>(v >> 8));
-    bytes.push_back(static_cast<uint8_t>(v));
+    m_bytes.push_back(static_cast<uint8_t>(v >> 8));
+    m_bytes.push_back(static_cast<uint8_t>(v));
   }
   void U32(uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8) m_bytes.push_back(static_cast<uint8_t>(v >> shift));
   }
   void U32LE(uint32_t v) {
-    for (int shift = 0; shift <= 24; shift += 8) bytes.push_back(static_cast<uint8_t>(v >> shift));
+    for (int shift = 0; shift <= 24; shift += 8) m_bytes.push_back(static_cast<uint8_t>(v >> shift));
   }
   void Bytes(const void* p, size_t n) {
     const uint8_t* b = static_cast<const uint8_t*>(p);
-    bytes.insert(bytes.end(), b, b + n);
+    m_bytes.insert(m_bytes.end(), b, b + n);
   }
   void Bytes(const std::vector<uint8_t>& v) { Bytes(v.data(), v.size()); }
   void Text(const std::string& s) { Bytes(s.data(), s.size()); }
-  void Zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
+  void Zeros(size_t n) { m_bytes.insert(m_bytes.end(), n, 0); }
 
   Handle Reserve8() { return Reserve(1); }
   Handle Reserve16() { return Reserve(2); }
   // Fills a reserved field with the number of bytes written after it. A count too large for
   // the field marks the whole result as failed rather than writing a length that lies.
-  void PatchLength(const Handle& h) { Patch(h, bytes.size() - h.nAt - h.nWidth); }
+  void PatchLength(const Handle& h) { Patch(h, m_bytes.size() - h.nAt - h.nWidth); }
   // Fills a reserved field with the number of bytes from its own start to the end.
-  void PatchTotal(const Handle& h) { Patch(h, bytes.size() - h.nAt); }
+  void PatchTotal(const Handle& h) { Patch(h, m_bytes.size() - h.nAt); }
 
-  size_t Size() const { return bytes.size(); }
-  const std::vector<uint8_t>& View() const { return bytes; }
+  size_t Size() const { return m_bytes.size(); }
+  const std::vector<uint8_t>& View() const { return m_bytes; }
   // The bytes, or nothing when a length did not fit its field.
-  std::vector<uint8_t> Take() { return bOverflow ? std::vector<uint8_t>() : std::move(bytes); }
+  std::vector<uint8_t> Take() { return m_bOverflow ? std::vector<uint8_t>() : std::move(m_bytes); }
 
  private:
   Handle Reserve(size_t n) {
-    Handle h{bytes.size(), n};
+    Handle h{m_bytes.size(), n};
     Zeros(n);
     return h;
   }
   void Patch(const Handle& h, size_t v) {
-    if (v >> (8 * h.nWidth) != 0) bOverflow = true;
-    if (h.nWidth == 2) bytes[h.nAt] = static_cast<uint8_t>(v >> 8);
-    bytes[h.nAt + h.nWidth - 1] = static_cast<uint8_t>(v);
+    if (v >> (8 * h.nWidth) != 0) m_bOverflow = true;
+    if (h.nWidth == 2) m_bytes[h.nAt] = static_cast<uint8_t>(v >> 8);
+    m_bytes[h.nAt + h.nWidth - 1] = static_cast<uint8_t>(v);
   }
 
-  std::vector<uint8_t> bytes;
-  bool bOverflow = false;
+  std::vector<uint8_t> m_bytes;
+  bool m_bOverflow = false;
 };
 
 }  // namespace authsrv

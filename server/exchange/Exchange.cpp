@@ -62,8 +62,8 @@ bool Exchange::Ask(const std::vector<uint8_t>& packet, Pending& p, std::shared_p
     out.lstLog.push_back("malformed request (" + error + "), closing");
     return false;
   }
-  auto it = accounts.find(frame.dwUin);
-  if (it == accounts.end()) {
+  auto it = m_accounts.find(frame.dwUin);
+  if (it == m_accounts.end()) {
     out.handling = Handling::UnknownUin;
     out.lstLog.push_back("unknown UIN " + std::to_string(frame.dwUin) + ", closing");
     return false;
@@ -90,7 +90,7 @@ bool Exchange::Ask(const std::vector<uint8_t>& packet, Pending& p, std::shared_p
     return false;
   }
   out.ushCommand = body.Head.ushCommand;
-  out.fault = faults.Take(out.ushCommand);
+  out.fault = m_faults.Take(out.ushCommand);
   if (out.ushCommand == kCmdVerify) AskVerify(body, p, std::move(sink));
   else AskAnswer(body, p, std::move(sink));
   return true;
@@ -135,7 +135,7 @@ void Exchange::Admit(const Account& a, const RequestFrame& frame, const RequestB
   request.dwUin = a.dwUin;
   std::copy(frame.SealedBody.begin(), frame.SealedBody.begin() + kNonceBytes, request.nonce.begin());
   request.dwTimestamp = body.Head.dwTimestamp;
-  request.replayed = ReplyTo(body, clock.WallSeconds(), Verdict::Replayed, codes.ulReplayed);
+  request.replayed = ReplyTo(body, m_clock.WallSeconds(), Verdict::Replayed, m_codes.ulReplayed);
 }
 
 ReplyRecord Exchange::ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Verdict verdict, uint32_t ulResult) {
@@ -186,20 +186,20 @@ bool Exchange::Common(const Decision& d, const Account& a, const std::string& re
 void Exchange::AskVerify(const RequestBody& body, Pending& p, std::shared_ptr<DecisionSink> sink) {
   const Account& a = *p.pAccount;
   p.out.lstLog.push_back(DescribeVerify(a, p.frame, std::get<VerifyBody>(body.Fields)));
-  const uint32_t dwNow = clock.WallSeconds();
+  const uint32_t dwNow = m_clock.WallSeconds();
   Request308 q;
   Admit(a, p.frame, body, q);
   p.strWhy = RefusedBeforehand(a, p.frame, p.out);
   q.bMayOpen = p.strWhy.empty();
   if (q.bMayOpen) {
     q.candidates.resize(kSessionCandidates);
-    random(q.candidates.data(), q.candidates.size());
+    m_random(q.candidates.data(), q.candidates.size());
   }
   q.refused = ReplyTo(body, dwNow, Verdict::Refused, a.ulRefuseResult);
-  q.throttled = ReplyTo(body, dwNow, Verdict::Throttled, codes.ulThrottled);
+  q.throttled = ReplyTo(body, dwNow, Verdict::Throttled, m_codes.ulThrottled);
   q.opened = ReplyTo(body, dwNow, Verdict::Questions, kResultQuestions);
   q.opened.ushDestinationId = kServerId;
-  store.Decide(q, std::move(sink));
+  m_store.Decide(q, std::move(sink));
 }
 
 void Exchange::Verified(const Decision& d, Pending& p) const {
@@ -218,7 +218,7 @@ void Exchange::Verified(const Decision& d, Pending& p) const {
 void Exchange::AskAnswer(const RequestBody& body, Pending& p, std::shared_ptr<DecisionSink> sink) {
   const Account& a = *p.pAccount;
   p.out.lstLog.push_back(DescribeAnswer(a, body));
-  const uint32_t dwNow = clock.WallSeconds();
+  const uint32_t dwNow = m_clock.WallSeconds();
   Request310 q;
   Admit(a, p.frame, body, q);
   p.strWhy = RefusedBeforehand(a, p.frame, p.out);
@@ -229,9 +229,9 @@ void Exchange::AskAnswer(const RequestBody& body, Pending& p, std::shared_ptr<De
   q.bRight = CheckAnswers(a.Items, answers, p.strWrong);
   q.Answers = answers.Encoded;
   q.refused = ReplyTo(body, dwNow, Verdict::Refused, a.ulRefuseResult);
-  q.locked = ReplyTo(body, dwNow, Verdict::Locked, codes.ulLocked);
+  q.locked = ReplyTo(body, dwNow, Verdict::Locked, m_codes.ulLocked);
   q.verified = ReplyTo(body, dwNow, Verdict::Verified, kResultVerified);
-  store.Decide(q, std::move(sink));
+  m_store.Decide(q, std::move(sink));
 }
 
 void Exchange::Answered(const Decision& d, Pending& p) const {

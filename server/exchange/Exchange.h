@@ -68,8 +68,12 @@ class Exchange {
 
   Exchange(const AccountTable& accounts, FaultPlan& faults, Store& store, Clock& clock,
            const RefusalCodes& codes = RefusalCodes(), Random random = RandomSessionIds)
-      : accounts(accounts), faults(faults), store(store), clock(clock), codes(codes),
-        random(std::move(random)) {}
+      : m_accounts(accounts),
+        m_faults(faults),
+        m_store(store),
+        m_clock(clock),
+        m_codes(codes),
+        m_random(std::move(random)) {}
 
   // The first half. True when the store was asked, which tells sink (see Store.h: at once for
   // the in-process store); false when no store is needed, p.out being complete (closing).
@@ -97,12 +101,12 @@ class Exchange {
   static bool Common(const Decision& d, const Account& a, const std::string& reply, Outcome& out);
   static void Send(const Account& a, const RequestFrame& frame, const ReplyRecord& reply, Outcome& out);
 
-  const AccountTable& accounts;
-  FaultPlan& faults;
-  Store& store;
-  Clock& clock;
-  RefusalCodes codes;
-  Random random;
+  const AccountTable& m_accounts;
+  FaultPlan& m_faults;
+  Store& m_store;
+  Clock& m_clock;
+  RefusalCodes m_codes;
+  Random m_random;
 };
 
 }  // namespace authsrv

@@ -30,7 +30,7 @@ bool ParseFaultRule(const std::string& strRule, FaultRule& rule, std::string& er
   const bool bHasArg = colon != std::string::npos;
   if (bHasArg) {
     arg = head.substr(colon + 1);
-    head = head.substr(0, colon);
+    head.resize(colon);
   }
   const ModeName* mode = nullptr;
   for (const ModeName& m : kModes)
@@ -55,7 +55,7 @@ bool ParseFaultRule(const std::string& strRule, FaultRule& rule, std::string& er
       return false;
     }
     r.nRemaining = static_cast<int>(v);
-    target = target.substr(0, x);
+    target.resize(x);
   }
   if (target == "308") r.ushCommand = 308;
   else if (target == "310") r.ushCommand = 310;
@@ -73,17 +73,17 @@ std::string DescribeFault(const Fault& fault) {
 }
 
 bool FaultPlan::Add(const FaultRule& rule, std::string& error) {
-  for (const FaultRule& r : lstRules)
+  for (const FaultRule& r : m_lstRules)
     if (r.ushCommand == rule.ushCommand) {
       error = "only one fault per command: " + std::to_string(rule.ushCommand) + " has one already";
       return false;
     }
-  lstRules.push_back(rule);
+  m_lstRules.push_back(rule);
   return true;
 }
 
 Fault FaultPlan::Take(uint16_t ushCommand) {
-  for (FaultRule& r : lstRules) {
+  for (FaultRule& r : m_lstRules) {
     if (r.ushCommand != ushCommand || r.nRemaining == 0) continue;
     if (r.nRemaining > 0) --r.nRemaining;
     return r.fault;

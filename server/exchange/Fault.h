@@ -43,10 +43,10 @@ class FaultPlan {
   bool Add(const FaultRule& rule, std::string& error);
   // The fault for the next request with this command, counting it against its rule.
   Fault Take(uint16_t ushCommand);
-  bool Empty() const { return lstRules.empty(); }
+  bool Empty() const { return m_lstRules.empty(); }
 
  private:
-  std::vector<FaultRule> lstRules;
+  std::vector<FaultRule> m_lstRules;
 };
 
 }  // namespace authsrv

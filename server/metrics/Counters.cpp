@@ -10,18 +10,18 @@ static_assert(static_cast<size_t>(Handling::Decided) == Counters::kAcceptFailed,
 
 void Counters::Handled(const Outcome& outcome) {
   if (outcome.handling < Handling::Decided) {
-    ++errors[static_cast<size_t>(outcome.handling)];
+    ++m_errors[static_cast<size_t>(outcome.handling)];
     return;
   }
   const size_t nOutcome = outcome.handling == Handling::Resent ? kResent : static_cast<size_t>(outcome.verdict);
-  ++requests[outcome.ushCommand == kCmdVerify ? 0 : 1][nOutcome];
+  ++m_requests[outcome.ushCommand == kCmdVerify ? 0 : 1][nOutcome];
 }
 
 void Counters::Replied(uint64_t nUs) {
   size_t i = 0;
   while (i < kLatencyBoundsUs.size() && nUs > kLatencyBoundsUs[i]) ++i;
-  ++buckets[i];
-  nLatencySumUs += nUs;
+  ++m_buckets[i];
+  m_nLatencySumUs += nUs;
 }
 
 }  // namespace authsrv

@@ -46,22 +46,22 @@ class Counters {
   void Handled(const Outcome& outcome);
   // From a request's whole arrival to its reply handed to the socket.
   void Replied(uint64_t nUs);
-  void Closed(CloseReason reason) { ++closes[static_cast<size_t>(reason)]; }
-  void AcceptFailed() { ++errors[kAcceptFailed]; }
+  void Closed(CloseReason reason) { ++m_closes[static_cast<size_t>(reason)]; }
+  void AcceptFailed() { ++m_errors[kAcceptFailed]; }
 
-  const Requests& RequestCounts() const { return requests; }
-  const std::array<uint64_t, kErrors>& ErrorCounts() const { return errors; }
-  const std::array<uint64_t, kCloseReasons>& CloseCounts() const { return closes; }
+  const Requests& RequestCounts() const { return m_requests; }
+  const std::array<uint64_t, kErrors>& ErrorCounts() const { return m_errors; }
+  const std::array<uint64_t, kCloseReasons>& CloseCounts() const { return m_closes; }
   // Per bucket, not cumulative.
-  const std::array<uint64_t, kBuckets>& LatencyBuckets() const { return buckets; }
-  uint64_t LatencySumUs() const { return nLatencySumUs; }
+  const std::array<uint64_t, kBuckets>& LatencyBuckets() const { return m_buckets; }
+  uint64_t LatencySumUs() const { return m_nLatencySumUs; }
 
  private:
-  Requests requests{};
-  std::array<uint64_t, kErrors> errors{};
-  std::array<uint64_t, kCloseReasons> closes{};
-  std::array<uint64_t, kBuckets> buckets{};
-  uint64_t nLatencySumUs = 0;
+  Requests m_requests{};
+  std::array<uint64_t, kErrors> m_errors{};
+  std::array<uint64_t, kCloseReasons> m_closes{};
+  std::array<uint64_t, kBuckets> m_buckets{};
+  uint64_t m_nLatencySumUs = 0;
 };
 
 }  // namespace authsrv

@@ -19,18 +19,19 @@ const char* const kCloseNames[Counters::kCloseReasons] = {"client",   "deadline"
 class Page {
  public:
   void Head(const char* pszName, const char* pszType, const char* pszHelp) {
-    text += std::string("# HELP ") + pszName + " " + pszHelp + "\n# TYPE " + pszName + " " + pszType + "\n";
+    m_strText +=
+        std::string("# HELP ") + pszName + " " + pszHelp + "\n# TYPE " + pszName + " " + pszType + "\n";
   }
   // name{labels} value; labels is "" or k="v",...
   void Sample(const char* pszName, const std::string& labels, const std::string& value) {
-    text += pszName;
-    if (!labels.empty()) text += "{" + labels + "}";
-    text += " " + value + "\n";
+    m_strText += pszName;
+    if (!labels.empty()) m_strText += "{" + labels + "}";
+    m_strText += " " + value + "\n";
   }
   void Sample(const char* pszName, const std::string& labels, uint64_t nValue) {
     Sample(pszName, labels, std::to_string(nValue));
   }
-  std::string text;
+  std::string m_strText;
 };
 
 std::string Label(const char* pszKey, const char* pszValue) { return std::string(pszKey) + "=\"" + pszValue + "\""; }
@@ -83,7 +84,7 @@ std::string Expose(const Counters& c, const Snapshot& s) {
   page.Head("authserverd_store_info", "gauge", "The store in use.");
   page.Sample("authserverd_store_info", Label("kind", s.pszStoreKind), 1);
   Latency(c, page);
-  return page.text;
+  return page.m_strText;
 }
 
 }  // namespace authsrv

@@ -45,13 +45,13 @@ std::string Respond(const std::string& request, const HttpListener::PageFn& page
 class Scrape : public std::enable_shared_from_this<Scrape> {
  public:
   Scrape(asio::ip::tcp::socket socket, std::shared_ptr<HttpListener::Shared> shared)
-      : socket(std::move(socket)), shared(std::move(shared)) {
-    ++this->shared->nOpen;
+      : m_socket(std::move(socket)), m_pShared(std::move(shared)) {
+    ++this->m_pShared->nOpen;
   }
 
   void Start() {
     std::weak_ptr<Scrape> weak = shared_from_this();
-    shared->housekeeping.After(HttpListener::kReadDeadline, [weak] {
+    m_pShared->housekeeping.After(HttpListener::kReadDeadline, [weak] {
       if (auto self = weak.lock()) self->Close();
     });
     Read();
@@ -60,7 +60,7 @@ class Scrape : public std::enable_shared_from_this<Scrape> {
  private:
   void Read() {
     auto self = shared_from_this();
-    socket.async_read_some(asio::buffer(chunk), [self](const std::error_code& ec, size_t n) {
+    m_socket.async_read_some(asio::buffer(m_chunk), [self](const std::error_code& ec, size_t n) {
       if (ec) return self->Close();
       self->Took(n);
     });
@@ -68,55 +68,58 @@ class Scrape : public std::enable_shared_from_this<Scrape> {
 
   void Took(size_t n) {
     // Only the bytes that can still fit are kept: one past the bound tells a request too long.
-    const size_t nSearchFrom = request.size() < 3 ? 0 : request.size() - 3;
-    request.append(chunk.data(), std::min(n, HttpListener::kMaxRequestBytes + 1 - request.size()));
-    const size_t nEnd = request.find(kEnd, nSearchFrom);
+    const size_t nSearchFrom = m_strRequest.size() < 3 ? 0 : m_strRequest.size() - 3;
+    m_strRequest.append(m_chunk.data(),
+                        std::min(n, HttpListener::kMaxRequestBytes + 1 - m_strRequest.size()));
+    const size_t nEnd = m_strRequest.find(kEnd, nSearchFrom);
     if (nEnd != std::string::npos && nEnd + 4 <= HttpListener::kMaxRequestBytes)
-      return Send(Respond(request, shared->page));
-    if (request.size() > HttpListener::kMaxRequestBytes) return Send(Plain("431 Request Header Fields Too Large"));
+      return Send(Respond(m_strRequest, m_pShared->page));
+    if (m_strRequest.size() > HttpListener::kMaxRequestBytes)
+      return Send(Plain("431 Request Header Fields Too Large"));
     Read();
   }
 
   void Send(std::string text) {
     auto self = shared_from_this();
     auto bytes = std::make_shared<std::string>(std::move(text));
-    asio::async_write(socket, asio::buffer(*bytes), [self, bytes](const std::error_code&, size_t) { self->Close(); });
+    asio::async_write(m_socket, asio::buffer(*bytes),
+                      [self, bytes](const std::error_code&, size_t) { self->Close(); });
   }
 
   // Frees its place under the cap at once, before its handlers have ended.
   void Close() {
-    if (bClosed) return;
-    bClosed = true;
-    --shared->nOpen;
+    if (m_bClosed) return;
+    m_bClosed = true;
+    --m_pShared->nOpen;
     std::error_code ec;
-    socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-    socket.close(ec);
+    m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    m_socket.close(ec);
   }
 
-  asio::ip::tcp::socket socket;
-  std::shared_ptr<HttpListener::Shared> shared;
-  std::array<char, 2048> chunk;
-  std::string request;
-  bool bClosed = false;
+  asio::ip::tcp::socket m_socket;
+  std::shared_ptr<HttpListener::Shared> m_pShared;
+  std::array<char, 2048> m_chunk;
+  std::string m_strRequest;
+  bool m_bClosed = false;
 };
 
 }  // namespace
 
 HttpListener::HttpListener(asio::io_context& io, Delayer& housekeeping, PageFn page)
-    : acceptor(io), shared(std::make_shared<Shared>(Shared{housekeeping, std::move(page)})) {}
+    : m_acceptor(io), m_pShared(std::make_shared<Shared>(Shared{housekeeping, std::move(page)})) {}
 
-HttpListener::~HttpListener() { shared->bListening = false; }
+HttpListener::~HttpListener() { m_pShared->bListening = false; }
 
 bool HttpListener::Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error) {
   std::error_code ec;
-  acceptor.open(endpoint.protocol(), ec);
+  m_acceptor.open(endpoint.protocol(), ec);
 #ifndef _WIN32
   // A restart binds again past the last run's closing connections. (On Windows the option
   // would let another program take the port.)
-  if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) m_acceptor.set_option(asio::socket_base::reuse_address(true), ec);
 #endif
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) m_acceptor.bind(endpoint, ec);
+  if (!ec) m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
     error = ec.message();
     return false;
@@ -127,12 +130,12 @@ bool HttpListener::Listen(const asio::ip::tcp::endpoint& endpoint, std::string& 
 
 asio::ip::tcp::endpoint HttpListener::LocalEndpoint() const {
   std::error_code ec;
-  return acceptor.local_endpoint(ec);
+  return m_acceptor.local_endpoint(ec);
 }
 
 void HttpListener::Accept() {
-  std::shared_ptr<Shared> s = shared;
-  acceptor.async_accept([this, s](const std::error_code& ec, asio::ip::tcp::socket socket) {
+  std::shared_ptr<Shared> s = m_pShared;
+  m_acceptor.async_accept([this, s](const std::error_code& ec, asio::ip::tcp::socket socket) {
     if (!s->bListening || ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors, say: the connection stays in the backlog, so trying again at once

@@ -43,8 +43,8 @@ class HttpListener {
  private:
   void Accept();
 
-  asio::ip::tcp::acceptor acceptor;
-  std::shared_ptr<Shared> shared;
+  asio::ip::tcp::acceptor m_acceptor;
+  std::shared_ptr<Shared> m_pShared;
 };
 
 }  // namespace authsrv

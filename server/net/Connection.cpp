@@ -20,45 +20,49 @@ size_t FrameLength(const std::vector<uint8_t>& packet) {
 
 Connection::Connection(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote, uint64_t nId,
                        const ConnectionContext& context)
-    : socket(std::move(socket)), peer(remote.address()), strPeer(FormatEndpoint(remote)), nId(nId),
-      context(context), nAcceptedAtMs(context.clock.SteadyMs()) {}
+    : m_socket(std::move(socket)),
+      m_peer(remote.address()),
+      m_strPeer(FormatEndpoint(remote)),
+      m_nId(nId),
+      m_context(context),
+      m_nAcceptedAtMs(context.clock.SteadyMs()) {}
 
 void Connection::Note(const std::string& text) {
-  if (!bNotedPeer) {
-    bNotedPeer = true;
-    Emit("connected from " + strPeer);
+  if (!m_bNotedPeer) {
+    m_bNotedPeer = true;
+    Emit("connected from " + m_strPeer);
   }
   Emit(text);
 }
 
 void Connection::Emit(const std::string& text) {
-  const std::string line = "#" + std::to_string(nId) + " " + text;
-  if (bFresh) context.log.Line(line);
-  else context.limiter.Line(line);
+  const std::string line = "#" + std::to_string(m_nId) + " " + text;
+  if (m_bFresh) m_context.log.Line(line);
+  else m_context.limiter.Line(line);
 }
 
 void Connection::Start() {
-  const Log::Batch event(context.log);
-  slot = context.table.Add(this, peer);
-  bListed = true;
+  const Log::Batch event(m_context.log);
+  m_slot = m_context.table.Add(this, m_peer);
+  m_bListed = true;
   ReadNext();
 }
 
 void Connection::Expire(const std::string& why, CloseReason reason) {
-  const Log::Batch event(context.log);
+  const Log::Batch event(m_context.log);
   Shut(why, reason);
 }
 
 void Connection::Enter(Phase next) {
-  phase = next;
-  nPhaseSinceMs = context.clock.SteadyMs();
-  if (bListed) context.table.SetIdle(slot, next == Phase::Idle);
+  m_phase = next;
+  m_nPhaseSinceMs = m_context.clock.SteadyMs();
+  if (m_bListed) m_context.table.SetIdle(m_slot, next == Phase::Idle);
 }
 
 void Connection::ReadNext() {
-  packet = std::move(following);  // gives the last frame's room back
-  following = std::vector<uint8_t>();
-  if (packet.empty()) {
+  m_packet = std::move(m_following);  // gives the last frame's room back
+  m_following = std::vector<uint8_t>();
+  if (m_packet.empty()) {
     Enter(Phase::Idle);
     AwaitBytes();
     return;
@@ -66,17 +70,17 @@ void Connection::ReadNext() {
   // The next frame began in the bytes of the last read: its deadline starts now.
   Enter(Phase::Reading);
   auto self = shared_from_this();
-  asio::post(socket.get_executor(), [self] {
-    const Log::Batch event(self->context.log);
-    if (!self->bShut) self->Frame();
+  asio::post(m_socket.get_executor(), [self] {
+    const Log::Batch event(self->m_context.log);
+    if (!self->m_bShut) self->Frame();
   });
 }
 
 void Connection::AwaitBytes() {
   auto self = shared_from_this();
-  socket.async_wait(asio::socket_base::wait_read, [self](const std::error_code& ec) {
-    const Log::Batch event(self->context.log);
-    if (self->bShut) return;
+  m_socket.async_wait(asio::socket_base::wait_read, [self](const std::error_code& ec) {
+    const Log::Batch event(self->m_context.log);
+    if (self->m_bShut) return;
     if (ec) {
       self->Shut("read failed: " + ec.message(), CloseReason::Error);
       return;
@@ -86,12 +90,13 @@ void Connection::AwaitBytes() {
 }
 
 void Connection::ReadAvailable() {
-  std::vector<uint8_t>& buffer = context.readBuffer;
-  const size_t nHave = packet.size();
+  std::vector<uint8_t>& buffer = m_context.readBuffer;
+  const size_t nHave = m_packet.size();
   // Once the length is known, no more than the frame still lacks; before, whatever has come.
-  const size_t nRoom = nHave < kLengthBytes ? buffer.size() : std::min(buffer.size(), FrameLength(packet) - nHave);
+  const size_t nRoom =
+      nHave < kLengthBytes ? buffer.size() : std::min(buffer.size(), FrameLength(m_packet) - nHave);
   std::error_code ec;
-  const size_t n = socket.read_some(asio::buffer(buffer.data(), nRoom), ec);
+  const size_t n = m_socket.read_some(asio::buffer(buffer.data(), nRoom), ec);
   if (ec == asio::error::would_block || ec == asio::error::try_again) {
     AwaitBytes();
     return;
@@ -105,49 +110,49 @@ void Connection::ReadAvailable() {
     return;
   }
   if (nHave == 0) Enter(Phase::Reading);  // the deadline of this frame starts now
-  packet.insert(packet.end(), buffer.begin(), buffer.begin() + n);
+  m_packet.insert(m_packet.end(), buffer.begin(), buffer.begin() + n);
   Frame();
 }
 
 void Connection::Frame() {
-  if (packet.size() < kLengthBytes) {
+  if (m_packet.size() < kLengthBytes) {
     AwaitBytes();
     return;
   }
-  const size_t nLength = FrameLength(packet);
+  const size_t nLength = FrameLength(m_packet);
   if (nLength < kLengthBytes) {
     Shut("packet length " + std::to_string(nLength) + " below its own 2 bytes, closing", CloseReason::BadFrame);
     return;
   }
-  if (packet.size() < nLength) {
+  if (m_packet.size() < nLength) {
     AwaitBytes();
     return;
   }
-  if (packet.size() > nLength) {
-    following.assign(packet.begin() + nLength, packet.end());
-    packet.resize(nLength);
+  if (m_packet.size() > nLength) {
+    m_following.assign(m_packet.begin() + nLength, m_packet.end());
+    m_packet.resize(nLength);
   }
-  nFrameAtUs = context.clock.SteadyUs();
+  m_nFrameAtUs = m_context.clock.SteadyUs();
   Enter(Phase::Busy);
   Process();
 }
 
 void Connection::Process() {
-  if (!context.exchange.Ask(packet, pending, shared_from_this())) Processed();
+  if (!m_context.exchange.Ask(m_packet, m_pending, shared_from_this())) Processed();
 }
 
 void Connection::Decided(const StoreResult& result) {
-  if (bShut) return;  // closed while the store decided
-  const Log::Batch event(context.log);  // nested in the read's batch when told at once
-  context.exchange.Finish(pending, result);
+  if (m_bShut) return;                    // closed while the store decided
+  const Log::Batch event(m_context.log);  // nested in the read's batch when told at once
+  m_context.exchange.Finish(m_pending, result);
   Processed();
 }
 
 void Connection::Processed() {
-  Outcome outcome = std::move(pending.out);
-  context.counters.Handled(outcome);
-  pending = Exchange::Pending();  // gives the request's room back
-  bFresh = bFresh || outcome.bFresh;
+  Outcome outcome = std::move(m_pending.out);
+  m_context.counters.Handled(outcome);
+  m_pending = Exchange::Pending();  // gives the request's room back
+  m_bFresh = m_bFresh || outcome.bFresh;
   // Held in the event's batch: a plain reply leaves before they are written.
   for (const std::string& line : outcome.lstLog) Note(line);
   if (outcome.bClose) return Shut("closed by the server", CloseReason::Exchange);
@@ -158,9 +163,9 @@ void Connection::Processed() {
 void Connection::Answered(const Outcome& outcome) {
   using Standing = ConnectionTable::Standing;
   // A copy of someone's request makes a connection no more than answered.
-  if (outcome.bFresh) standing = outcome.bOpenedSession ? Standing::InSession : Standing::Answered;
-  else if (standing == Standing::Keyless) standing = Standing::Answered;
-  if (bListed) context.table.SetStanding(slot, standing);
+  if (outcome.bFresh) m_standing = outcome.bOpenedSession ? Standing::InSession : Standing::Answered;
+  else if (m_standing == Standing::Keyless) m_standing = Standing::Answered;
+  if (m_bListed) m_context.table.SetStanding(m_slot, m_standing);
 }
 
 void Connection::Deliver(Outcome& outcome) {
@@ -168,7 +173,7 @@ void Connection::Deliver(Outcome& outcome) {
   const Fault& f = outcome.fault;
   if (f.mode != FaultMode::None) {
     Note("fault " + DescribeFault(f) + "@" + std::to_string(outcome.ushCommand));
-    context.log.Flush();
+    m_context.log.Flush();
   }
   switch (f.mode) {
     case FaultMode::None:
@@ -180,9 +185,9 @@ void Connection::Deliver(Outcome& outcome) {
     case FaultMode::Late: {
       auto self = shared_from_this();
       auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(reply));
-      context.delayer.After(std::chrono::milliseconds(f.nArg), [self, bytes] {
-        const Log::Batch event(self->context.log);
-        if (!self->bShut) self->Write(*bytes, false);
+      m_context.delayer.After(std::chrono::milliseconds(f.nArg), [self, bytes] {
+        const Log::Batch event(self->m_context.log);
+        if (!self->m_bShut) self->Write(*bytes, false);
       });
       return;
     }
@@ -215,9 +220,9 @@ void Connection::Deliver(Outcome& outcome) {
 void Connection::Write(const std::vector<uint8_t>& reply, bool bCloseAfter) {
   // A reply nearly always fits the socket's buffer: it leaves now, with no completion to wait
   // for. What does not fit follows when the socket takes it, from a copy of the rest.
-  context.counters.Replied(context.clock.SteadyUs() - nFrameAtUs);
+  m_context.counters.Replied(m_context.clock.SteadyUs() - m_nFrameAtUs);
   std::error_code ec;
-  size_t nSent = socket.write_some(asio::buffer(reply), ec);
+  size_t nSent = m_socket.write_some(asio::buffer(reply), ec);
   if (ec == asio::error::would_block || ec == asio::error::try_again) {
     ec.clear();
     nSent = 0;
@@ -227,10 +232,11 @@ void Connection::Write(const std::vector<uint8_t>& reply, bool bCloseAfter) {
   Enter(Phase::Sending);  // the peer has a deadline to take the rest
   auto self = shared_from_this();
   auto rest = std::make_shared<const std::vector<uint8_t>>(reply.begin() + long(nSent), reply.end());
-  asio::async_write(socket, asio::buffer(*rest), [self, rest, nBytes, bCloseAfter](const std::error_code& ec, size_t) {
-    const Log::Batch event(self->context.log);
-    if (!self->bShut) self->Written(ec, nBytes, bCloseAfter);
-  });
+  asio::async_write(m_socket, asio::buffer(*rest),
+                    [self, rest, nBytes, bCloseAfter](const std::error_code& ec, size_t) {
+                      const Log::Batch event(self->m_context.log);
+                      if (!self->m_bShut) self->Written(ec, nBytes, bCloseAfter);
+                    });
 }
 
 void Connection::Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter) {
@@ -239,39 +245,41 @@ void Connection::Written(const std::error_code& ec, size_t nBytes, bool bCloseAf
   else ReadNext();
 }
 
-void Connection::WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs) {
+void Connection::WriteByte(const Bytes& bytes, size_t nAt, uint32_t nGapMs) {
   auto self = shared_from_this();
-  asio::async_write(socket, asio::buffer(bytes->data() + nAt, 1),
+  asio::async_write(m_socket, asio::buffer(bytes->data() + nAt, 1),
                     [self, bytes, nAt, nGapMs](const std::error_code& ec, size_t) {
-                      const Log::Batch event(self->context.log);
-                      if (self->bShut) return;
+                      const Log::Batch event(self->m_context.log);
+                      if (self->m_bShut) return;
                       if (ec) {
                         self->Shut("write failed: " + ec.message(), CloseReason::Error);
                       } else if (nAt + 1 == bytes->size()) {
                         self->ReadNext();
                       } else {
-                        self->context.delayer.After(std::chrono::milliseconds(nGapMs), [self, bytes, nAt, nGapMs] {
-                          const Log::Batch event(self->context.log);
-                          if (!self->bShut) self->WriteByte(bytes, nAt + 1, nGapMs);
-                        });
+                        self->m_context.delayer.After(std::chrono::milliseconds(nGapMs),
+                                                      [self, bytes, nAt, nGapMs] {
+                                                        const Log::Batch event(self->m_context.log);
+                                                        if (!self->m_bShut)
+                                                          self->WriteByte(bytes, nAt + 1, nGapMs);
+                                                      });
                       }
                     });
 }
 
 void Connection::Shut(const std::string& why, CloseReason reason) {
-  if (bShut) return;
-  bShut = true;
-  context.counters.Closed(reason);
+  if (m_bShut) return;
+  m_bShut = true;
+  m_context.counters.Closed(reason);
   // What led here and why it closes are written before the connection goes, in one write.
   Note(why);
-  context.log.Flush();
-  if (bListed) context.table.Remove(slot);
-  bListed = false;
+  m_context.log.Flush();
+  if (m_bListed) m_context.table.Remove(m_slot);
+  m_bListed = false;
   std::error_code ec;
-  if (reason != CloseReason::Client) socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-  socket.close(ec);
-  packet = std::vector<uint8_t>();
-  following = std::vector<uint8_t>();
+  if (reason != CloseReason::Client) m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+  m_socket.close(ec);
+  m_packet = std::vector<uint8_t>();
+  m_following = std::vector<uint8_t>();
 }
 
 }  // namespace authsrv

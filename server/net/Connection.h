@@ -65,12 +65,12 @@ class Connection final : public std::enable_shared_from_this<Connection>, public
   // Closes it, with the reason in the log.
   void Expire(const std::string& why, CloseReason reason);
 
-  Phase CurrentPhase() const { return phase; }
-  uint64_t PhaseSinceMs() const { return nPhaseSinceMs; }
-  ConnectionTable::Standing CurrentStanding() const { return standing; }
-  uint64_t AcceptedAtMs() const { return nAcceptedAtMs; }
+  Phase CurrentPhase() const { return m_phase; }
+  uint64_t PhaseSinceMs() const { return m_nPhaseSinceMs; }
+  ConnectionTable::Standing CurrentStanding() const { return m_standing; }
+  uint64_t AcceptedAtMs() const { return m_nAcceptedAtMs; }
   // Bytes held for the frame being read (and for those that came with it).
-  size_t BufferedBytes() const { return packet.capacity() + following.capacity(); }
+  size_t BufferedBytes() const { return m_packet.capacity() + m_following.capacity(); }
 
  private:
   using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
@@ -91,30 +91,30 @@ class Connection final : public std::enable_shared_from_this<Connection>, public
   // Writes the bytes, then reads the next request (or closes, when bCloseAfter).
   void Write(const std::vector<uint8_t>& reply, bool bCloseAfter);
   void Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter);
-  void WriteByte(Bytes bytes, size_t nAt, uint32_t nGapMs);
+  void WriteByte(const Bytes& bytes, size_t nAt, uint32_t nGapMs);
   // CloseReason::Client: the client has closed its side, so only the descriptor is left to close.
   void Shut(const std::string& why, CloseReason reason);
   void Note(const std::string& text);
   void Emit(const std::string& text);  // one line, past the repeat limiter unless fresh
 
-  asio::ip::tcp::socket socket;
-  asio::ip::address peer;
-  std::string strPeer;
-  uint64_t nId;
-  ConnectionContext context;
-  std::vector<uint8_t> packet;     // the frame so far, its length prefix included
-  std::vector<uint8_t> following;  // bytes that came after the frame being handled
-  Exchange::Pending pending;       // the request being decided
-  Phase phase = Phase::Busy;
-  uint64_t nPhaseSinceMs = 0;
-  uint64_t nAcceptedAtMs = 0;
-  uint64_t nFrameAtUs = 0;  // when the request being handled was whole
-  ConnectionTable::Standing standing = ConnectionTable::Standing::Keyless;
-  bool bFresh = false;  // a request of it was decided afresh
-  bool bNotedPeer = false;
-  bool bListed = false;
-  ConnectionTable::Handle slot;
-  bool bShut = false;
+  asio::ip::tcp::socket m_socket;
+  asio::ip::address m_peer;
+  std::string m_strPeer;
+  uint64_t m_nId;
+  ConnectionContext m_context;
+  std::vector<uint8_t> m_packet;     // the frame so far, its length prefix included
+  std::vector<uint8_t> m_following;  // bytes that came after the frame being handled
+  Exchange::Pending m_pending;       // the request being decided
+  Phase m_phase = Phase::Busy;
+  uint64_t m_nPhaseSinceMs = 0;
+  uint64_t m_nAcceptedAtMs = 0;
+  uint64_t m_nFrameAtUs = 0;  // when the request being handled was whole
+  ConnectionTable::Standing m_standing = ConnectionTable::Standing::Keyless;
+  bool m_bFresh = false;  // a request of it was decided afresh
+  bool m_bNotedPeer = false;
+  bool m_bListed = false;
+  ConnectionTable::Handle m_slot;
+  bool m_bShut = false;
 };
 
 }  // namespace authsrv

@@ -26,17 +26,17 @@ ConnectionTable::Handle ConnectionTable::Add(Connection* pConnection, const asio
   Slot slot;
   slot.pConnection = pConnection;
   slot.group = GroupOf(peer);
-  ++mapGroups[slot.group].nConnections;
-  const Handle h = lstSlots.insert(lstSlots.end(), slot);
+  ++m_mapGroups[slot.group].nConnections;
+  const Handle h = m_lstSlots.insert(m_lstSlots.end(), slot);
   File(h, PlaceOf(*h));
   return h;
 }
 
 void ConnectionTable::Remove(Handle h) {
   File(h, In::None);
-  auto group = mapGroups.find(h->group);
-  if (--group->second.nConnections == 0) mapGroups.erase(group);
-  lstSlots.erase(h);
+  auto group = m_mapGroups.find(h->group);
+  if (--group->second.nConnections == 0) m_mapGroups.erase(group);
+  m_lstSlots.erase(h);
 }
 
 void ConnectionTable::SetIdle(Handle h, bool bIdle) {
@@ -56,31 +56,31 @@ ConnectionTable::In ConnectionTable::PlaceOf(const Slot& s) {
 
 void ConnectionTable::File(Handle h, In want) {
   if (want == h->in) return;  // a keyless one keeps its place; so does one idle already
-  Order& group = mapGroups[h->group].order;
+  Order& group = m_mapGroups[h->group].order;
   if (h->in != In::None) {
-    all.Of(h->in).erase(h->itAll);
+    m_all.Of(h->in).erase(h->itAll);
     group.Of(h->in).erase(h->itGroup);
   }
   h->in = want;
   if (want == In::None) return;
-  h->itAll = all.Of(want).insert(all.Of(want).end(), h);
+  h->itAll = m_all.Of(want).insert(m_all.Of(want).end(), h);
   h->itGroup = group.Of(want).insert(group.Of(want).end(), h);
 }
 
 size_t ConnectionTable::CountOf(const asio::ip::address& peer) const {
-  auto it = mapGroups.find(GroupOf(peer));
-  return it == mapGroups.end() ? 0 : it->second.nConnections;
+  auto it = m_mapGroups.find(GroupOf(peer));
+  return it == m_mapGroups.end() ? 0 : it->second.nConnections;
 }
 
 Connection* ConnectionTable::ToGiveWayOf(const asio::ip::address& peer) const {
-  auto it = mapGroups.find(GroupOf(peer));
-  return it == mapGroups.end() ? nullptr : it->second.order.First();
+  auto it = m_mapGroups.find(GroupOf(peer));
+  return it == m_mapGroups.end() ? nullptr : it->second.order.First();
 }
 
 std::vector<Connection*> ConnectionTable::All() const {
   std::vector<Connection*> lst;
-  lst.reserve(lstSlots.size());
-  for (const Slot& s : lstSlots) lst.push_back(s.pConnection);
+  lst.reserve(m_lstSlots.size());
+  for (const Slot& s : m_lstSlots) lst.push_back(s.pConnection);
   return lst;
 }
 

@@ -39,10 +39,10 @@ class ConnectionTable {
   void SetIdle(Handle h, bool bIdle);
   void SetStanding(Handle h, Standing standing);
 
-  size_t Count() const { return lstSlots.size(); }
+  size_t Count() const { return m_lstSlots.size(); }
   size_t CountOf(const asio::ip::address& peer) const;
   // The connection that gives way for a new one, of all or of the peer's group; null when none may.
-  Connection* ToGiveWay() const { return all.First(); }
+  Connection* ToGiveWay() const { return m_all.First(); }
   Connection* ToGiveWayOf(const asio::ip::address& peer) const;
   std::vector<Connection*> All() const;
 
@@ -77,9 +77,9 @@ class ConnectionTable {
   // Moves the slot into that list of both orders (or out of them, for None).
   void File(Handle h, In want);
 
-  std::list<Slot> lstSlots;
-  Order all;
-  std::map<asio::ip::address, Group> mapGroups;
+  std::list<Slot> m_lstSlots;
+  Order m_all;
+  std::map<asio::ip::address, Group> m_mapGroups;
 };
 
 }  // namespace authsrv

@@ -9,14 +9,14 @@
 
 namespace authsrv {
 
-Log::Batch::Batch(Log& log) : log(log) {
-  std::lock_guard<std::mutex> hold(log.lock);
-  ++log.nBatches;
+Log::Batch::Batch(Log& log) : m_log(log) {
+  MutexLock hold(m_log.m_mutex);
+  ++m_log.m_nBatches;
 }
 
 Log::Batch::~Batch() {
-  std::lock_guard<std::mutex> hold(log.lock);
-  if (--log.nBatches == 0) log.Drain();
+  MutexLock hold(m_log.m_mutex);
+  if (--m_log.m_nBatches == 0) m_log.Drain();
 }
 
 Log Log::ToStdout() {
@@ -27,20 +27,20 @@ Log Log::ToStdout() {
 }
 
 void Log::Raw(const std::string& text) {
-  std::lock_guard<std::mutex> hold(lock);
+  MutexLock hold(m_mutex);
   Hold(text);
 }
 
 void Log::Line(const std::string& text) {
-  std::lock_guard<std::mutex> hold(lock);
+  MutexLock hold(m_mutex);
   AppendStamp();
   Hold(text);
 }
 
 void Log::Hold(const std::string& text) {
-  strHeld += text;
-  strHeld += '\n';
-  if (nBatches == 0) Drain();
+  m_strHeld += text;
+  m_strHeld += '\n';
+  if (m_nBatches == 0) Drain();
 }
 
 void Log::AppendStamp() {
@@ -48,25 +48,25 @@ void Log::AppendStamp() {
   const time_t t = std::chrono::system_clock::to_time_t(now);
   const int ms = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  if (t != tClock) {
+  if (t != m_tClock) {
     const struct tm local = MosriLocalTime(t);
-    snprintf(szClock, sizeof szClock, "%02d:%02d:%02d.", local.tm_hour, local.tm_min, local.tm_sec);
-    tClock = t;
+    snprintf(m_szClock, sizeof m_szClock, "%02d:%02d:%02d.", local.tm_hour, local.tm_min, local.tm_sec);
+    m_tClock = t;
   }
   const char millis[] = {char('0' + ms / 100), char('0' + ms / 10 % 10), char('0' + ms % 10), ' '};
-  strHeld += szClock;
-  strHeld.append(millis, sizeof millis);
+  m_strHeld += m_szClock;
+  m_strHeld.append(millis, sizeof millis);
 }
 
 void Log::Flush() {
-  std::lock_guard<std::mutex> hold(lock);
+  MutexLock hold(m_mutex);
   Drain();
 }
 
 void Log::Drain() {
-  if (strHeld.empty()) return;
-  sink(strHeld);
-  strHeld.clear();
+  if (m_strHeld.empty()) return;
+  m_sink(m_strHeld);
+  m_strHeld.clear();
 }
 
 }  // namespace authsrv

@@ -7,8 +7,9 @@
 #include <time.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
+
+#include "base/Mutex.h"
 
 namespace authsrv {
 
@@ -26,10 +27,10 @@ class Log {
     Batch& operator=(const Batch&) = delete;
 
    private:
-    Log& log;
+    Log& m_log;
   };
 
-  explicit Log(Sink sink) : sink(std::move(sink)) {}
+  explicit Log(Sink sink) : m_sink(std::move(sink)) {}
   static Log ToStdout();
 
   // The line as given.
@@ -41,19 +42,18 @@ class Log {
   void Flush();
 
  private:
-  // Each with the lock held.
-  void Hold(const std::string& text);
-  void AppendStamp();  // "HH:MM:SS.mmm " of the local time
-  void Drain();
+  void Hold(const std::string& text) REQUIRES(m_mutex);
+  void AppendStamp() REQUIRES(m_mutex);  // "HH:MM:SS.mmm " of the local time
+  void Drain() REQUIRES(m_mutex);
 
-  std::mutex lock;
-  Sink sink;
-  int nBatches = 0;
-  std::string strHeld;  // lines of the batches, not yet handed to the sink
-  // "HH:MM:SS." of the second tClock: the local time is worked out once a second, not per line
+  Mutex m_mutex;
+  Sink m_sink;
+  int m_nBatches GUARDED_BY(m_mutex) = 0;
+  std::string m_strHeld GUARDED_BY(m_mutex);  // lines of the batches, not yet handed to the sink
+  // "HH:MM:SS." of the second m_tClock: the local time is worked out once a second, not per line
   // (under load the stamp per line took 0.6% of the server's CPU, now 0.4% with its clock read).
-  time_t tClock = -1;
-  char szClock[32] = "";
+  time_t m_tClock GUARDED_BY(m_mutex) = -1;
+  char m_szClock[32] GUARDED_BY(m_mutex) = "";
 };
 
 }  // namespace authsrv

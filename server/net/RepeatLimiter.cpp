@@ -24,21 +24,21 @@ bool RepeatLimiter::EndWindow(Kind& k, uint64_t nNow) {
   // second stands for it.
   k.nWritten = k.nHeld == 0 ? 0 : kBurst;
   if (k.nHeld == 0) return false;
-  log.Line(k.nHeld == 1 ? k.strLast : k.strLast + " ... " + WithThousands(k.nHeld - 1) + " more like it");
+  m_log.Line(k.nHeld == 1 ? k.strLast : k.strLast + " ... " + WithThousands(k.nHeld - 1) + " more like it");
   k.nHeld = 0;
   k.strLast.clear();
   return true;
 }
 
 void RepeatLimiter::Line(const std::string& text) {
-  const uint64_t nNow = clock.SteadyMs();
+  const uint64_t nNow = m_clock.SteadyMs();
   std::string kind = KindOf(text);
-  if (mapKinds.size() >= kMaxKinds && mapKinds.find(kind) == mapKinds.end()) kind.clear();
-  Kind& k = mapKinds[kind];
+  if (m_mapKinds.size() >= kMaxKinds && m_mapKinds.find(kind) == m_mapKinds.end()) kind.clear();
+  Kind& k = m_mapKinds[kind];
   if (nNow >= k.nWindowEndMs) EndWindow(k, nNow);
   if (k.nWritten < kBurst) {
     ++k.nWritten;
-    log.Line(text);
+    m_log.Line(text);
     return;
   }
   ++k.nHeld;
@@ -46,11 +46,11 @@ void RepeatLimiter::Line(const std::string& text) {
 }
 
 void RepeatLimiter::Flush() {
-  const uint64_t nNow = clock.SteadyMs();
-  for (auto it = mapKinds.begin(); it != mapKinds.end();) {
+  const uint64_t nNow = m_clock.SteadyMs();
+  for (auto it = m_mapKinds.begin(); it != m_mapKinds.end();) {
     Kind& k = it->second;
     if (nNow < k.nWindowEndMs || EndWindow(k, nNow)) ++it;
-    else it = mapKinds.erase(it);
+    else it = m_mapKinds.erase(it);
   }
 }
 

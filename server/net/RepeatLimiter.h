@@ -25,7 +25,7 @@ class RepeatLimiter {
  public:
   enum { kBurst = 10, kMaxKinds = 64, kWindowMs = 1000 };
 
-  RepeatLimiter(Log& log, Clock& clock) : log(log), clock(clock) {}
+  RepeatLimiter(Log& log, Clock& clock) : m_log(log), m_clock(clock) {}
 
   // Writes the line (after the local time, as Log::Line), or counts it.
   void Line(const std::string& text);
@@ -45,9 +45,9 @@ class RepeatLimiter {
   // Writes what the window held and starts the next one; false when it held nothing.
   bool EndWindow(Kind& k, uint64_t nNow);
 
-  Log& log;
-  Clock& clock;
-  std::map<std::string, Kind> mapKinds;
+  Log& m_log;
+  Clock& m_clock;
+  std::map<std::string, Kind> m_mapKinds;
 };
 
 // "4,211": a count with its thousands set apart.

@@ -4,6 +4,7 @@
 
 #include <asio/post.hpp>
 
+#include "base/Check.h"
 #include "server/net/Accept.h"
 #include "server/net/Process.h"
 
@@ -55,49 +56,55 @@ std::string FormatEndpoint(const asio::ip::tcp::endpoint& endpoint) {
   return endpoint.address().is_v6() ? "[" + address + "]:" + port : address + ":" + port;
 }
 
-Server::Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& delayer,
-               Delayer& housekeeping, Clock& clock, const ConnectionLimits& limits, Counters& counters)
-    : acceptor(io), log(log), housekeeping(housekeeping), clock(clock), limits(limits), limiter(log, clock),
-      readBuffer(kReadBytes), context{exchange, log, limiter, delayer, clock, table, readBuffer, counters} {}
+Server::Server(asio::io_context& io, Exchange& exchange, Log& log, Delayer& delayer, Delayer& housekeeping,
+               Clock& clock, const ConnectionLimits& limits, Counters& counters)
+    : m_acceptor(io),
+      m_log(log),
+      m_housekeeping(housekeeping),
+      m_clock(clock),
+      m_limits(limits),
+      m_limiter(log, clock),
+      m_readBuffer(kReadBytes),
+      m_context{exchange, log, m_limiter, delayer, clock, m_table, m_readBuffer, counters} {}
 
 bool Server::Listen(const asio::ip::tcp::endpoint& endpoint, std::string& error) {
   std::error_code ec;
-  acceptor.open(endpoint.protocol(), ec);
-  if (!ec) ClaimPort(acceptor, ec);
-  if (!ec) acceptor.bind(endpoint, ec);
-  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (!ec) acceptor.non_blocking(true, ec);
+  m_acceptor.open(endpoint.protocol(), ec);
+  if (!ec) ClaimPort(m_acceptor, ec);
+  if (!ec) m_acceptor.bind(endpoint, ec);
+  if (!ec) m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) m_acceptor.non_blocking(true, ec);
   // Accepted connections take this over: each write leaves at once, so a split reply really
   // arrives in pieces.
-  if (!ec) acceptor.set_option(asio::ip::tcp::no_delay(true), ec);
+  if (!ec) m_acceptor.set_option(asio::ip::tcp::no_delay(true), ec);
   if (ec) {
     error = "cannot listen on " + FormatEndpoint(endpoint) + ": " + ec.message();
     return false;
   }
   Accept();
-  housekeeping.After(kCheckEvery, [this] { CheckDeadlines(); });
+  m_housekeeping.After(kCheckEvery, [this] { CheckDeadlines(); });
   return true;
 }
 
 asio::ip::tcp::endpoint Server::LocalEndpoint() const {
   std::error_code ec;
-  return acceptor.local_endpoint(ec);
+  return m_acceptor.local_endpoint(ec);
 }
 
 size_t Server::BufferedBytes() const {
   size_t n = 0;
-  for (const Connection* c : table.All()) n += c->BufferedBytes();
+  for (const Connection* c : m_table.All()) n += c->BufferedBytes();
   return n;
 }
 
 size_t Server::CountIn(Connection::Phase phase) const {
   size_t n = 0;
-  for (const Connection* c : table.All()) n += c->CurrentPhase() == phase;
+  for (const Connection* c : m_table.All()) n += c->CurrentPhase() == phase;
   return n;
 }
 
 void Server::Accept() {
-  acceptor.async_wait(asio::socket_base::wait_read, [this](const std::error_code& ec) {
+  m_acceptor.async_wait(asio::socket_base::wait_read, [this](const std::error_code& ec) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) return AcceptFailed(ec);
     TakeBacklog();
@@ -107,12 +114,12 @@ void Server::Accept() {
 void Server::TakeBacklog() {
   // A burst of connections waits in the backlog: take what is there now, so that their
   // connect time limits do not run out while each waits for a turn of its own.
-  const Log::Batch burst(log);
+  const Log::Batch burst(m_log);
   for (int i = 0; i < kAcceptBurst; ++i) {
     std::error_code ec;
-    asio::ip::tcp::socket socket(acceptor.get_executor());
+    asio::ip::tcp::socket socket(m_acceptor.get_executor());
     asio::ip::tcp::endpoint remote;
-    AcceptOne(acceptor, socket, remote, ec);
+    AcceptOne(m_acceptor, socket, remote, ec);
     if (ec == asio::error::would_block || ec == asio::error::try_again) return Accept();
     if (ec == asio::error::connection_aborted) continue;  // gone before it was taken
     if (ec) return AcceptFailed(ec);
@@ -120,51 +127,56 @@ void Server::TakeBacklog() {
   }
   // More may be waiting: the next burst comes after the handlers queued now, ahead of those
   // the next wait for events brings.
-  asio::post(acceptor.get_executor(), [this] { TakeBacklog(); });
+  asio::post(m_acceptor.get_executor(), [this] { TakeBacklog(); });
 }
 
 void Server::Accepted(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote) {
-  if (nAcceptFailures > 0) log.Line("accept works again after " + std::to_string(nAcceptFailures) + " failures");
-  nAcceptFailures = 0;
+  if (m_nAcceptFailures > 0)
+    m_log.Line("accept works again after " + std::to_string(m_nAcceptFailures) + " failures");
+  m_nAcceptFailures = 0;
   Admit(std::move(socket), remote);
 }
 
 void Server::AcceptFailed(const std::error_code& ec) {
   // Out of descriptors, for instance: the connection waits in the backlog, so trying again at
   // once would spin. One line for the whole run of failures.
-  context.counters.AcceptFailed();
-  if (nAcceptFailures++ == 0) log.Line("accept failed: " + ec.message() + "; trying again with growing pauses");
+  m_context.counters.AcceptFailed();
+  if (m_nAcceptFailures++ == 0)
+    m_log.Line("accept failed: " + ec.message() + "; trying again with growing pauses");
   const auto pause =
-      std::min(kFirstAcceptPause * (1 << std::min<uint32_t>(nAcceptFailures - 1, 7)), kLongestAcceptPause);
-  housekeeping.After(pause, [this] { Accept(); });
+      std::min(kFirstAcceptPause * (1 << std::min<uint32_t>(m_nAcceptFailures - 1, 7)), kLongestAcceptPause);
+  m_housekeeping.After(pause, [this] { Accept(); });
 }
 
 void Server::Admit(asio::ip::tcp::socket socket, const asio::ip::tcp::endpoint& remote) {
   std::error_code ec;
-  const uint64_t nId = ++nConnections;
+  const uint64_t nId = ++m_nConnections;
   const auto peer = remote.address();
   const auto refuse = [&](const std::string& why) {
     socket.close(ec);
-    context.counters.Closed(CloseReason::NoRoom);
-    limiter.Line("#" + std::to_string(nId) + " from " + FormatEndpoint(remote) + " refused: " + why +
-                 ", each with a session or a request under way");
+    m_context.counters.Closed(CloseReason::NoRoom);
+    m_limiter.Line("#" + std::to_string(nId) + " from " + FormatEndpoint(remote) + " refused: " + why +
+                   ", each with a session or a request under way");
   };
   // The reasons are worded only when a cap is reached.
-  if (table.CountOf(peer) >= limits.nPeerLimit) {
-    const std::string perPeer = std::to_string(table.CountOf(peer)) + " connections from " +
+  if (m_table.CountOf(peer) >= m_limits.nPeerLimit) {
+    const std::string perPeer = std::to_string(m_table.CountOf(peer)) + " connections from " +
                                 ConnectionTable::DescribeGroup(ConnectionTable::GroupOf(peer));
-    if (!MakeRoom(table.ToGiveWayOf(peer), perPeer)) return refuse(perPeer);
+    if (!MakeRoom(m_table.ToGiveWayOf(peer), perPeer)) return refuse(perPeer);
   }
-  if (table.Count() >= limits.nConnectionLimit) {
-    const std::string inAll = std::to_string(table.Count()) + " connections in all";
-    if (!MakeRoom(table.ToGiveWay(), inAll)) return refuse(inAll);
+  if (m_table.Count() >= m_limits.nConnectionLimit) {
+    const std::string inAll = std::to_string(m_table.Count()) + " connections in all";
+    if (!MakeRoom(m_table.ToGiveWay(), inAll)) return refuse(inAll);
   }
-  std::make_shared<Connection>(std::move(socket), remote, nId, context)->Start();
+  std::make_shared<Connection>(std::move(socket), remote, nId, m_context)->Start();
 }
 
 bool Server::MakeRoom(Connection* pGivesWay, const std::string& why) {
   if (!pGivesWay) return false;
   const bool bKeyless = pGivesWay->CurrentStanding() == ConnectionTable::Standing::Keyless;
+  // One with an open session or inside a request or reply never gives way.
+  MOSRI_ASSERT(bKeyless || (pGivesWay->CurrentStanding() == ConnectionTable::Standing::Answered &&
+                            pGivesWay->CurrentPhase() == Connection::Phase::Idle));
   pGivesWay->Expire(std::string("closed, the oldest ") + (bKeyless ? "without a valid request" : "idle") +
                     ", to make room for a new connection (" + why + ")", CloseReason::GiveWay);
   return true;
@@ -172,10 +184,11 @@ bool Server::MakeRoom(Connection* pGivesWay, const std::string& why) {
 
 void Server::CheckDeadlines() {
   // Bounded by the connections open: each is looked at once a second.
-  const uint64_t nNow = clock.SteadyMs();
-  const uint64_t nFrameMs = uint64_t(limits.nFrameDeadlineS) * 1000, nIdleMs = uint64_t(limits.nIdleLimitS) * 1000;
-  const std::string frameDeadline = std::to_string(limits.nFrameDeadlineS) + " s";
-  for (Connection* c : table.All()) {
+  const uint64_t nNow = m_clock.SteadyMs();
+  const uint64_t nFrameMs = uint64_t(m_limits.nFrameDeadlineS) * 1000,
+                 nIdleMs = uint64_t(m_limits.nIdleLimitS) * 1000;
+  const std::string frameDeadline = std::to_string(m_limits.nFrameDeadlineS) + " s";
+  for (Connection* c : m_table.All()) {
     const auto keep = c->shared_from_this();
     const uint64_t nFor = nNow - c->PhaseSinceMs();
     using Phase = Connection::Phase;
@@ -186,11 +199,12 @@ void Server::CheckDeadlines() {
     else if (c->CurrentPhase() == Phase::Sending && nFor > nFrameMs)
       c->Expire("reply not taken by the client within " + frameDeadline + ", closing", CloseReason::Deadline);
     else if ((c->CurrentPhase() == Phase::Idle || c->CurrentPhase() == Phase::Busy) && nFor > nIdleMs)
-      c->Expire(std::string(c->CurrentPhase() == Phase::Idle ? "idle" : "reply not sent") + " for more than " +
-                std::to_string(limits.nIdleLimitS) + " s, closing", CloseReason::Deadline);
+      c->Expire(std::string(c->CurrentPhase() == Phase::Idle ? "idle" : "reply not sent") +
+                    " for more than " + std::to_string(m_limits.nIdleLimitS) + " s, closing",
+                CloseReason::Deadline);
   }
-  limiter.Flush();
-  housekeeping.After(kCheckEvery, [this] { CheckDeadlines(); });
+  m_limiter.Flush();
+  m_housekeeping.After(kCheckEvery, [this] { CheckDeadlines(); });
 }
 
 }  // namespace authsrv

@@ -51,7 +51,7 @@ class Server {
   // Bytes the open connections hold for frames being read.
   size_t BufferedBytes() const;
   // Open connections, and those in a phase.
-  size_t Connections() const { return table.Count(); }
+  size_t Connections() const { return m_table.Count(); }
   size_t CountIn(Connection::Phase phase) const;
 
  private:
@@ -66,17 +66,17 @@ class Server {
   bool MakeRoom(Connection* pGivesWay, const std::string& why);
   void CheckDeadlines();
 
-  asio::ip::tcp::acceptor acceptor;
-  Log& log;
-  Delayer& housekeeping;
-  Clock& clock;
-  ConnectionLimits limits;
-  RepeatLimiter limiter;
-  ConnectionTable table;
-  std::vector<uint8_t> readBuffer;  // every connection's reads land here first
-  ConnectionContext context;
-  uint64_t nConnections = 0;
-  uint32_t nAcceptFailures = 0;  // in a row
+  asio::ip::tcp::acceptor m_acceptor;
+  Log& m_log;
+  Delayer& m_housekeeping;
+  Clock& m_clock;
+  ConnectionLimits m_limits;
+  RepeatLimiter m_limiter;
+  ConnectionTable m_table;
+  std::vector<uint8_t> m_readBuffer;  // every connection's reads land here first
+  ConnectionContext m_context;
+  uint64_t m_nConnections = 0;
+  uint32_t m_nAcceptFailures = 0;  // in a row
 };
 
 }  // namespace authsrv

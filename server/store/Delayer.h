@@ -20,9 +20,9 @@ class Delayer {
 
 class TimerDelayer : public Delayer {
  public:
-  explicit TimerDelayer(asio::io_context& io) : io(io) {}
+  explicit TimerDelayer(asio::io_context& io) : m_io(io) {}
   void After(std::chrono::milliseconds delay, std::function<void()> action) override {
-    auto timer = std::make_shared<asio::steady_timer>(io, delay);
+    auto timer = std::make_shared<asio::steady_timer>(m_io, delay);
     // The timer lives in its own handler until it fires or the I/O context stops.
     timer->async_wait([timer, action = std::move(action)](const std::error_code& ec) {
       if (!ec) action();
@@ -30,7 +30,7 @@ class TimerDelayer : public Delayer {
   }
 
  private:
-  asio::io_context& io;
+  asio::io_context& m_io;
 };
 
 }  // namespace authsrv

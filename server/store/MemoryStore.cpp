@@ -22,18 +22,18 @@ bool MemoryStore::UinState::Empty(uint64_t nNow) const {
 }
 
 void MemoryStore::SweepSome(uint64_t nNow) {
-  auto it = mapUins.lower_bound(dwSweepFrom);
-  for (int i = 0; i < kSweepPerCall && !mapUins.empty(); ++i) {
-    if (it == mapUins.end()) it = mapUins.begin();
+  auto it = m_mapUins.lower_bound(m_dwSweepFrom);
+  for (int i = 0; i < kSweepPerCall && !m_mapUins.empty(); ++i) {
+    if (it == m_mapUins.end()) it = m_mapUins.begin();
     it->second.Prune(nNow);
-    it = it->second.Empty(nNow) ? mapUins.erase(it) : std::next(it);
+    it = it->second.Empty(nNow) ? m_mapUins.erase(it) : std::next(it);
   }
-  dwSweepFrom = it == mapUins.end() ? 0 : it->first;
+  m_dwSweepFrom = it == m_mapUins.end() ? 0 : it->first;
 }
 
 MemoryStore::UinState& MemoryStore::State(uint32_t dwUin, uint64_t nNow) {
   SweepSome(nNow);
-  UinState& s = mapUins[dwUin];
+  UinState& s = m_mapUins[dwUin];
   s.Prune(nNow);
   return s;
 }
@@ -51,18 +51,19 @@ bool MemoryStore::Admit(UinState& s, const Admission& request, uint64_t nNow, De
     return true;
   }
   const bool bHaveNewest = nNow < s.nNewestUntil;
-  if (bHaveNewest && s.dwNewest > request.dwTimestamp && s.dwNewest - request.dwTimestamp > limits.nReplayWindowS) {
+  if (bHaveNewest && s.dwNewest > request.dwTimestamp &&
+      s.dwNewest - request.dwTimestamp > m_limits.nReplayWindowS) {
     out.state = Decision::State::Replayed;
     out.reply = request.replayed;
     return true;
   }
   if (!bHaveNewest || request.dwTimestamp > s.dwNewest) s.dwNewest = request.dwTimestamp;
-  s.nNewestUntil = nNow + Ms(limits.nNonceMemoryS);
+  s.nNewestUntil = nNow + Ms(m_limits.nNonceMemoryS);
   return false;
 }
 
 void MemoryStore::Keep(UinState& s, const Admission& request, uint64_t nNow, const ReplyRecord& reply) {
-  s.seen.Put(request.nonce, Kept{reply}, nNow + Ms(limits.nNonceMemoryS));
+  s.seen.Put(request.nonce, Kept{reply}, nNow + Ms(m_limits.nNonceMemoryS));
 }
 
 template <class Q>
@@ -77,7 +78,7 @@ void MemoryStore::Decide(const Request308& request, std::shared_ptr<DecisionSink
 void MemoryStore::Decide(const Request310& request, std::shared_ptr<DecisionSink> sink) { Tell(request, *sink); }
 
 void MemoryStore::Of(const Request308& request, Decision& out) {
-  const uint64_t nNow = clock.SteadyMs();
+  const uint64_t nNow = m_clock.SteadyMs();
   UinState& s = State(request.dwUin, nNow);
   if (Admit(s, request, nNow, out)) return;
   using S = Decision::State;
@@ -86,13 +87,13 @@ void MemoryStore::Of(const Request308& request, Decision& out) {
     out.reply = reply;
   };
   if (!request.bMayOpen) return refuse(S::Refused, request.refused);
-  if (s.verifies.Live(nNow) >= limits.nVerifyLimit) return refuse(S::Throttled, request.throttled);
-  s.verifies.Count(nNow, Ms(limits.nVerifyPeriodS));
+  if (s.verifies.Live(nNow) >= m_limits.nVerifyLimit) return refuse(S::Throttled, request.throttled);
+  s.verifies.Count(nNow, Ms(m_limits.nVerifyPeriodS));
   for (uint16_t id : request.candidates) {
     if (s.issued.Find(id)) continue;
-    while (s.open.Size() >= limits.nSessionsPerAccount) s.open.Erase(*s.open.Oldest());
-    s.open.Put(id, true, nNow + Ms(limits.nSessionLifeS));
-    s.issued.Put(id, true, nNow + Ms(limits.nSessionIdMemoryS));
+    while (s.open.Size() >= m_limits.nSessionsPerAccount) s.open.Erase(*s.open.Oldest());
+    s.open.Put(id, true, nNow + Ms(m_limits.nSessionLifeS));
+    s.issued.Put(id, true, nNow + Ms(m_limits.nSessionIdMemoryS));
     out.state = S::Opened;
     out.reply = request.opened;
     out.reply.ushSourceId = id;
@@ -103,14 +104,14 @@ void MemoryStore::Of(const Request308& request, Decision& out) {
 }
 
 void MemoryStore::Of(const Request310& request, Decision& out) {
-  const uint64_t nNow = clock.SteadyMs();
+  const uint64_t nNow = m_clock.SteadyMs();
   UinState& s = State(request.dwUin, nNow);
   if (Admit(s, request, nNow, out)) return;
   using S = Decision::State;
   out.state = S::Refused;
   out.reply = request.refused;
   if (!request.bMayUse) return;
-  const Mac answers = AnswersDigest(signer, request.dwUin, request.ushId, request.Answers);
+  const Mac answers = AnswersDigest(m_signer, request.dwUin, request.ushId, request.Answers);
   const bool bWasOpen = s.open.Erase(request.ushId);
   const Decided* decided = bWasOpen ? nullptr : s.decided.Find(request.ushId);
   if (decided && decided->answers == answers) {
@@ -119,7 +120,7 @@ void MemoryStore::Of(const Request310& request, Decision& out) {
     return;
   }
   out.nFailures = s.failures.Live(nNow);
-  if (out.nFailures >= limits.nFailureLimit) {
+  if (out.nFailures >= m_limits.nFailureLimit) {
     out.state = S::Locked;
     out.reply = request.locked;
     return;
@@ -133,12 +134,12 @@ void MemoryStore::Of(const Request310& request, Decision& out) {
     out.state = S::Right;
     out.reply = request.verified;
   } else {
-    s.failures.Count(nNow, Ms(limits.nFailurePeriodS));
+    s.failures.Count(nNow, Ms(m_limits.nFailurePeriodS));
     out.state = S::Wrong;
   }
   out.nFailures = s.failures.Live(nNow);
   Keep(s, request, nNow, out.reply);
-  s.decided.Put(request.ushId, Decided{out.reply, answers}, nNow + Ms(limits.nSessionLifeS));
+  s.decided.Put(request.ushId, Decided{out.reply, answers}, nNow + Ms(m_limits.nSessionLifeS));
 }
 
 }  // namespace authsrv

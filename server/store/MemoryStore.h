@@ -21,13 +21,13 @@ namespace authsrv {
 
 class MemoryStore : public Store {
  public:
-  MemoryStore(const AccountLimits& limits, Clock& clock) : limits(limits), clock(clock) {}
+  MemoryStore(const AccountLimits& limits, Clock& clock) : m_limits(limits), m_clock(clock) {}
 
   void Decide(const Request308& request, std::shared_ptr<DecisionSink> sink) override;
   void Decide(const Request310& request, std::shared_ptr<DecisionSink> sink) override;
 
   // UINs whose state is held; lapsed state goes a few UINs per operation.
-  size_t Uins() const { return mapUins.size(); }
+  size_t Uins() const { return m_mapUins.size(); }
 
  private:
   // A count that starts again after its period, which runs from the first count.
@@ -80,12 +80,12 @@ class MemoryStore : public Store {
   void SweepSome(uint64_t nNow);
   uint64_t Ms(uint32_t nSeconds) const { return uint64_t(nSeconds) * 1000; }
 
-  AccountLimits limits;
-  Clock& clock;
+  AccountLimits m_limits;
+  Clock& m_clock;
   // Answers are kept as digests under a key of the process's own: nothing of them is held.
-  Signer signer{StoreKey::Random()};
-  std::map<uint32_t, UinState> mapUins;
-  uint32_t dwSweepFrom = 0;
+  Signer m_signer{StoreKey::Random()};
+  std::map<uint32_t, UinState> m_mapUins;
+  uint32_t m_dwSweepFrom = 0;
 };
 
 }  // namespace authsrv

@@ -26,25 +26,25 @@ std::string InfoField(const std::string& info, const std::string& name) {
 }  // namespace
 
 void RedisDialer::Start() {
-  if (target.ViaSentinels()) AskSentinel(0);
-  else Reach(target.lstNodes.front());
+  if (m_target.ViaSentinels()) AskSentinel(0);
+  else Reach(m_target.lstNodes.front());
 }
 
 void RedisDialer::Fail(const std::string& error) {
-  if (bOver) return;
-  bOver = true;
-  sentinel.reset();
-  ready.link.reset();
-  done(nullptr, error);
+  if (m_bOver) return;
+  m_bOver = true;
+  m_pSentinel.reset();
+  m_ready.link.reset();
+  m_done(nullptr, error);
 }
 
 void RedisDialer::LogIn(RedisLink& link, std::function<void(const std::string& why)> refused) {
-  if (target.strPassword.empty()) return;
+  if (m_target.strPassword.empty()) return;
   std::vector<std::string> auth = {"AUTH"};
-  if (!target.strUser.empty()) auth.push_back(target.strUser);
-  auth.push_back(target.strPassword);
+  if (!m_target.strUser.empty()) auth.push_back(m_target.strUser);
+  auth.push_back(m_target.strPassword);
   const std::string who =
-      target.strUser.empty() ? std::string("with the password") : "of user " + target.strUser;
+      m_target.strUser.empty() ? std::string("with the password") : "of user " + m_target.strUser;
   link.Command(auth, [who, refused = std::move(refused)](const redisReply* r, const std::string&) {
     // No reply: the connection failed, not the login, as the next command's callback says.
     if (r && IsError(r)) refused("the login " + who + " was refused (Redis: " + Text(r) + ")");
@@ -52,50 +52,50 @@ void RedisDialer::LogIn(RedisLink& link, std::function<void(const std::string& w
 }
 
 void RedisDialer::AskSentinel(size_t nAt) {
-  const std::vector<RedisNode>& nodes = target.lstNodes;
+  const std::vector<RedisNode>& nodes = m_target.lstNodes;
   if (nAt == nodes.size()) {
-    Fail("no sentinel of " + target.HostPort() + " names the primary " + target.strPrimaryName + " (" +
-         strSentinelErrors + ")");
+    Fail("no sentinel of " + m_target.HostPort() + " names the primary " + m_target.strPrimaryName + " (" +
+         m_strSentinelErrors + ")");
     return;
   }
   const RedisNode& node = nodes[nAt];
   // Why this sentinel gave no primary; the next is asked.
   const auto next = [this, nAt, node](const std::string& why) {
-    strSentinelErrors += (strSentinelErrors.empty() ? "" : "; ") + node.HostPort() + ": " + why;
-    sentinel.reset();
+    m_strSentinelErrors += (m_strSentinelErrors.empty() ? "" : "; ") + node.HostPort() + ": " + why;
+    m_pSentinel.reset();
     AskSentinel(nAt + 1);
   };
   std::string error;
-  sentinel = RedisLink::Open(io, node.strHost, node.ushPort, error);
-  if (!sentinel) return next(error);
-  strLoginError.clear();
-  LogIn(*sentinel, [this](const std::string& why) { strLoginError = why; });
-  sentinel->Command({"SENTINEL", "get-master-addr-by-name", target.strPrimaryName},
-                    [this, next](const redisReply* r, const std::string& error) {
-                      if (!r) return next(error);
-                      if (IsError(r)) return next(strLoginError.empty() ? "Redis: " + Text(r) : strLoginError);
-                      uint64_t nPort = 0;
-                      if (r->type != REDIS_REPLY_ARRAY || r->elements != 2 || !r->element[0]->str ||
-                          !r->element[1]->str)
-                        return next("it knows no primary " + target.strPrimaryName);
-                      RedisNode primary;
-                      primary.strHost = Text(r->element[0]);
-                      nPort = strtoull(Text(r->element[1]).c_str(), nullptr, 10);
-                      if (primary.strHost.empty() || nPort == 0 || nPort > 65535)
-                        return next("it names no address for " + target.strPrimaryName);
-                      primary.ushPort = uint16_t(nPort);
-                      sentinel.reset();
-                      Reach(primary);
-                    });
+  m_pSentinel = RedisLink::Open(m_io, node.strHost, node.ushPort, error);
+  if (!m_pSentinel) return next(error);
+  m_strLoginError.clear();
+  LogIn(*m_pSentinel, [this](const std::string& why) { m_strLoginError = why; });
+  m_pSentinel->Command(
+      {"SENTINEL", "get-master-addr-by-name", m_target.strPrimaryName},
+      [this, next](const redisReply* r, const std::string& error) {
+        if (!r) return next(error);
+        if (IsError(r)) return next(m_strLoginError.empty() ? "Redis: " + Text(r) : m_strLoginError);
+        uint64_t nPort = 0;
+        if (r->type != REDIS_REPLY_ARRAY || r->elements != 2 || !r->element[0]->str || !r->element[1]->str)
+          return next("it knows no primary " + m_target.strPrimaryName);
+        RedisNode primary;
+        primary.strHost = Text(r->element[0]);
+        nPort = strtoull(Text(r->element[1]).c_str(), nullptr, 10);
+        if (primary.strHost.empty() || nPort == 0 || nPort > 65535)
+          return next("it names no address for " + m_target.strPrimaryName);
+        primary.ushPort = uint16_t(nPort);
+        m_pSentinel.reset();
+        Reach(primary);
+      });
 }
 
 void RedisDialer::Reach(const RedisNode& node) {
   const std::string where = Where(node);
   std::string error;
-  ready.node = node;
-  ready.link = RedisLink::Open(io, node.strHost, node.ushPort, error);
-  if (!ready.link) return Fail(where + ": " + error);
-  RedisLink& link = *ready.link;
+  m_ready.node = node;
+  m_ready.link = RedisLink::Open(m_io, node.strHost, node.ushPort, error);
+  if (!m_ready.link) return Fail(where + ": " + error);
+  RedisLink& link = *m_ready.link;
   // The first failure ends the attempt, and with the link the replies still due.
   const auto failed = [this, where](const redisReply* r, const std::string& error) {
     if (!r) Fail(where + ": " + error);
@@ -103,7 +103,7 @@ void RedisDialer::Reach(const RedisNode& node) {
     return !r || IsError(r);
   };
   LogIn(link, [this, where](const std::string& why) { Fail(where + ": " + why); });
-  if (target.ViaSentinels())
+  if (m_target.ViaSentinels())
     link.Command({"ROLE"}, [this, where, failed](const redisReply* r, const std::string& error) {
       if (failed(r, error)) return;
       const std::string role = r->type == REDIS_REPLY_ARRAY && r->elements > 0 ? Text(r->element[0]) : "";
@@ -117,15 +117,16 @@ void RedisDialer::Reach(const RedisNode& node) {
            ": under memory pressure Redis would drop failure budgets and request counts; set it to noeviction");
   });
   // The scripts by their digests from now on; a Redis that loses them gets them again whole.
-  ready.lstShas.assign(lstScripts.size(), std::string());
-  for (size_t i = 0; i < lstScripts.size(); ++i)
-    link.Command({"SCRIPT", "LOAD", lstScripts[i]}, [this, i, failed](const redisReply* r, const std::string& error) {
-      if (failed(r, error)) return;
-      ready.lstShas[i] = Text(r);
-      if (i + 1 < lstScripts.size() || bOver) return;
-      bOver = true;
-      done(&ready, std::string());
-    });
+  m_ready.lstShas.assign(m_lstScripts.size(), std::string());
+  for (size_t i = 0; i < m_lstScripts.size(); ++i)
+    link.Command({"SCRIPT", "LOAD", m_lstScripts[i]},
+                 [this, i, failed](const redisReply* r, const std::string& error) {
+                   if (failed(r, error)) return;
+                   m_ready.lstShas[i] = Text(r);
+                   if (i + 1 < m_lstScripts.size() || m_bOver) return;
+                   m_bOver = true;
+                   m_done(&m_ready, std::string());
+                 });
 }
 
 }  // namespace authsrv

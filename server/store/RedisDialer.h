@@ -30,8 +30,9 @@ class RedisDialer {
   // The Redis reached, or null with the reason.
   using Done = std::function<void(Ready* pReady, const std::string& error)>;
 
-  RedisDialer(asio::io_context& io, const RedisTarget& target, const std::vector<std::string>& lstScripts, Done done)
-      : io(io), target(target), lstScripts(lstScripts), done(std::move(done)) {}
+  RedisDialer(asio::io_context& io, const RedisTarget& target, const std::vector<std::string>& lstScripts,
+              Done done)
+      : m_io(io), m_target(target), m_lstScripts(lstScripts), m_done(std::move(done)) {}
   void Start();
 
   // "Redis at HOST:PORT", for messages.
@@ -44,15 +45,15 @@ class RedisDialer {
   void LogIn(RedisLink& link, std::function<void(const std::string& why)> refused);
   void Fail(const std::string& error);
 
-  asio::io_context& io;
-  const RedisTarget& target;
-  const std::vector<std::string>& lstScripts;
-  Done done;
-  bool bOver = false;
-  std::unique_ptr<RedisLink> sentinel;
-  std::string strSentinelErrors;  // of the sentinels asked so far
-  std::string strLoginError;
-  Ready ready;
+  asio::io_context& m_io;
+  const RedisTarget& m_target;
+  const std::vector<std::string>& m_lstScripts;
+  Done m_done;
+  bool m_bOver = false;
+  std::unique_ptr<RedisLink> m_pSentinel;
+  std::string m_strSentinelErrors;  // of the sentinels asked so far
+  std::string m_strLoginError;
+  Ready m_ready;
 };
 
 }  // namespace authsrv

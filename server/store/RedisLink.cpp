@@ -44,15 +44,15 @@ std::unique_ptr<RedisLink> RedisLink::Open(asio::io_context& io, const std::stri
 }
 
 RedisLink::~RedisLink() {
-  state->bClosed = true;
+  m_pState->bClosed = true;
   // Inside one of its callbacks hiredis frees it when the callback returns.
-  if (state->pContext) redisAsyncFree(state->pContext);
+  if (m_pState->pContext) redisAsyncFree(m_pState->pContext);
 }
 
-void RedisLink::OnLost(Lost lost) { state->lost = std::move(lost); }
+void RedisLink::OnLost(Lost lost) { m_pState->lost = std::move(lost); }
 
 bool RedisLink::Command(const std::vector<std::string>& args, Reply reply) {
-  if (!state->pContext) return false;
+  if (!m_pState->pContext) return false;
   std::vector<const char*> argv;
   std::vector<size_t> lengths;
   argv.reserve(args.size());
@@ -61,14 +61,15 @@ bool RedisLink::Command(const std::vector<std::string>& args, Reply reply) {
     argv.push_back(a.data());
     lengths.push_back(a.size());
   }
-  auto* pDue = new Due{state, std::move(reply)};
+  auto* pDue = new Due{m_pState, std::move(reply)};
   const auto call = [](redisAsyncContext* c, void* pReply, void* p) {
     const std::unique_ptr<Due> due(static_cast<Due*>(p));
     if (due->state->bClosed) return;
     const auto* r = static_cast<const redisReply*>(pReply);
     due->reply(r, r ? std::string() : c->errstr[0] ? std::string(c->errstr) : std::string("connection closed"));
   };
-  if (redisAsyncCommandArgv(state->pContext, call, pDue, int(argv.size()), argv.data(), lengths.data()) == REDIS_OK)
+  if (redisAsyncCommandArgv(m_pState->pContext, call, pDue, int(argv.size()), argv.data(), lengths.data()) ==
+      REDIS_OK)
     return true;
   delete pDue;
   return false;

@@ -41,8 +41,8 @@ class RedisLink {
   void OnLost(Lost lost);
 
  private:
-  explicit RedisLink(std::shared_ptr<State> state) : state(std::move(state)) {}
-  std::shared_ptr<State> state;
+  explicit RedisLink(std::shared_ptr<State> state) : m_pState(std::move(state)) {}
+  std::shared_ptr<State> m_pState;
 };
 
 }  // namespace authsrv

@@ -220,7 +220,7 @@ ScriptCall CallOf(Signer& signer, const Request308& request) {
   c.lstArgs = Call({Key(request.dwUin, "n:" + HexDigits(request.nonce.data(), request.nonce.size())),
                     Key(request.dwUin, "s")});
   c.lstArgs.push_back(std::to_string(request.dwTimestamp));
-  c.lstArgs.push_back(request.bMayOpen ? "1" : "0");
+  c.lstArgs.emplace_back(request.bMayOpen ? "1" : "0");
   const RecordText opened = TextAroundSource(request.opened);
   c.lstArgs.push_back(opened.strHead);
   c.lstArgs.push_back(opened.strTail);

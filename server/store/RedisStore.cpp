@@ -21,59 +21,67 @@ bool StartsWith(const redisReply* r, const char* pszPrefix) {
 
 RedisStore::RedisStore(asio::io_context& io, Delayer& delayer, RedisTarget target, const StoreKey& key,
                        const AccountLimits& limits, Clock& clock, uint32_t nTimeoutMs)
-    : io(io), delayer(delayer), target(std::move(target)), signer(key), clock(clock), nTimeoutMs(nTimeoutMs),
-      lstScripts(RedisScripts(limits)), alive(std::make_shared<char>()) {
-  if (!this->target.ViaSentinels()) node = this->target.lstNodes.front();
+    : m_io(io),
+      m_delayer(delayer),
+      m_target(std::move(target)),
+      m_signer(key),
+      m_clock(clock),
+      m_nTimeoutMs(nTimeoutMs),
+      m_lstScripts(RedisScripts(limits)),
+      m_pAlive(std::make_shared<char>()) {
+  if (!this->m_target.ViaSentinels()) m_node = this->m_target.lstNodes.front();
 }
 
 RedisStore::~RedisStore() {
   // Requests still on their way are dropped untold: their sinks go with them.
-  link.reset();
-  dialer.reset();
+  m_pLink.reset();
+  m_pDialer.reset();
 }
 
 std::string RedisStore::Where() const {
-  return node.strHost.empty() ? "the primary " + target.strPrimaryName + " of the sentinels " + target.HostPort()
-                              : RedisDialer::Where(node);
+  return m_node.strHost.empty()
+             ? "the primary " + m_target.strPrimaryName + " of the sentinels " + m_target.HostPort()
+             : RedisDialer::Where(m_node);
 }
 
 bool RedisStore::Connect(std::string& error) {
   Dial();
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-  while (dialer && std::chrono::steady_clock::now() < giveUp) {
-    if (io.stopped()) io.restart();
-    io.run_one_until(giveUp);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nTimeoutMs);
+  while (m_pDialer && std::chrono::steady_clock::now() < giveUp) {
+    if (m_io.stopped()) m_io.restart();
+    m_io.run_one_until(giveUp);
   }
-  lstDone.clear();
-  if (link) return true;
-  error = dialer ? Where() + " did not answer within " + std::to_string(nTimeoutMs) + " ms" : strDialError;
-  dialer.reset();
+  m_lstDone.clear();
+  if (m_pLink) return true;
+  error =
+      m_pDialer ? Where() + " did not answer within " + std::to_string(m_nTimeoutMs) + " ms" : m_strDialError;
+  m_pDialer.reset();
   return false;
 }
 
 void RedisStore::Decide(const Request308& request, std::shared_ptr<DecisionSink> sink) {
   auto f = std::make_unique<Flight>();
-  f->call = CallOf(signer, request);
+  f->call = CallOf(m_signer, request);
   f->sink = std::move(sink);
   Submit(std::move(f));
 }
 
 void RedisStore::Decide(const Request310& request, std::shared_ptr<DecisionSink> sink) {
   auto f = std::make_unique<Flight>();
-  f->call = CallOf(signer, request);
+  f->call = CallOf(m_signer, request);
   f->sink = std::move(sink);
   Submit(std::move(f));
 }
 
 void RedisStore::Submit(std::unique_ptr<Flight> flight) {
-  const uint64_t nNow = clock.SteadyMs();
-  if (!link && !dialer && nNow < nRetryAtMs) {
+  const uint64_t nNow = m_clock.SteadyMs();
+  if (!m_pLink && !m_pDialer && nNow < m_nRetryAtMs) {
     Fail(*flight, Where() + " did not answer a moment ago");
     return;
   }
-  flight->nDeadlineMs = nNow + nTimeoutMs;
-  lstFlights.push_back(std::move(flight));
-  if (link) Send(*lstFlights.back());
+  flight->nDeadlineMs = nNow + m_nTimeoutMs;
+  m_lstFlights.push_back(std::move(flight));
+  if (m_pLink) Send(*m_lstFlights.back());
   else Dial();
   Arm();
 }
@@ -81,43 +89,45 @@ void RedisStore::Submit(std::unique_ptr<Flight> flight) {
 void RedisStore::Send(Flight& f) {
   std::vector<std::string>& args = f.call.lstArgs;
   args[0] = f.bWhole ? "EVAL" : "EVALSHA";
-  args[1] = f.bWhole ? lstScripts[f.call.nScript] : lstShas[f.call.nScript];
+  args[1] = f.bWhole ? m_lstScripts[f.call.nScript] : m_lstShas[f.call.nScript];
   f.bHeld = false;
   Flight* pFlight = &f;
   // Refused only by a link on its way out, whose loss is told next: the flight waits for the next.
-  f.bSent = link->Command(args, [this, pFlight](const redisReply* r, const std::string&) { Replied(*pFlight, r); });
-  f.bReplicated = target.ViaSentinels() && clock.SteadyMs() >= nAloneUntilMs;
+  f.bSent = m_pLink->Command(
+      args, [this, pFlight](const redisReply* r, const std::string&) { Replied(*pFlight, r); });
+  f.bReplicated = m_target.ViaSentinels() && m_clock.SteadyMs() >= m_nAloneUntilMs;
   if (!f.bReplicated) return;
-  f.nTurn = nTurn;
-  if (bTurnOpen) return;
-  bTurnOpen = true;
+  f.nTurn = m_nTurn;
+  if (m_bTurnOpen) return;
+  m_bTurnOpen = true;
   // After the handlers of this turn, before its write leaves.
-  asio::post(io, [this, keep = std::weak_ptr<char>(alive)] {
+  asio::post(m_io, [this, keep = std::weak_ptr<char>(m_pAlive)] {
     if (keep.lock()) EndTurn();
   });
 }
 
 void RedisStore::EndTurn() {
-  bTurnOpen = false;
-  if (!link) return;
-  const uint64_t nThis = nTurn++;
+  m_bTurnOpen = false;
+  if (!m_pLink) return;
+  const uint64_t nThis = m_nTurn++;
   // A primary without a replica in sync still decides: its answers then come after a fifth of
   // the time-out, and for a second the turns do not wait for a replica (a failover could lose
   // what it decides meanwhile).
-  link->Command({"WAIT", "1", std::to_string(std::max<uint32_t>(1, nTimeoutMs / 5))},
-                [this, nThis](const redisReply* r, const std::string&) {
-                  if (!r) return;
-                  ++stats.nRoundTrips;
-                  if (r->type == REDIS_REPLY_INTEGER && r->integer == 0)
-                    nAloneUntilMs = clock.SteadyMs() + kPauseAfterTimeoutMs;
-                  Replicated(nThis);
-                });
+  m_pLink->Command({"WAIT", "1", std::to_string(std::max<uint32_t>(1, m_nTimeoutMs / 5))},
+                   [this, nThis](const redisReply* r, const std::string&) {
+                     if (!r) return;
+                     ++m_stats.nRoundTrips;
+                     if (r->type == REDIS_REPLY_INTEGER && r->integer == 0)
+                       m_nAloneUntilMs = m_clock.SteadyMs() + kPauseAfterTimeoutMs;
+                     Replicated(nThis);
+                   });
 }
 
 void RedisStore::Replicated(uint64_t nThis) {
-  // By place: a sink told here may not add to the flights, but the places stay if one did.
-  for (size_t i = 0; i < lstFlights.size(); ++i) {
-    Flight& f = *lstFlights[i];
+  // By place: a sink told here may not add to the flights, but the places stay if one did (a
+  // deque's iterators would not).
+  for (size_t i = 0; i < m_lstFlights.size(); ++i) {  // NOLINT(modernize-loop-convert)
+    Flight& f = *m_lstFlights[i];
     if (f.bHeld && f.nTurn <= nThis) Tell(f, f.held);
   }
   Tidy();
@@ -125,7 +135,7 @@ void RedisStore::Replicated(uint64_t nThis) {
 
 void RedisStore::Replied(Flight& f, const redisReply* r) {
   if (!r) return;  // the link is going: Broke follows
-  ++stats.nRoundTrips;
+  ++m_stats.nRoundTrips;
   if (StartsWith(r, "NOSCRIPT") && !f.bWhole) {
     // The script cache was emptied: the source this once, which caches it again.
     f.bWhole = true;
@@ -138,7 +148,7 @@ void RedisStore::Replied(Flight& f, const redisReply* r) {
     return;
   }
   StoreResult result;
-  result.bDecided = ReadDecision(signer, f.call, r, result.decision, result.error);
+  result.bDecided = ReadDecision(m_signer, f.call, r, result.decision, result.error);
   if (!result.bDecided) result.error = Where() + ": " + result.error;
   if (f.bReplicated) {
     f.bHeld = true;
@@ -162,76 +172,77 @@ void RedisStore::Fail(Flight& f, const std::string& error) {
 }
 
 void RedisStore::Tidy() {
-  while (!lstFlights.empty() && !lstFlights.front()->sink) lstFlights.pop_front();
+  while (!m_lstFlights.empty() && !m_lstFlights.front()->sink) m_lstFlights.pop_front();
 }
 
 void RedisStore::Dial() {
-  if (dialer) return;
-  dialer = std::make_unique<RedisDialer>(io, target, lstScripts, [this](RedisDialer::Ready* pReady, const std::string& error) {
-    Dialed(pReady, error);
-  });
-  dialer->Start();
+  if (m_pDialer) return;
+  m_pDialer = std::make_unique<RedisDialer>(
+      m_io, m_target, m_lstScripts,
+      [this](RedisDialer::Ready* pReady, const std::string& error) { Dialed(pReady, error); });
+  m_pDialer->Start();
 }
 
 void RedisStore::Dialed(RedisDialer::Ready* pReady, const std::string& error) {
   // Destroyed once its callback has returned.
-  lstDone.push_back(std::move(dialer));
-  asio::post(io, [this, keep = std::weak_ptr<char>(alive)] {
-    if (keep.lock()) lstDone.clear();
+  m_lstDone.push_back(std::move(m_pDialer));
+  asio::post(m_io, [this, keep = std::weak_ptr<char>(m_pAlive)] {
+    if (keep.lock()) m_lstDone.clear();
   });
   if (!pReady) {
-    strDialError = error;
-    for (size_t i = 0; i < lstFlights.size(); ++i)
-      if (lstFlights[i]->sink) Fail(*lstFlights[i], error);
+    m_strDialError = error;
+    for (size_t i = 0; i < m_lstFlights.size(); ++i)  // NOLINT(modernize-loop-convert): as in Replicated
+      if (m_lstFlights[i]->sink) Fail(*m_lstFlights[i], error);
     Tidy();
     return;
   }
-  link = std::move(pReady->link);
-  node = pReady->node;
-  lstShas = pReady->lstShas;
-  link->OnLost([this](const std::string& why) { Broke(Where() + ": " + why, false); });
-  for (size_t i = 0; i < lstFlights.size(); ++i)
-    if (lstFlights[i]->sink && !lstFlights[i]->bSent) Send(*lstFlights[i]);
+  m_pLink = std::move(pReady->link);
+  m_node = pReady->node;
+  m_lstShas = pReady->lstShas;
+  m_pLink->OnLost([this](const std::string& why) { Broke(Where() + ": " + why, false); });
+  for (size_t i = 0; i < m_lstFlights.size(); ++i)  // NOLINT(modernize-loop-convert): as in Replicated
+    if (m_lstFlights[i]->sink && !m_lstFlights[i]->bSent) Send(*m_lstFlights[i]);
 }
 
 void RedisStore::Broke(const std::string& error, bool bTimedOut) {
-  link.reset();
-  dialer.reset();
-  if (bTimedOut) nRetryAtMs = clock.SteadyMs() + kPauseAfterTimeoutMs;
+  m_pLink.reset();
+  m_pDialer.reset();
+  if (bTimedOut) m_nRetryAtMs = m_clock.SteadyMs() + kPauseAfterTimeoutMs;
   std::deque<std::unique_ptr<Flight>> flights;
-  flights.swap(lstFlights);
+  flights.swap(m_lstFlights);
   for (auto& f : flights) {
     if (!f->sink) continue;
     const bool bAgain = !bTimedOut && (!f->bSent || !f->bResent);
     if (!bAgain) {
-      stats.nTimeouts += bTimedOut;
+      m_stats.nTimeouts += bTimedOut;
       Fail(*f, error);
       continue;
     }
     f->bResent = f->bResent || f->bSent;
     f->bSent = false;
     f->bHeld = false;
-    lstFlights.push_back(std::move(f));
+    m_lstFlights.push_back(std::move(f));
   }
-  if (!lstFlights.empty()) Dial();
+  if (!m_lstFlights.empty()) Dial();
   Arm();
 }
 
 void RedisStore::Check() {
-  bArmed = false;
+  m_bArmed = false;
   Tidy();
-  if (!lstFlights.empty() && lstFlights.front()->nDeadlineMs <= clock.SteadyMs())
-    Broke(Where() + " did not answer within " + std::to_string(nTimeoutMs) + " ms", true);
+  if (!m_lstFlights.empty() && m_lstFlights.front()->nDeadlineMs <= m_clock.SteadyMs())
+    Broke(Where() + " did not answer within " + std::to_string(m_nTimeoutMs) + " ms", true);
   Arm();
 }
 
 void RedisStore::Arm() {
-  if (bArmed || lstFlights.empty()) return;
-  bArmed = true;
-  const uint64_t nNow = clock.SteadyMs(), nAt = lstFlights.front()->nDeadlineMs;
-  delayer.After(std::chrono::milliseconds(nAt > nNow ? nAt - nNow : 0), [this, keep = std::weak_ptr<char>(alive)] {
-    if (keep.lock()) Check();
-  });
+  if (m_bArmed || m_lstFlights.empty()) return;
+  m_bArmed = true;
+  const uint64_t nNow = m_clock.SteadyMs(), nAt = m_lstFlights.front()->nDeadlineMs;
+  m_delayer.After(std::chrono::milliseconds(nAt > nNow ? nAt - nNow : 0),
+                  [this, keep = std::weak_ptr<char>(m_pAlive)] {
+                    if (keep.lock()) Check();
+                  });
 }
 
 }  // namespace authsrv

@@ -93,26 +93,26 @@ class RedisStore : public Store {
   void Tidy();
   std::string Where() const;
 
-  asio::io_context& io;
-  Delayer& delayer;
-  RedisTarget target;
-  Signer signer;
-  Clock& clock;
-  uint32_t nTimeoutMs;
-  std::vector<std::string> lstScripts;
-  std::vector<std::string> lstShas;
-  std::unique_ptr<RedisLink> link;      // ready for the scripts, or null
-  RedisNode node;                       // where it leads
-  std::unique_ptr<RedisDialer> dialer;  // an attempt under way, or null
-  std::vector<std::unique_ptr<RedisDialer>> lstDone;  // attempts over, destroyed off their own stack
-  std::string strDialError;             // why the last attempt failed
-  std::deque<std::unique_ptr<Flight>> lstFlights;  // in the order they came, so by deadline
-  uint64_t nRetryAtMs = 0;  // after a time-out: no new connection before this
-  bool bArmed = false;      // a check of the deadlines is due
-  uint64_t nTurn = 0;
-  bool bTurnOpen = false;
-  uint64_t nAloneUntilMs = 0;  // a WAIT found no replica: the turns do not wait until this
-  std::shared_ptr<char> alive;  // delayed and posted actions find it gone once the store is
+  asio::io_context& m_io;
+  Delayer& m_delayer;
+  RedisTarget m_target;
+  Signer m_signer;
+  Clock& m_clock;
+  uint32_t m_nTimeoutMs;
+  std::vector<std::string> m_lstScripts;
+  std::vector<std::string> m_lstShas;
+  std::unique_ptr<RedisLink> m_pLink;                   // ready for the scripts, or null
+  RedisNode m_node;                                     // where it leads
+  std::unique_ptr<RedisDialer> m_pDialer;               // an attempt under way, or null
+  std::vector<std::unique_ptr<RedisDialer>> m_lstDone;  // attempts over, destroyed off their own stack
+  std::string m_strDialError;                           // why the last attempt failed
+  std::deque<std::unique_ptr<Flight>> m_lstFlights;     // in the order they came, so by deadline
+  uint64_t m_nRetryAtMs = 0;                            // after a time-out: no new connection before this
+  bool m_bArmed = false;                                // a check of the deadlines is due
+  uint64_t m_nTurn = 0;
+  bool m_bTurnOpen = false;
+  uint64_t m_nAloneUntilMs = 0;    // a WAIT found no replica: the turns do not wait until this
+  std::shared_ptr<char> m_pAlive;  // delayed and posted actions find it gone once the store is
 };
 
 }  // namespace authsrv

@@ -41,7 +41,10 @@ bool ParseNode(const std::string& text, RedisNode& node) {
   const size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) return false;
   std::string host = text.substr(0, colon);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host.pop_back();
+    host.erase(0, 1);
+  }
   uint64_t port = 0;
   if (host.empty() || !ParseDecimal(text.substr(colon + 1), 65535, port) || port == 0) return false;
   node.strHost = host;
@@ -88,13 +91,13 @@ bool ParseRedisUrl(const std::string& strUrl, RedisTarget& target, std::string& 
       if (!Unescape(login.substr(colon + 1), t.strPassword) || t.strPassword.empty()) return false;
       t.bPasswordInUrl = true;
     }
-    rest = rest.substr(at + 1);
+    rest.erase(0, at + 1);
   }
   if (bSentinels) {
     const size_t slash = rest.find('/');
     if (slash == std::string::npos || !IsName(rest.substr(slash + 1))) return false;
     t.strPrimaryName = rest.substr(slash + 1);
-    rest = rest.substr(0, slash);
+    rest.resize(slash);
   }
   for (size_t from = 0;;) {
     const size_t comma = bSentinels ? rest.find(',', from) : std::string::npos;

@@ -113,7 +113,7 @@ struct StoreStats {
 class Store {
  public:
   virtual ~Store() = default;
-  const StoreStats& Stats() const { return stats; }
+  const StoreStats& Stats() const { return m_stats; }
 
   // A request 308: within the verify limit it opens a session under the first candidate the
   // UIN was not given within the ID memory; at the bound of open sessions of the account, its
@@ -124,7 +124,7 @@ class Store {
   virtual void Decide(const Request310& request, std::shared_ptr<DecisionSink> sink) = 0;
 
  protected:
-  StoreStats stats;
+  StoreStats m_stats;
 };
 
 }  // namespace authsrv

@@ -13,7 +13,7 @@ namespace authsrv {
 
 StoreKey StoreKey::Random() {
   StoreKey key;
-  RandomBytes(key.bytes.data(), key.bytes.size());
+  RandomBytes(key.m_bytes.data(), key.m_bytes.size());
   return key;
 }
 
@@ -35,17 +35,17 @@ bool StoreKey::Load(const std::string& strPath, StoreKey& key, std::string& erro
             " is not 32 bytes (as 64 hex digits, in base64 or as they are); authserverd --make-store-key FILE makes one";
     return false;
   }
-  std::copy(bytes.begin(), bytes.end(), key.bytes.begin());
+  std::copy(bytes.begin(), bytes.end(), key.m_bytes.begin());
   return true;
 }
 
-Signer::Signer(const StoreKey& key) { hmac.Set(key.bytes.data(), key.bytes.size()); }
+Signer::Signer(const StoreKey& key) { m_hmac.Set(key.m_bytes.data(), key.m_bytes.size()); }
 
 Mac Signer::Sign(std::initializer_list<std::string_view> parts) {
   Mac mac{};
-  bool bDone = hmac.Begin();
-  for (std::string_view part : parts) bDone = bDone && hmac.Add(part.data(), part.size());
-  if (!bDone || !hmac.Finish(mac.data())) mac.fill(0);
+  bool bDone = m_hmac.Begin();
+  for (std::string_view part : parts) bDone = bDone && m_hmac.Add(part.data(), part.size());
+  if (!bDone || !m_hmac.Finish(mac.data())) mac.fill(0);
   return mac;
 }
 

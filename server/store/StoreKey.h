@@ -29,7 +29,7 @@ class StoreKey {
 
  private:
   friend class Signer;
-  std::array<uint8_t, kBytes> bytes{};
+  std::array<uint8_t, kBytes> m_bytes{};
 };
 
 // HMAC-SHA256 under one store key, keyed once: it holds the platform's keyed state of its own,
@@ -43,7 +43,7 @@ class Signer {
   Mac Sign(std::initializer_list<std::string_view> parts);
 
  private:
-  mosfact::HmacKey hmac;
+  mosfact::HmacKey m_hmac;
 };
 
 }  // namespace authsrv

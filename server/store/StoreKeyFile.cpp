@@ -18,7 +18,7 @@ bool StoreKey::MakeFile(const std::string& strPath, std::string& error) {
     return false;
   }
   const StoreKey key = Random();
-  const std::string text = HexDigits(key.bytes.data(), key.bytes.size()) + "\n";
+  const std::string text = HexDigits(key.m_bytes.data(), key.m_bytes.size()) + "\n";
   const bool bWritten = write(fd, text.data(), text.size()) == ssize_t(text.size());
   const int nErrno = errno;
   if (close(fd) != 0 || !bWritten) {

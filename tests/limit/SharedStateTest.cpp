@@ -66,8 +66,8 @@ const Case kCases[] = {
 
 class Decisions : public bench::limit::DecisionSink {
  public:
-  void OnDecided(int32_t nDecided) override { lstDecided.push_back(nDecided); }
-  std::vector<int32_t> lstDecided;
+  void OnDecided(int32_t nDecided) override { m_lstDecided.push_back(nDecided); }
+  std::vector<int32_t> m_lstDecided;
 };
 
 enum class Kind { kMemory, kRedis };
@@ -76,14 +76,14 @@ class SharedStateTest : public testing::TestWithParam<std::tuple<Kind, Case>> {
  protected:
   void SetUp() override {
     if (std::get<0>(GetParam()) == Kind::kMemory) {
-      state = std::make_unique<bench::limit::MemoryState>(sink, Lifetimes());
+      m_pState = std::make_unique<bench::limit::MemoryState>(m_sink, Lifetimes());
       return;
     }
     srvtest::SharedRedis().Command({"FLUSHALL"});
-    auto redis = std::make_unique<bench::limit::RedisState>(sink, Lifetimes());
+    auto redis = std::make_unique<bench::limit::RedisState>(m_sink, Lifetimes());
     std::string error;
     ASSERT_TRUE(redis->Connect(srvtest::SharedRedis().Target(), error)) << error;
-    state = std::move(redis);
+    m_pState = std::move(redis);
   }
 
   // Every step asked in one turn, then the decisions waited for.
@@ -96,18 +96,18 @@ class SharedStateTest : public testing::TestWithParam<std::tuple<Kind, Case>> {
       ask.ushIds[0] = s.ushIds[0];
       ask.ushIds[1] = s.ushIds[1];
       ask.bRight = s.bRight;
-      state->Decide(ask);
+      m_pState->Decide(ask);
     }
-    EXPECT_TRUE(state->Flush());
-    while (state->Fd() >= 0 && sink.lstDecided.size() < steps.size()) {
-      pollfd p = {state->Fd(), POLLIN, 0};
-      if (poll(&p, 1, 5000) != 1 || !state->OnReadable()) break;
+    EXPECT_TRUE(m_pState->Flush());
+    while (m_pState->Fd() >= 0 && m_sink.m_lstDecided.size() < steps.size()) {
+      pollfd p = {m_pState->Fd(), POLLIN, 0};
+      if (poll(&p, 1, 5000) != 1 || !m_pState->OnReadable()) break;
     }
-    return sink.lstDecided;
+    return m_sink.m_lstDecided;
   }
 
-  Decisions sink;
-  std::unique_ptr<bench::limit::SharedState> state;
+  Decisions m_sink;
+  std::unique_ptr<bench::limit::SharedState> m_pState;
 };
 
 TEST_P(SharedStateTest, DecidesEachRequest) {

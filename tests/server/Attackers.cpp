@@ -9,19 +9,19 @@
 namespace srvtest {
 
 asio::ip::tcp::socket& Crowd::Open(unsigned short nPort, const char* pszFrom, int nReceiveBuffer) {
-  auto socket = std::make_unique<asio::ip::tcp::socket>(io);
+  auto socket = std::make_unique<asio::ip::tcp::socket>(m_io);
   socket->open(asio::ip::tcp::v4());
   // Before the connect, so that the window offered is small from the start.
   if (nReceiveBuffer > 0) socket->set_option(asio::socket_base::receive_buffer_size(nReceiveBuffer));
   socket->bind(asio::ip::tcp::endpoint(asio::ip::make_address(pszFrom), 0));
   socket->connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), nPort));
-  lstSockets.push_back(std::move(socket));
-  return *lstSockets.back();
+  m_lstSockets.push_back(std::move(socket));
+  return *m_lstSockets.back();
 }
 
 size_t Crowd::ClosedByServer() {
   size_t nClosed = 0;
-  for (auto& socket : lstSockets) {
+  for (auto& socket : m_lstSockets) {
     socket->non_blocking(true);
     uint8_t b[4096];
     std::error_code ec;
@@ -34,8 +34,8 @@ size_t Crowd::ClosedByServer() {
 
 void Crowd::Stop() {
   std::error_code ec;
-  for (auto& socket : lstSockets) socket->close(ec);
-  lstSockets.clear();
+  for (auto& socket : m_lstSockets) socket->close(ec);
+  m_lstSockets.clear();
 }
 
 HalfFrames::HalfFrames(unsigned short nPort, size_t nConnections, const char* pszFrom, const Bytes& head) {
@@ -60,10 +60,11 @@ NonReaders::NonReaders(unsigned short nPort, size_t nConnections, const char* ps
 }
 
 bool SlowSender::Send(size_t n) {
-  n = std::min(n, frame.size() - nSent);
-  if (!client.TrySend(Bytes(frame.begin() + long(nSent), frame.begin() + long(nSent + n)))) return false;
-  nSent += n;
-  return nSent < frame.size();
+  n = std::min(n, m_frame.size() - m_nSent);
+  if (!m_client.TrySend(Bytes(m_frame.begin() + long(m_nSent), m_frame.begin() + long(m_nSent + n))))
+    return false;
+  m_nSent += n;
+  return m_nSent < m_frame.size();
 }
 
 }  // namespace srvtest

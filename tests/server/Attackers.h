@@ -29,8 +29,8 @@ class Crowd {
   // nReceiveBuffer: bytes of the socket's receive buffer (0: the system's default).
   asio::ip::tcp::socket& Open(unsigned short nPort, const char* pszFrom, int nReceiveBuffer = 0);
 
-  asio::io_context io;
-  std::vector<std::unique_ptr<asio::ip::tcp::socket>> lstSockets;
+  asio::io_context m_io;
+  std::vector<std::unique_ptr<asio::ip::tcp::socket>> m_lstSockets;
 };
 
 // Connections that each send the first bytes of a frame and then nothing: what once held every
@@ -52,17 +52,17 @@ class NonReaders : public Crowd {
 // A client that sends one frame a few bytes at a time, when the test says so.
 class SlowSender {
  public:
-  SlowSender(unsigned short nPort, Bytes frame) : client(nPort), frame(std::move(frame)) {}
+  SlowSender(unsigned short nPort, Bytes frame) : m_client(nPort), m_frame(std::move(frame)) {}
 
   // Sends the next n bytes (fewer at the end); true while bytes are left to send and the
   // connection takes them.
   bool Send(size_t n = 1);
-  RawClient& Client() { return client; }
+  RawClient& Client() { return m_client; }
 
  private:
-  RawClient client;
-  Bytes frame;
-  size_t nSent = 0;
+  RawClient m_client;
+  Bytes m_frame;
+  size_t m_nSent = 0;
 };
 
 }  // namespace srvtest

@@ -29,74 +29,75 @@ ChildProcess::ChildProcess(std::vector<std::string> args) {
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, err[0]);
-  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0) << argv[0];
+  EXPECT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0) << argv[0];
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
-  outReader = std::thread([this, fd = out[0]] { Collect(fd, strOut, bOutEnded); });
-  errReader = std::thread([this, fd = err[0]] { Collect(fd, strErr, bErrEnded); });
+  m_outReader = std::thread([this, fd = out[0]] { Collect(fd, m_strOut, m_bOutEnded); });
+  m_errReader = std::thread([this, fd = err[0]] { Collect(fd, m_strErr, m_bErrEnded); });
 }
 
 ChildProcess::~ChildProcess() {
-  if (pid > 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+  if (m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
   }
-  if (outReader.joinable()) outReader.join();
-  if (errReader.joinable()) errReader.join();
+  if (m_outReader.joinable()) m_outReader.join();
+  if (m_errReader.joinable()) m_errReader.join();
 }
 
 void ChildProcess::Collect(int fd, std::string& into, bool& bEnded) {
   char buf[4096];
   for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
-    std::lock_guard<std::mutex> hold(lock);
+    std::lock_guard<std::mutex> hold(m_mutex);
     into.append(buf, static_cast<size_t>(n));
-    changed.notify_all();
+    m_changed.notify_all();
   }
   close(fd);
-  std::lock_guard<std::mutex> hold(lock);
+  std::lock_guard<std::mutex> hold(m_mutex);
   bEnded = true;
-  changed.notify_all();
+  m_changed.notify_all();
 }
 
 void ChildProcess::Signal(int nSignal) {
-  if (pid > 0) kill(pid, nSignal);
+  if (m_pid > 0) kill(m_pid, nSignal);
 }
 
 std::string ChildProcess::ReadLine() {
-  std::unique_lock<std::mutex> hold(lock);
-  changed.wait_for(hold, kHangGuard, [&] { return strOut.find('\n', nReadTo) != std::string::npos || bOutEnded; });
-  const size_t end = strOut.find('\n', nReadTo);
+  std::unique_lock<std::mutex> hold(m_mutex);
+  m_changed.wait_for(hold, kHangGuard,
+                     [&] { return m_strOut.find('\n', m_nReadTo) != std::string::npos || m_bOutEnded; });
+  const size_t end = m_strOut.find('\n', m_nReadTo);
   if (end == std::string::npos) return std::string();
-  std::string line = strOut.substr(nReadTo, end - nReadTo);
-  nReadTo = end + 1;
+  std::string line = m_strOut.substr(m_nReadTo, end - m_nReadTo);
+  m_nReadTo = end + 1;
   return line;
 }
 
 bool ChildProcess::WaitOutput(const std::string& text, size_t n) {
-  std::unique_lock<std::mutex> hold(lock);
-  const bool bFound = changed.wait_for(hold, kHangGuard, [&] {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  const bool bFound = m_changed.wait_for(hold, kHangGuard, [&] {
     size_t nFound = 0;
-    for (size_t at = strOut.find(text); at != std::string::npos; at = strOut.find(text, at + 1)) ++nFound;
+    for (size_t at = m_strOut.find(text); at != std::string::npos; at = m_strOut.find(text, at + 1)) ++nFound;
     return nFound >= n;
   });
-  EXPECT_TRUE(bFound) << "not in the output " << n << " times: " << text << "\n" << strOut << strErr;
+  EXPECT_TRUE(bFound) << "not in the output " << n << " times: " << text << "\n" << m_strOut << m_strErr;
   return bFound;
 }
 
 std::string ChildProcess::Output() {
-  std::lock_guard<std::mutex> hold(lock);
-  return strOut;
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_strOut;
 }
 
 int ChildProcess::Wait(std::string& out, std::string& err) {
   int status = 0;
-  waitpid(pid, &status, 0);
-  pid = 0;
-  outReader.join();
-  errReader.join();
-  out = strOut;
-  err = strErr;
+  waitpid(m_pid, &status, 0);
+  m_pid = 0;
+  m_outReader.join();
+  m_errReader.join();
+  out = m_strOut;
+  err = m_strErr;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -114,7 +115,7 @@ namespace {
 std::vector<std::string> ServerArgs(const std::vector<std::string>& args) {
   std::vector<std::string> all = ServerProgram();
   for (const char* pszArg : {"--listen", "127.0.0.1:0", "--accounts", SRVTEST_SAMPLES "/accounts.ini"})
-    all.push_back(pszArg);
+    all.emplace_back(pszArg);
   all.insert(all.end(), args.begin(), args.end());
   return all;
 }
@@ -124,7 +125,7 @@ ServerChild::ServerChild(const std::vector<std::string>& args) : ChildProcess(Se
   const std::string first = ReadLine();
   const size_t colon = first.rfind(':');
   EXPECT_EQ(first.compare(0, 10, "listening "), 0) << first << Output();
-  if (colon != std::string::npos) ushPort = static_cast<unsigned short>(atoi(first.c_str() + colon + 1));
+  if (colon != std::string::npos) m_ushPort = static_cast<unsigned short>(atoi(first.c_str() + colon + 1));
 }
 
 }  // namespace srvtest

@@ -21,7 +21,7 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  pid_t Pid() const { return pid; }
+  pid_t Pid() const { return m_pid; }
   void Signal(int nSignal);
   // The next line of standard output, without its newline; empty once the output has ended.
   std::string ReadLine();
@@ -34,13 +34,13 @@ class ChildProcess {
  private:
   void Collect(int fd, std::string& into, bool& bEnded);
 
-  pid_t pid = 0;
-  std::mutex lock;
-  std::condition_variable changed;
-  std::string strOut, strErr;
-  bool bOutEnded = false, bErrEnded = false;
-  size_t nReadTo = 0;  // what ReadLine has handed out
-  std::thread outReader, errReader;
+  pid_t m_pid = 0;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::string m_strOut, m_strErr;
+  bool m_bOutEnded = false, m_bErrEnded = false;
+  size_t m_nReadTo = 0;  // what ReadLine has handed out
+  std::thread m_outReader, m_errReader;
 };
 
 // The server program a test runs: authserverd of this build; or, when the environment names
@@ -56,10 +56,10 @@ int ServerStopSignal();
 class ServerChild : public ChildProcess {
  public:
   explicit ServerChild(const std::vector<std::string>& args);
-  unsigned short Port() const { return ushPort; }
+  unsigned short Port() const { return m_ushPort; }
 
  private:
-  unsigned short ushPort = 0;
+  unsigned short m_ushPort = 0;
 };
 
 }  // namespace srvtest

@@ -14,20 +14,20 @@ Login SampleLogin(uint32_t dwUin, const std::string& strKey) {
 
 void ExchangeFixture::SetUp() {
   std::string error;
-  ASSERT_TRUE(authsrv::LoadAccounts(SRVTEST_SAMPLES "/accounts.ini", accounts, error)) << error;
+  ASSERT_TRUE(authsrv::LoadAccounts(SRVTEST_SAMPLES "/accounts.ini", m_accounts, error)) << error;
 }
 
 authsrv::Outcome ExchangeFixture::Handle(const Bytes& packet) {
-  lastRequest = packet;
-  authsrv::Outcome out = exchange.Handle(packet);
-  for (const std::string& line : out.lstLog) log += line + "\n";
+  m_lastRequest = packet;
+  authsrv::Outcome out = m_exchange.Handle(packet);
+  for (const std::string& line : out.lstLog) m_strLog += line + "\n";
   return out;
 }
 
 Reply ExchangeFixture::Expect(const authsrv::Outcome& out, const Login& login) {
   Reply r;
-  EXPECT_FALSE(out.bClose) << log;
-  EXPECT_TRUE(ReadReply(out.Reply, lastRequest, login, r)) << log;
+  EXPECT_FALSE(out.bClose) << m_strLog;
+  EXPECT_TRUE(ReadReply(out.Reply, m_lastRequest, login, r)) << m_strLog;
   return r;
 }
 

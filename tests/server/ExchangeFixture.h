@@ -24,7 +24,8 @@ class ExchangeFixture : public ::testing::Test {
   explicit ExchangeFixture(const authsrv::AccountLimits& limits = authsrv::AccountLimits(),
                            const authsrv::RefusalCodes& codes = authsrv::RefusalCodes(),
                            authsrv::Exchange::Random random = authsrv::Exchange::RandomSessionIds)
-      : store(limits, clock), exchange(accounts, faults, store, clock, codes, std::move(random)) {}
+      : m_store(limits, m_clock),
+        m_exchange(m_accounts, m_faults, m_store, m_clock, codes, std::move(random)) {}
 
   void SetUp() override;
 
@@ -44,14 +45,14 @@ class ExchangeFixture : public ::testing::Test {
     return Body310(login.dwUin, info.ushSourceId, info.ushDestinationId, items);
   }
 
-  authsrv::AccountTable accounts;
-  authsrv::FaultPlan faults;
-  ManualClock clock;
-  authsrv::MemoryStore store;
-  authsrv::Exchange exchange;
-  Login l10001 = SampleLogin10001();
-  std::string log;
-  Bytes lastRequest;
+  authsrv::AccountTable m_accounts;
+  authsrv::FaultPlan m_faults;
+  ManualClock m_clock;
+  authsrv::MemoryStore m_store;
+  authsrv::Exchange m_exchange;
+  Login m_l10001 = SampleLogin10001();
+  std::string m_strLog;
+  Bytes m_lastRequest;
 };
 
 }  // namespace srvtest

@@ -17,8 +17,8 @@ class ExchangeTest : public ExchangeFixture {};
 }  // namespace
 
 TEST_F(ExchangeTest, FullVerificationWithEveryKindOfItem) {
-  l10001.ushBusinessCode = 7;
-  const Reply info = Ask(l10001);
+  m_l10001.ushBusinessCode = 7;
+  const Reply info = Ask(m_l10001);
   EXPECT_EQ(info.ushBusinessCode, 7);  // echoed
   EXPECT_EQ(info.dwHeaderUin, 10001u);
   EXPECT_EQ(info.ushCommand, 309);
@@ -30,27 +30,27 @@ TEST_F(ExchangeTest, FullVerificationWithEveryKindOfItem) {
   EXPECT_EQ(info.Items[1], 5);  // item count, after the block head
   EXPECT_EQ(info.Items[2], 1);  // the first item asks questions
 
-  const Reply verdict = Answer(l10001, info, RightAnswers10001());
+  const Reply verdict = Answer(m_l10001, info, RightAnswers10001());
   EXPECT_EQ(verdict.ushCommand, 311);
   EXPECT_EQ(verdict.ulResult, 0u);
   EXPECT_EQ(verdict.ushSourceId, info.ushSourceId);
   EXPECT_EQ(verdict.ushDestinationId, info.ushDestinationId);
-  EXPECT_EQ(verdict.SppKey, accounts.at(10001).SppKey);
+  EXPECT_EQ(verdict.SppKey, m_accounts.at(10001).SppKey);
   EXPECT_EQ(verdict.strMessage, "密保验证通过");
 
   // The log tells the story but holds no key, signature, signature key or answer.
-  EXPECT_NE(log.find("request 308 UIN 10001 business code 7"), std::string::npos) << log;
-  EXPECT_NE(log.find("reply 311 UIN 10001: verified"), std::string::npos) << log;
+  EXPECT_NE(m_strLog.find("request 308 UIN 10001 business code 7"), std::string::npos) << m_strLog;
+  EXPECT_NE(m_strLog.find("reply 311 UIN 10001: verified"), std::string::npos) << m_strLog;
   for (const char* secret : {"00112233445566778899", "GAME-SIG", "47414D45", "5350504B", "SPPKEY", "王芳", "482915", "A1B2C3D4", "888888"})
-    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(m_strLog.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(ExchangeTest, AReplyOpensOnlyForTheRequestItAnswers) {
   // Two requests of one account: each reply is sealed with its own request's nonce.
-  const Outcome first = Send(l10001, Body308(10001));
-  const Bytes firstRequest = lastRequest;
-  const Outcome second = Send(l10001, Body308(10001));
-  const Bytes secondRequest = lastRequest;
+  const Outcome first = Send(m_l10001, Body308(10001));
+  const Bytes firstRequest = m_lastRequest;
+  const Outcome second = Send(m_l10001, Body308(10001));
+  const Bytes secondRequest = m_lastRequest;
   struct Case {
     const char* pszName;
     const Outcome& reply;
@@ -64,10 +64,10 @@ TEST_F(ExchangeTest, AReplyOpensOnlyForTheRequestItAnswers) {
   };
   for (const Case& c : cases) {
     Reply r;
-    EXPECT_EQ(ReadReply(c.reply.Reply, c.request, l10001, r), c.bOpens) << c.pszName;
+    EXPECT_EQ(ReadReply(c.reply.Reply, c.request, m_l10001, r), c.bOpens) << c.pszName;
   }
   // Nor does a reply open without associated data, as replies did before they were bound.
-  const CipherKey key = DeriveKey(KeyText(l10001.LoginKey), "reply");
+  const CipherKey key = DeriveKey(KeyText(m_l10001.LoginKey), "reply");
   EXPECT_FALSE(Open(key, first.Reply.data() + 18, first.Reply.size() - 18).has_value());
 }
 
@@ -97,8 +97,8 @@ TEST_F(ExchangeTest, EverySampleAccountVerifiesWithItsAnswers) {
     const Reply info = Ask(login);
     EXPECT_EQ(info.ulResult, 1u) << c.dwUin;
     const Reply verdict = Answer(login, info, c.answers);
-    EXPECT_EQ(verdict.ulResult, 0u) << c.dwUin << ": " << log;
-    EXPECT_EQ(verdict.SppKey, accounts.at(c.dwUin).SppKey) << c.dwUin;
+    EXPECT_EQ(verdict.ulResult, 0u) << c.dwUin << ": " << m_strLog;
+    EXPECT_EQ(verdict.SppKey, m_accounts.at(c.dwUin).SppKey) << c.dwUin;
   }
 }
 
@@ -108,7 +108,7 @@ TEST_F(ExchangeTest, WrongAnswersAreRefusedNamingTheItem) {
     std::function<void(std::vector<Bytes>&)> spoil;
     const char* pszWhy;
   };
-  auto replace = [](size_t k, uint8_t type, std::function<void(Buf&)> fill) {
+  auto replace = [](size_t k, uint8_t type, const std::function<void(Buf&)>& fill) {
     return [=](std::vector<Bytes>& a) {
       Buf b;
       fill(b);
@@ -136,38 +136,38 @@ TEST_F(ExchangeTest, WrongAnswersAreRefusedNamingTheItem) {
       {"an item missing", [](std::vector<Bytes>& a) { a.pop_back(); }, "4 items answered, 5 asked"},
   };
   for (const Case& c : cases) {
-    clock.AdvanceSeconds(AccountLimits().nFailurePeriodS);  // each case with a fresh failure budget
-    const Reply info = Ask(l10001);
+    m_clock.AdvanceSeconds(AccountLimits().nFailurePeriodS);  // each case with a fresh failure budget
+    const Reply info = Ask(m_l10001);
     std::vector<Bytes> answers = RightAnswers10001();
     c.spoil(answers);
-    log.clear();
-    const Reply verdict = Answer(l10001, info, answers);
+    m_strLog.clear();
+    const Reply verdict = Answer(m_l10001, info, answers);
     EXPECT_EQ(verdict.ulResult, 2u) << c.pszName;
     EXPECT_TRUE(verdict.SppKey.empty()) << c.pszName;
     EXPECT_EQ(verdict.strMessage, "密保答案错误，请重新验证") << c.pszName;
-    EXPECT_NE(log.find(c.pszWhy), std::string::npos) << c.pszName << ": " << log;
+    EXPECT_NE(m_strLog.find(c.pszWhy), std::string::npos) << c.pszName << ": " << m_strLog;
   }
 }
 
 TEST_F(ExchangeTest, AnswersCountOnlyForAnOpenSessionOfTheirAccount) {
-  const Reply info = Ask(l10001);
+  const Reply info = Ask(m_l10001);
   Reply none = info;
   none.ushSourceId = none.ushDestinationId = 0xFFFF;
-  EXPECT_EQ(Answer(l10001, none, RightAnswers10001()).ulResult, 2u) << "without a reply 309";
-  EXPECT_EQ(Answer(l10001, info, RightAnswers10001()).ulResult, 0u);
+  EXPECT_EQ(Answer(m_l10001, none, RightAnswers10001()).ulResult, 2u) << "without a reply 309";
+  EXPECT_EQ(Answer(m_l10001, info, RightAnswers10001()).ulResult, 0u);
   std::vector<Bytes> otherAnswers = RightAnswers10001();
   otherAnswers.pop_back();
-  EXPECT_EQ(Answer(l10001, info, otherAnswers).ulResult, 2u) << "a session is used once";
+  EXPECT_EQ(Answer(m_l10001, info, otherAnswers).ulResult, 2u) << "a session is used once";
 
   const Login other = SampleLogin(10008, "60606060606060606060606060606060");
   const Reply foreign = Ask(other);
-  EXPECT_EQ(Answer(l10001, foreign, RightAnswers10001()).ulResult, 2u) << "another account's session";
-  EXPECT_NE(log.find("no verification under way for this session"), std::string::npos);
+  EXPECT_EQ(Answer(m_l10001, foreign, RightAnswers10001()).ulResult, 2u) << "another account's session";
+  EXPECT_NE(m_strLog.find("no verification under way for this session"), std::string::npos);
   EXPECT_EQ(Answer(other, foreign, {}).ulResult, 0u) << "still open for its own account";
 }
 
 TEST_F(ExchangeTest, AGameSignatureOtherThanTheAccountsIsRefused) {
-  Login wrong = l10001;
+  Login wrong = m_l10001;
   wrong.GameSignature = {'X'};
   const Reply info = Ask(wrong);
   EXPECT_EQ(info.ushCommand, 309);
@@ -177,9 +177,9 @@ TEST_F(ExchangeTest, AGameSignatureOtherThanTheAccountsIsRefused) {
   EXPECT_EQ(info.strMessage, "密保答案错误，请重新验证");
   EXPECT_TRUE(info.Items.empty());
 
-  const Reply open = Ask(l10001);
+  const Reply open = Ask(m_l10001);
   EXPECT_EQ(Answer(wrong, open, RightAnswers10001()).ulResult, 2u);
-  EXPECT_NE(log.find("game signature not accepted"), std::string::npos);
+  EXPECT_NE(m_strLog.find("game signature not accepted"), std::string::npos);
 }
 
 TEST_F(ExchangeTest, RequestsNoReplyCouldAnswerCloseTheConnection) {
@@ -188,7 +188,7 @@ TEST_F(ExchangeTest, RequestsNoReplyCouldAnswerCloseTheConnection) {
     std::function<Bytes()> packet;
     const char* pszLog;
   };
-  const Login l = l10001;
+  const Login l = m_l10001;
   const Case cases[] = {
       {"unknown UIN", [l] { Login u = l; u.dwUin = 999; return Packet(u, Body308(999)); }, "unknown UIN 999, closing"},
       {"wrong login key", [l] { Login w = l; w.LoginKey[0] ^= 1; return Packet(w, Body308(10001)); },
@@ -199,12 +199,12 @@ TEST_F(ExchangeTest, RequestsNoReplyCouldAnswerCloseTheConnection) {
       {"body UIN differs", [l] { return Packet(l, Body308(10002)); }, "body UIN 10002 differs from header UIN 10001, closing"},
   };
   for (const Case& c : cases) {
-    log.clear();
-    const Outcome out = exchange.Handle(c.packet());
-    for (const std::string& line : out.lstLog) log += line + "\n";
+    m_strLog.clear();
+    const Outcome out = m_exchange.Handle(c.packet());
+    for (const std::string& line : out.lstLog) m_strLog += line + "\n";
     EXPECT_TRUE(out.bClose) << c.pszName;
     EXPECT_TRUE(out.Reply.empty()) << c.pszName;
-    EXPECT_NE(log.find(c.pszLog), std::string::npos) << c.pszName << ": " << log;
+    EXPECT_NE(m_strLog.find(c.pszLog), std::string::npos) << c.pszName << ": " << m_strLog;
   }
 }
 
@@ -213,20 +213,21 @@ TEST_F(ExchangeTest, RefuseFaultRefusesAndOtherFaultsTravelWithTheReply) {
   FaultRule refuse, tamper;
   ASSERT_TRUE(ParseFaultRule("refuse@308x1", refuse, error));
   ASSERT_TRUE(ParseFaultRule("tamper@310", tamper, error));
-  ASSERT_TRUE(faults.Add(refuse, error));
-  ASSERT_TRUE(faults.Add(tamper, error));
+  ASSERT_TRUE(m_faults.Add(refuse, error));
+  ASSERT_TRUE(m_faults.Add(tamper, error));
 
-  Outcome first = Send(l10001, Body308(10001));
+  Outcome first = Send(m_l10001, Body308(10001));
   EXPECT_EQ(first.fault.mode, FaultMode::None) << "refusal is built in, nothing left to spoil";
-  EXPECT_EQ(Expect(first, l10001).ulResult, 2u);
-  EXPECT_NE(log.find("fault refuse@308"), std::string::npos);
+  EXPECT_EQ(Expect(first, m_l10001).ulResult, 2u);
+  EXPECT_NE(m_strLog.find("fault refuse@308"), std::string::npos);
 
-  const Reply info = Ask(l10001);  // the count is used up
+  const Reply info = Ask(m_l10001);  // the count is used up
   EXPECT_EQ(info.ulResult, 1u);
-  const Outcome verdict = Send(l10001, Body310(10001, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
+  const Outcome verdict =
+      Send(m_l10001, Body310(10001, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
   EXPECT_EQ(verdict.ushCommand, 310);
   EXPECT_EQ(verdict.fault.mode, FaultMode::Tamper);
-  EXPECT_EQ(Expect(verdict, l10001).ulResult, 0u);  // the exchange itself builds the real reply
+  EXPECT_EQ(Expect(verdict, m_l10001).ulResult, 0u);  // the exchange itself builds the real reply
 }
 
 TEST(SessionIds, EachDrawnIdIsOneTo0xFFFEAndTheyDiffer) {

@@ -45,77 +45,77 @@ std::vector<Bytes> RightAnswers10002() {
 TEST_F(Guessing, WrongAnswersSpendTheBudgetForTheRestOfThePeriod) {
   const AccountLimits l;
   for (uint32_t i = 0; i < l.nFailureLimit; ++i) {
-    EXPECT_EQ(Try(l10001, WrongAnswers()).ulResult, kRefused) << i;
-    clock.AdvanceSeconds(60);  // within the verify limit
+    EXPECT_EQ(Try(m_l10001, WrongAnswers()).ulResult, kRefused) << i;
+    m_clock.AdvanceSeconds(60);  // within the verify limit
   }
-  EXPECT_NE(log.find("(5 wrong answers in the failure period)"), std::string::npos) << log;
-  const Reply locked = Try(l10001, RightAnswers10001());
+  EXPECT_NE(m_strLog.find("(5 wrong answers in the failure period)"), std::string::npos) << m_strLog;
+  const Reply locked = Try(m_l10001, RightAnswers10001());
   EXPECT_EQ(locked.ulResult, Codes().ulLocked) << "right answers too, once the budget is spent";
   EXPECT_EQ(locked.strMessage, "密保验证失败次数过多，请稍后再试");
   EXPECT_TRUE(locked.SppKey.empty());
   EXPECT_EQ(Try(SampleLogin10002(), RightAnswers10002()).ulResult, 0u) << "another account is not affected";
 
   // The period runs from the first wrong answer, which was 5 minutes and a little ago.
-  clock.AdvanceSeconds(l.nFailurePeriodS - 5 * 60 - 1);
-  EXPECT_EQ(Try(l10001, RightAnswers10001()).ulResult, Codes().ulLocked);
-  clock.AdvanceSeconds(1);
-  EXPECT_EQ(Try(l10001, RightAnswers10001()).ulResult, 0u);
+  m_clock.AdvanceSeconds(l.nFailurePeriodS - 5 * 60 - 1);
+  EXPECT_EQ(Try(m_l10001, RightAnswers10001()).ulResult, Codes().ulLocked);
+  m_clock.AdvanceSeconds(1);
+  EXPECT_EQ(Try(m_l10001, RightAnswers10001()).ulResult, 0u);
 }
 
 TEST_F(Guessing, ASuccessClearsTheBudget) {
   for (int round = 0; round < 3; ++round) {
     for (uint32_t i = 0; i + 1 < AccountLimits().nFailureLimit; ++i)
-      EXPECT_EQ(Try(l10001, WrongAnswers()).ulResult, kRefused);
-    EXPECT_EQ(Try(l10001, RightAnswers10001()).ulResult, 0u) << round;
-    clock.AdvanceSeconds(AccountLimits().nVerifyPeriodS);
+      EXPECT_EQ(Try(m_l10001, WrongAnswers()).ulResult, kRefused);
+    EXPECT_EQ(Try(m_l10001, RightAnswers10001()).ulResult, 0u) << round;
+    m_clock.AdvanceSeconds(AccountLimits().nVerifyPeriodS);
   }
 }
 
 TEST_F(Guessing, Requests308PastTheLimitAreRefusedForThePeriod) {
   const AccountLimits l;
-  for (uint32_t i = 0; i < l.nVerifyLimit; ++i) ASSERT_EQ(Ask(l10001).ulResult, 1u) << i;
-  const Reply throttled = Ask(l10001);
+  for (uint32_t i = 0; i < l.nVerifyLimit; ++i) ASSERT_EQ(Ask(m_l10001).ulResult, 1u) << i;
+  const Reply throttled = Ask(m_l10001);
   EXPECT_EQ(throttled.ulResult, Codes().ulThrottled);
   EXPECT_EQ(throttled.strMessage, "验证请求过于频繁，请稍后再试");
   EXPECT_EQ(throttled.ushSourceId, 0xFFFF);
   EXPECT_EQ(Ask(SampleLogin10002()).ulResult, 1u) << "per UIN";
-  clock.AdvanceSeconds(l.nVerifyPeriodS - 1);
-  EXPECT_EQ(Ask(l10001).ulResult, Codes().ulThrottled);
-  clock.AdvanceSeconds(1);
-  EXPECT_EQ(Ask(l10001).ulResult, 1u);
+  m_clock.AdvanceSeconds(l.nVerifyPeriodS - 1);
+  EXPECT_EQ(Ask(m_l10001).ulResult, Codes().ulThrottled);
+  m_clock.AdvanceSeconds(1);
+  EXPECT_EQ(Ask(m_l10001).ulResult, 1u);
 }
 
 TEST_F(Guessing, ASessionLivesItsLifeAndIsUsedUpRightOrWrong) {
   const AccountLimits l;
-  const Reply first = Ask(l10001);
-  clock.AdvanceSeconds(1);
-  const Reply second = Ask(l10001);
-  clock.AdvanceSeconds(l.nSessionLifeS - 1);
-  EXPECT_EQ(Answer(l10001, second, RightAnswers10001()).ulResult, 0u) << "just within its life";
-  EXPECT_EQ(Answer(l10001, first, RightAnswers10001()).ulResult, kRefused) << "its life is over";
+  const Reply first = Ask(m_l10001);
+  m_clock.AdvanceSeconds(1);
+  const Reply second = Ask(m_l10001);
+  m_clock.AdvanceSeconds(l.nSessionLifeS - 1);
+  EXPECT_EQ(Answer(m_l10001, second, RightAnswers10001()).ulResult, 0u) << "just within its life";
+  EXPECT_EQ(Answer(m_l10001, first, RightAnswers10001()).ulResult, kRefused) << "its life is over";
 
-  const Reply third = Ask(l10001);
-  EXPECT_EQ(Answer(l10001, third, WrongAnswers()).ulResult, kRefused);
-  EXPECT_EQ(Answer(l10001, third, RightAnswers10001()).ulResult, kRefused) << "a wrong answer used it up";
+  const Reply third = Ask(m_l10001);
+  EXPECT_EQ(Answer(m_l10001, third, WrongAnswers()).ulResult, kRefused);
+  EXPECT_EQ(Answer(m_l10001, third, RightAnswers10001()).ulResult, kRefused) << "a wrong answer used it up";
 }
 
 // The attack on the old table of 4096 sessions for everyone: another account's requests, fresh
 // or replayed, pushed out a player's session.
 TEST_F(Guessing, NoOtherAccountCanPushOutAPlayersSession) {
-  const Reply info = Ask(l10001);
+  const Reply info = Ask(m_l10001);
   const Login other = SampleLogin10002();
   const Bytes captured = Packet(other, Body308(other.dwUin));
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(Handle(captured).bClose, i >= kMaxAnswers) << i;
   for (uint32_t i = 1; i < AccountLimits().nVerifyLimit; ++i) Ask(other);
-  EXPECT_EQ(Answer(l10001, info, RightAnswers10001()).ulResult, 0u);
+  EXPECT_EQ(Answer(m_l10001, info, RightAnswers10001()).ulResult, 0u);
 }
 
 // A player's own sessions give way oldest first, so a player is never locked out by them.
 TEST_F(Guessing, APlayersOwnOldestSessionGivesWay) {
-  const Reply oldest = Ask(l10001);
+  const Reply oldest = Ask(m_l10001);
   std::vector<Reply> later;
-  for (uint32_t i = 0; i < AccountLimits().nSessionsPerAccount; ++i) later.push_back(Ask(l10001));
-  EXPECT_EQ(Answer(l10001, oldest, RightAnswers10001()).ulResult, kRefused);
-  EXPECT_EQ(Answer(l10001, later.front(), RightAnswers10001()).ulResult, 0u);
-  EXPECT_EQ(Answer(l10001, later.back(), RightAnswers10001()).ulResult, 0u);
+  for (uint32_t i = 0; i < AccountLimits().nSessionsPerAccount; ++i) later.push_back(Ask(m_l10001));
+  EXPECT_EQ(Answer(m_l10001, oldest, RightAnswers10001()).ulResult, kRefused);
+  EXPECT_EQ(Answer(m_l10001, later.front(), RightAnswers10001()).ulResult, 0u);
+  EXPECT_EQ(Answer(m_l10001, later.back(), RightAnswers10001()).ulResult, 0u);
 }

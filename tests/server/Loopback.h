@@ -30,10 +30,10 @@ namespace srvtest {
 class HandDelayer : public authsrv::Delayer {
  public:
   using Ms = std::chrono::milliseconds;
-  explicit HandDelayer(asio::io_context& io) : io(io) {}
+  explicit HandDelayer(asio::io_context& io) : m_io(io) {}
   void After(Ms delay, std::function<void()> action) override;
 
-  void SetAuto(bool b) { bAuto = b; }
+  void SetAuto(bool b) { m_bAuto = b; }
   // Wait until n actions are held, or one with that delay (false, and a failed test, after a
   // generous guard against a hang).
   bool WaitHeld(size_t n);
@@ -48,12 +48,12 @@ class HandDelayer : public authsrv::Delayer {
     Ms delay;
     std::function<void()> action;
   };
-  asio::io_context& io;
-  std::mutex lock;
-  std::condition_variable changed;
-  std::deque<Held> lstHeld;
-  std::vector<Ms> lstDelays;
-  bool bAuto = false;
+  asio::io_context& m_io;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<Held> m_lstHeld;
+  std::vector<Ms> m_lstDelays;
+  bool m_bAuto = false;
 };
 
 // The server with the sample accounts on a free port of 127.0.0.1, run by an I/O thread of its
@@ -67,16 +67,17 @@ class LoopbackServer {
                                                     authsrv::Clock& clock)>;
   explicit LoopbackServer(const std::vector<std::string>& faultRules = {},
                           const authsrv::AccountLimits& limits = authsrv::AccountLimits(),
-                          const authsrv::ConnectionLimits& connections = Connections(), MakeStore make = nullptr);
+                          const authsrv::ConnectionLimits& connections = Connections(),
+                          const MakeStore& make = nullptr);
   ~LoopbackServer();
 
   // The default bounds, with 1000 connections in all.
   static authsrv::ConnectionLimits Connections();
 
-  unsigned short Port() const { return nPort; }
-  HandDelayer& Delayer() { return delayer; }
-  HandDelayer& Housekeeping() { return housekeeping; }
-  ManualClock& Clock() { return clock; }
+  unsigned short Port() const { return m_nPort; }
+  HandDelayer& Delayer() { return m_delayer; }
+  HandDelayer& Housekeeping() { return m_housekeeping; }
+  ManualClock& Clock() { return m_clock; }
   // Runs the held deadline check once and waits until it is done.
   void CheckDeadlines();
   // Bytes the open connections hold for frames being read (asked on the I/O thread).
@@ -104,24 +105,24 @@ class LoopbackServer {
   // Asks on the I/O thread until done says so (false, and a failed test, after a guard).
   bool WaitFor(const std::function<bool()>& done, const std::string& what);
 
-  authsrv::AccountTable accounts;
-  authsrv::FaultPlan faults;
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> work;
-  std::mutex lock;
-  std::condition_variable changed;
-  std::string strLog;
-  size_t nLogWrites = 0;
-  authsrv::Log log;
-  HandDelayer delayer;
-  HandDelayer housekeeping;
-  ManualClock clock;
-  std::unique_ptr<authsrv::Store> store;
-  authsrv::Exchange exchange;
-  authsrv::Counters counters;
-  authsrv::Server server;
-  unsigned short nPort = 0;
-  std::thread thread;
+  authsrv::AccountTable m_accounts;
+  authsrv::FaultPlan m_faults;
+  asio::io_context m_io;
+  asio::executor_work_guard<asio::io_context::executor_type> m_work;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::string m_strLog;
+  size_t m_nLogWrites = 0;
+  authsrv::Log m_log;
+  HandDelayer m_delayer;
+  HandDelayer m_housekeeping;
+  ManualClock m_clock;
+  std::unique_ptr<authsrv::Store> m_pStore;
+  authsrv::Exchange m_exchange;
+  authsrv::Counters m_counters;
+  authsrv::Server m_server;
+  unsigned short m_nPort = 0;
+  std::thread m_thread;
 };
 
 class RawClient {
@@ -143,8 +144,8 @@ class RawClient {
   bool ClosedByServer();
 
  private:
-  asio::io_context io;
-  asio::ip::tcp::socket socket;
+  asio::io_context m_io;
+  asio::ip::tcp::socket m_socket;
 };
 
 // Account 10001's request 308, and its right answers for the session of a reply 309.

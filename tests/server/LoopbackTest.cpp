@@ -234,8 +234,8 @@ TEST(Loopback, ServesManyClientsAtOnce) {
 
   std::vector<std::thread> threads;
   std::vector<int> verified(16, 0);
-  for (size_t i = 0; i < verified.size(); ++i)
-    threads.emplace_back([&, i] { verified[i] = Verify(server.Port()) ? 1 : 0; });
+  for (int& nVerified : verified)
+    threads.emplace_back([&, pVerified = &nVerified] { *pVerified = Verify(server.Port()) ? 1 : 0; });
   for (auto& t : threads) t.join();
   EXPECT_EQ(std::count(verified.begin(), verified.end(), 1), 16);
 }

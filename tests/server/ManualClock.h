@@ -13,14 +13,14 @@ namespace srvtest {
 
 class ManualClock : public authsrv::Clock {
  public:
-  uint64_t SteadyMs() override { return nMs.load(); }
-  uint32_t WallSeconds() override { return static_cast<uint32_t>(nWallBase + nMs.load() / 1000); }
-  void AdvanceMs(uint64_t n) { nMs += n; }
+  uint64_t SteadyMs() override { return m_nMs.load(); }
+  uint32_t WallSeconds() override { return static_cast<uint32_t>(nWallBase + m_nMs.load() / 1000); }
+  void AdvanceMs(uint64_t n) { m_nMs += n; }
   void AdvanceSeconds(uint64_t n) { AdvanceMs(n * 1000); }
 
  private:
   static constexpr uint32_t nWallBase = 0x60000000;  // a date in 2021
-  std::atomic<uint64_t> nMs{1000000};
+  std::atomic<uint64_t> m_nMs{1000000};
 };
 
 }  // namespace srvtest

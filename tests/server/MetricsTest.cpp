@@ -212,27 +212,28 @@ namespace {
 class MetricsListener : public ::testing::Test {
  protected:
   MetricsListener()
-      : work(asio::make_work_guard(io)), housekeeping(io), listener(io, housekeeping, [this] {
-          ++nPages;
+      : m_work(asio::make_work_guard(m_io)), m_housekeeping(m_io), m_listener(m_io, m_housekeeping, [this] {
+          ++m_nPages;
           return std::string("authserverd_up 1\n");
         }) {
     std::string error;
-    EXPECT_TRUE(listener.Listen(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), error)) << error;
-    nPort = listener.LocalEndpoint().port();
-    thread = std::thread([this] { io.run(); });
+    EXPECT_TRUE(m_listener.Listen(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), error))
+        << error;
+    m_nPort = m_listener.LocalEndpoint().port();
+    m_thread = std::thread([this] { m_io.run(); });
   }
   ~MetricsListener() override {
-    io.stop();
-    thread.join();
+    m_io.stop();
+    m_thread.join();
   }
 
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> work;
-  HandDelayer housekeeping;
-  authsrv::HttpListener listener;
-  std::atomic<int> nPages{0};
-  unsigned short nPort = 0;
-  std::thread thread;
+  asio::io_context m_io;
+  asio::executor_work_guard<asio::io_context::executor_type> m_work;
+  HandDelayer m_housekeeping;
+  authsrv::HttpListener m_listener;
+  std::atomic<int> m_nPages{0};
+  unsigned short m_nPort = 0;
+  std::thread m_thread;
 };
 
 // Headers up to 9000 bytes in all: one past the bound, all of which the listener reads before it
@@ -269,33 +270,34 @@ TEST_F(MetricsListener, AnswersEachRequestAndCloses) {
       {"headers past the bound", Padded(9000), "HTTP/1.1 431 Request Header Fields Too Large\r\n", "", false},
   };
   for (const Case& c : cases) {
-    const int nBefore = nPages;
-    const std::string answer = HttpExchange(nPort, c.request);
+    const int nBefore = m_nPages;
+    const std::string answer = HttpExchange(m_nPort, c.request);
     EXPECT_EQ(answer.compare(0, strlen(c.pszStatus), c.pszStatus), 0) << c.pszName << "\n" << answer;
     EXPECT_NE(answer.find(c.pszAlso), std::string::npos) << c.pszName << "\n" << answer;
-    EXPECT_EQ(nPages - nBefore, c.bPage ? 1 : 0) << c.pszName;
+    EXPECT_EQ(m_nPages - nBefore, c.bPage ? 1 : 0) << c.pszName;
     EXPECT_EQ(answer.find("authserverd_up 1\n") != std::string::npos, c.bPage) << c.pszName;
     EXPECT_EQ(answer.find("<b>"), std::string::npos) << c.pszName << ": the request comes back";
   }
 }
 
 TEST_F(MetricsListener, ASlowRequestEndsAtItsDeadline) {
-  RawClient slow(nPort);
+  RawClient slow(m_nPort);
   slow.Send({'G', 'E', 'T', ' '});
-  ASSERT_TRUE(housekeeping.WaitHeld(1));
-  EXPECT_EQ(housekeeping.Delays(), std::vector<HandDelayer::Ms>{authsrv::HttpListener::kReadDeadline});
+  ASSERT_TRUE(m_housekeeping.WaitHeld(1));
+  EXPECT_EQ(m_housekeeping.Delays(), std::vector<HandDelayer::Ms>{authsrv::HttpListener::kReadDeadline});
   EXPECT_FALSE(slow.ClosedByServer());
-  housekeeping.RunNext();
+  m_housekeeping.RunNext();
   EXPECT_TRUE(slow.ReadToEnd().empty());
-  EXPECT_EQ(nPages, 0);
+  EXPECT_EQ(m_nPages, 0);
 }
 
 TEST_F(MetricsListener, ScrapesPastTheCapAreClosedAtOnce) {
   Clients held;
-  for (size_t i = 0; i < authsrv::HttpListener::kMaxScrapes; ++i) held.push_back(std::make_unique<RawClient>(nPort));
-  ASSERT_TRUE(housekeeping.WaitHeld(authsrv::HttpListener::kMaxScrapes));
-  EXPECT_TRUE(HttpExchange(nPort, "GET /metrics HTTP/1.1\r\n\r\n").empty()) << "one past the cap";
-  housekeeping.RunNext();
+  for (size_t i = 0; i < authsrv::HttpListener::kMaxScrapes; ++i)
+    held.push_back(std::make_unique<RawClient>(m_nPort));
+  ASSERT_TRUE(m_housekeeping.WaitHeld(authsrv::HttpListener::kMaxScrapes));
+  EXPECT_TRUE(HttpExchange(m_nPort, "GET /metrics HTTP/1.1\r\n\r\n").empty()) << "one past the cap";
+  m_housekeeping.RunNext();
   EXPECT_TRUE(held.front()->ReadToEnd().empty());
-  EXPECT_NE(ScrapePage(nPort).find("authserverd_up 1"), std::string::npos) << "its place is free again";
+  EXPECT_NE(ScrapePage(m_nPort).find("authserverd_up 1"), std::string::npos) << "its place is free again";
 }

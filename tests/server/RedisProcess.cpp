@@ -40,9 +40,15 @@ void Flatten(const redisReply* r, std::vector<std::string>& out) {
     case REDIS_REPLY_ARRAY:
       for (size_t i = 0; i < r->elements; ++i) Flatten(r->element[i], out);
       break;
-    case REDIS_REPLY_INTEGER: out.push_back(std::to_string(r->integer)); break;
-    case REDIS_REPLY_NIL: out.push_back(std::string()); break;
-    default: out.push_back(std::string(r->str, r->len)); break;
+    case REDIS_REPLY_INTEGER:
+      out.emplace_back(std::to_string(r->integer));
+      break;
+    case REDIS_REPLY_NIL:
+      out.emplace_back();
+      break;
+    default:
+      out.emplace_back(r->str, r->len);
+      break;
   }
 }
 
@@ -67,28 +73,28 @@ std::string Users() {
 }  // namespace
 
 RedisProcess::RedisProcess(std::vector<std::string> lstExtra)
-    : ushPort(FreePort()), lstExtra(std::move(lstExtra)), key(authsrv::StoreKey::Random()) {
+    : m_ushPort(FreePort()), m_lstExtra(std::move(lstExtra)), m_key(authsrv::StoreKey::Random()) {
   // A store that loses its connection writes to a closed socket; that must not end the test.
   signal(SIGPIPE, SIG_IGN);
   char dir[] = "/tmp/authsrv-redis.XXXXXX";
   EXPECT_NE(mkdtemp(dir), nullptr);
-  strDir = dir;
-  WriteFile(strDir + "/users.acl", Users());
+  m_strDir = dir;
+  WriteFile(m_strDir + "/users.acl", Users());
   WriteFile(PasswordFile(), std::string(kPassword) + "\n");
-  rmdir((strDir + "/store.key").c_str());
+  rmdir((m_strDir + "/store.key").c_str());
   std::string error;
   EXPECT_TRUE(authsrv::StoreKey::MakeFile(KeyFile(), error)) << error;
-  EXPECT_TRUE(authsrv::StoreKey::Load(KeyFile(), key, error)) << error;
+  EXPECT_TRUE(authsrv::StoreKey::Load(KeyFile(), m_key, error)) << error;
   Start();
 }
 
 RedisProcess::~RedisProcess() {
   Stop();
-  for (const char* name : {"/users.acl", "/password", "/store.key"}) unlink((strDir + name).c_str());
-  rmdir(strDir.c_str());
+  for (const char* name : {"/users.acl", "/password", "/store.key"}) unlink((m_strDir + name).c_str());
+  rmdir(m_strDir.c_str());
 }
 
-std::string RedisProcess::Url() const { return "redis://authsrv@127.0.0.1:" + std::to_string(ushPort); }
+std::string RedisProcess::Url() const { return "redis://authsrv@127.0.0.1:" + std::to_string(m_ushPort); }
 
 std::vector<std::string> RedisProcess::ServerArgs() const {
   return {"--store", Url(), "--store-key", KeyFile(), "--store-password-file", PasswordFile()};
@@ -105,39 +111,50 @@ authsrv::RedisTarget RedisProcess::Target() const {
 void RedisProcess::Start() {
   const std::string server = SRVTEST_REDIS_SERVER;
   ASSERT_EQ(server.find("NOTFOUND"), std::string::npos) << "no redis-server (scripts/setup installs it)";
-  std::vector<std::string> argv = {server,   "--port",       std::to_string(ushPort), "--bind", "127.0.0.1",
-                                   "--save", "",             "--appendonly",          "no",     "--dir",
-                                   strDir,   "--aclfile",    strDir + "/users.acl"};
-  argv.insert(argv.end(), lstExtra.begin(), lstExtra.end());
-  process = std::make_unique<ChildProcess>(argv);
-  ASSERT_TRUE(process->WaitOutput("Ready to accept connections"));
+  std::vector<std::string> argv = {server,
+                                   "--port",
+                                   std::to_string(m_ushPort),
+                                   "--bind",
+                                   "127.0.0.1",
+                                   "--save",
+                                   "",
+                                   "--appendonly",
+                                   "no",
+                                   "--dir",
+                                   m_strDir,
+                                   "--aclfile",
+                                   m_strDir + "/users.acl"};
+  argv.insert(argv.end(), m_lstExtra.begin(), m_lstExtra.end());
+  m_pProcess = std::make_unique<ChildProcess>(argv);
+  ASSERT_TRUE(m_pProcess->WaitOutput("Ready to accept connections"));
 }
 
 void RedisProcess::Stop() {
-  if (!process) return;
-  process->Signal(SIGCONT);
-  process->Signal(SIGTERM);
+  if (!m_pProcess) return;
+  m_pProcess->Signal(SIGCONT);
+  m_pProcess->Signal(SIGTERM);
   std::string out, err;
-  process->Wait(out, err);
-  process.reset();
+  m_pProcess->Wait(out, err);
+  m_pProcess.reset();
 }
 
 void RedisProcess::Kill() {
-  process->Signal(SIGKILL);
+  m_pProcess->Signal(SIGKILL);
   std::string out, err;
-  process->Wait(out, err);
-  process.reset();
+  m_pProcess->Wait(out, err);
+  m_pProcess.reset();
 }
 
 std::vector<std::string> RedisProcess::ReplicaArgs() const {
-  return {"--replicaof", "127.0.0.1", std::to_string(ushPort), "--masteruser", kAdmin, "--masterauth", kAdminPassword};
+  return {"--replicaof",  "127.0.0.1",   std::to_string(m_ushPort), "--masteruser", kAdmin,
+          "--masterauth", kAdminPassword};
 }
 
-void RedisProcess::Pause() { process->Signal(SIGSTOP); }
-void RedisProcess::Resume() { process->Signal(SIGCONT); }
+void RedisProcess::Pause() { m_pProcess->Signal(SIGSTOP); }
+void RedisProcess::Resume() { m_pProcess->Signal(SIGCONT); }
 
 std::vector<std::string> RedisProcess::Command(const std::vector<std::string>& args) {
-  return AdminCommand(ushPort, args);
+  return AdminCommand(m_ushPort, args);
 }
 
 namespace {
@@ -180,36 +197,38 @@ size_t RedisProcess::UsedMemory() {
   return at == std::string::npos ? 0 : std::stoull(text.substr(at + 12));
 }
 
-SentinelProcess::SentinelProcess(const RedisProcess& primary, const std::string& strName) : ushPort(FreePort()) {
+SentinelProcess::SentinelProcess(const RedisProcess& primary, const std::string& strName)
+    : m_ushPort(FreePort()) {
   const std::string sentinel = SRVTEST_REDIS_SENTINEL;
   EXPECT_EQ(sentinel.find("NOTFOUND"), std::string::npos) << "no redis-sentinel (scripts/setup installs it)";
   char dir[] = "/tmp/authsrv-sentinel.XXXXXX";
   EXPECT_NE(mkdtemp(dir), nullptr);
-  strDir = dir;
-  WriteFile(strDir + "/sentinel.conf",
-            "port " + std::to_string(ushPort) + "\nbind 127.0.0.1\ndir " + strDir + "\n" +
+  m_strDir = dir;
+  WriteFile(m_strDir + "/sentinel.conf",
+            "port " + std::to_string(m_ushPort) + "\nbind 127.0.0.1\ndir " + m_strDir + "\n" +
                 "sentinel monitor " + strName + " 127.0.0.1 " + std::to_string(primary.Port()) + " 2\n" +
-                "sentinel down-after-milliseconds " + strName + " 500\n" +
-                "sentinel failover-timeout " + strName + " 2000\n" +
-                "sentinel auth-user " + strName + " " + kAdmin + "\nsentinel auth-pass " + strName + " " +
-                kAdminPassword + "\nsentinel sentinel-user " + kAdmin + "\nsentinel sentinel-pass " +
-                kAdminPassword + "\nuser " + kAdmin + " on >" + kAdminPassword + " ~* &* +@all\n" +
-                "user authsrv on >" + kPassword + " -@all +sentinel|get-master-addr-by-name\nuser default off\n");
-  process = std::make_unique<ChildProcess>(std::vector<std::string>{sentinel, strDir + "/sentinel.conf"});
-  EXPECT_TRUE(process->WaitOutput("+monitor master " + strName));
+                "sentinel down-after-milliseconds " + strName + " 500\n" + "sentinel failover-timeout " +
+                strName + " 2000\n" + "sentinel auth-user " + strName + " " + kAdmin +
+                "\nsentinel auth-pass " + strName + " " + kAdminPassword + "\nsentinel sentinel-user " +
+                kAdmin + "\nsentinel sentinel-pass " + kAdminPassword + "\nuser " + kAdmin + " on >" +
+                kAdminPassword + " ~* &* +@all\n" + "user authsrv on >" + kPassword +
+                " -@all +sentinel|get-master-addr-by-name\nuser default off\n");
+  m_pProcess =
+      std::make_unique<ChildProcess>(std::vector<std::string>{sentinel, m_strDir + "/sentinel.conf"});
+  EXPECT_TRUE(m_pProcess->WaitOutput("+monitor master " + strName));
 }
 
 SentinelProcess::~SentinelProcess() {
-  process->Signal(SIGTERM);
+  m_pProcess->Signal(SIGTERM);
   std::string out, err;
-  process->Wait(out, err);
-  process.reset();
-  unlink((strDir + "/sentinel.conf").c_str());
-  rmdir(strDir.c_str());
+  m_pProcess->Wait(out, err);
+  m_pProcess.reset();
+  unlink((m_strDir + "/sentinel.conf").c_str());
+  rmdir(m_strDir.c_str());
 }
 
 std::vector<std::string> SentinelProcess::Command(const std::vector<std::string>& args) {
-  return AdminCommand(ushPort, args);
+  return AdminCommand(m_ushPort, args);
 }
 
 RedisProcess& SharedRedis() {

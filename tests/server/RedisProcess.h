@@ -26,16 +26,16 @@ class RedisProcess {
   RedisProcess(const RedisProcess&) = delete;
   RedisProcess& operator=(const RedisProcess&) = delete;
 
-  unsigned short Port() const { return ushPort; }
+  unsigned short Port() const { return m_ushPort; }
   // redis://authsrv@127.0.0.1:PORT, its password in PasswordFile().
   std::string Url() const;
-  std::string PasswordFile() const { return strDir + "/password"; }
-  std::string KeyFile() const { return strDir + "/store.key"; }
+  std::string PasswordFile() const { return m_strDir + "/password"; }
+  std::string KeyFile() const { return m_strDir + "/store.key"; }
   // What an authserverd on this Redis is given: --store, --store-key, --store-password-file.
   std::vector<std::string> ServerArgs() const;
   // The target with its password, and the store key.
   authsrv::RedisTarget Target() const;
-  const authsrv::StoreKey& Key() const { return key; }
+  const authsrv::StoreKey& Key() const { return m_key; }
 
   void Stop();
   void Start();  // again, on the same port
@@ -54,11 +54,11 @@ class RedisProcess {
   size_t UsedMemory();
 
  private:
-  unsigned short ushPort = 0;
-  std::string strDir;
-  std::vector<std::string> lstExtra;
-  authsrv::StoreKey key;
-  std::unique_ptr<ChildProcess> process;
+  unsigned short m_ushPort = 0;
+  std::string m_strDir;
+  std::vector<std::string> m_lstExtra;
+  authsrv::StoreKey m_key;
+  std::unique_ptr<ChildProcess> m_pProcess;
 };
 
 // A redis-sentinel of a test's own on a loopback port, watching a primary under a name, with
@@ -73,14 +73,14 @@ class SentinelProcess {
   SentinelProcess(const SentinelProcess&) = delete;
   SentinelProcess& operator=(const SentinelProcess&) = delete;
 
-  unsigned short Port() const { return ushPort; }
+  unsigned short Port() const { return m_ushPort; }
   // One command as the administrator; as RedisProcess::Command.
   std::vector<std::string> Command(const std::vector<std::string>& args);
 
  private:
-  unsigned short ushPort = 0;
-  std::string strDir;
-  std::unique_ptr<ChildProcess> process;
+  unsigned short m_ushPort = 0;
+  std::string m_strDir;
+  std::unique_ptr<ChildProcess> m_pProcess;
 };
 
 // One Redis for the tests of a program that need no Redis of their own.

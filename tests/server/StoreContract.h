@@ -53,17 +53,17 @@ class StoreContract : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override { Remake(SmallLimits()); }
   void Remake(const authsrv::AccountLimits& limits) {
-    decider.reset();
-    store = GetParam().make(limits, clock, io, delayer);
-    decider = std::make_unique<Decider>(*store, &io);
+    m_pDecider.reset();
+    m_pStore = GetParam().make(limits, m_clock, m_io, m_delayer);
+    m_pDecider = std::make_unique<Decider>(*m_pStore, &m_io);
   }
-  Decider& D() { return *decider; }
+  Decider& D() { return *m_pDecider; }
 
-  asio::io_context io;
-  authsrv::TimerDelayer delayer{io};
-  ManualClock clock;
-  std::unique_ptr<authsrv::Store> store;
-  std::unique_ptr<Decider> decider;
+  asio::io_context m_io;
+  authsrv::TimerDelayer m_delayer{m_io};
+  ManualClock m_clock;
+  std::unique_ptr<authsrv::Store> m_pStore;
+  std::unique_ptr<Decider> m_pDecider;
 };
 
 }  // namespace srvtest

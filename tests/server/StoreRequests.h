@@ -42,30 +42,30 @@ struct Told final : authsrv::DecisionSink {
 class Decider {
  public:
   // pIo: the I/O context the store works on, run until it tells (null: it tells at once).
-  explicit Decider(authsrv::Store& store, asio::io_context* pIo = nullptr) : store(store), pIo(pIo) {}
+  explicit Decider(authsrv::Store& store, asio::io_context* pIo = nullptr) : m_store(store), m_pIo(pIo) {}
   authsrv::Decision Decide(const authsrv::Request308& q) { return Run(q); }
   authsrv::Decision Decide(const authsrv::Request310& q) { return Run(q); }
   // A fresh request 308 of the UIN at timestamp 1000; the ID it opened, or 0.
   uint16_t Open(uint32_t dwUin, std::vector<uint16_t> candidates) {
-    const authsrv::Decision d = Decide(Ask(dwUin, ++nNonce, 1000, std::move(candidates)));
+    const authsrv::Decision d = Decide(Ask(dwUin, ++m_nNonce, 1000, std::move(candidates)));
     return d.state == authsrv::Decision::State::Opened ? d.reply.ushSourceId : 0;
   }
   authsrv::Decision Use(uint32_t dwUin, uint16_t ushId, bool bRight, const std::string& strAnswers = std::string()) {
-    return Decide(Answer(dwUin, ++nNonce, 1000, ushId, bRight, true, strAnswers));
+    return Decide(Answer(dwUin, ++m_nNonce, 1000, ushId, bRight, true, strAnswers));
   }
   // The request handed to the store; its decision comes later.
   template <class Q>
   std::shared_ptr<Told> Start(const Q& q) {
     auto told = std::make_shared<Told>();
-    store.Decide(q, told);
+    m_store.Decide(q, told);
     return told;
   }
   // Runs the I/O context until the store has told (false, and a failed test, after a guard).
   bool Wait(const Told& told) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!told.bTold && pIo && std::chrono::steady_clock::now() < giveUp) {
-      if (pIo->stopped()) pIo->restart();
-      pIo->run_one_for(std::chrono::milliseconds(100));
+    while (!told.bTold && m_pIo && std::chrono::steady_clock::now() < giveUp) {
+      if (m_pIo->stopped()) m_pIo->restart();
+      m_pIo->run_one_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(told.bTold) << "the store never told its decision";
     return told.bTold;
@@ -79,7 +79,7 @@ class Decider {
     error = told->result.error;
     return told->result.bDecided;
   }
-  uint32_t nNonce = 1000;
+  uint32_t m_nNonce = 1000;
 
  private:
   template <class Q>
@@ -89,8 +89,8 @@ class Decider {
     EXPECT_TRUE(TryDecide(q, d, error)) << error;
     return d;
   }
-  authsrv::Store& store;
-  asio::io_context* pIo;
+  authsrv::Store& m_store;
+  asio::io_context* m_pIo;
 };
 
 }  // namespace srvtest

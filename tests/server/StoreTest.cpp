@@ -73,7 +73,10 @@ TEST_P(StoreContract, RefusalsAreDecidedAgainAndKeepNothing) {
     ASSERT_EQ(D().Use(7, id, false).state, S::Wrong);
   }
   ASSERT_EQ(D().Open(7, {4}), 4);
-  for (uint16_t id = 1; id <= limits.nVerifyLimit; ++id) ASSERT_EQ(D().Open(8, {id}), id);
+  for (uint32_t n = 1; n <= limits.nVerifyLimit; ++n) {
+    const auto id = static_cast<uint16_t>(n);
+    ASSERT_EQ(D().Open(8, {id}), id);
+  }
   struct Case {
     const char* pszName;
     std::function<Decision()> request;
