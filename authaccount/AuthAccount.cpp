@@ -22,9 +22,7 @@ CAuthAccount::~CAuthAccount() {
   Context.pReplySink = nullptr;
 }
 
-IComponent* CAuthAccount::Create() {
-  return static_cast<IAuthAccount*>(new (std::nothrow) CAuthAccount);
-}
+IComponent* CAuthAccount::Create() { return static_cast<IAuthAccount*>(new (std::nothrow) CAuthAccount); }
 
 int CAuthAccount::HexEncode(const unsigned char* pData, int nDataLen, char* pOut, int nOutCap) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -61,9 +59,8 @@ void CAuthAccount::SetBusinessCode(uint16_t ushCode) {
   ushBusinessCode = ushCode;
 }
 
-DWORD CAuthAccount::SetLoginInfo(DWORD dwNewUin, const unsigned char* pLoginKey,
-                                 int nLoginKeyLen, const unsigned char* pGameSignature,
-                                 int nGameSignatureLen) {
+DWORD CAuthAccount::SetLoginInfo(DWORD dwNewUin, const unsigned char* pLoginKey, int nLoginKeyLen,
+                                 const unsigned char* pGameSignature, int nGameSignatureLen) {
   DWORD dwResult = pLoginKey && pGameSignature && nLoginKeyLen == AUTH_LOGIN_KEY_BYTES &&
                    nGameSignatureLen > 0 && nGameSignatureLen <= AUTH_MAX_GAME_SIGNATURE_BYTES;
   if (dwResult) {

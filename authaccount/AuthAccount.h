@@ -12,8 +12,8 @@
 // thread; re-entry from inside an event (a new request, Release) is handled by the call guard.
 #pragma once
 
-#include "mosri/AuthAccount.h"
 #include "module/ModuleHost.h"
+#include "mosri/AuthAccount.h"
 #include "mosri/TcpClient.h"
 #include "protocol/ProtocolHandler.h"
 #include "protocol/TimerHolder.h"
@@ -49,11 +49,10 @@ class CAuthAccount : public TProtocalHandler,
   DWORD Initialize(const void* pConfig) override;
   DWORD SetLoginInfo(DWORD dwNewUin, const unsigned char* pLoginKey, int nLoginKeyLen,
                      const unsigned char* pGameSignature, int nGameSignatureLen) override;
-  DWORD GetAuthSignature(DWORD dwBusinessID, DWORD dwOperationType, DWORD dwSubOperatureType,
-                         DWORD dwAppId, DWORD dwToUin, DWORD dwMoney) override;
-  DWORD VerifyAuthSignature(DWORD dwBusinessID, DWORD dwOperationType,
-                            DWORD dwSubOperatureType, DWORD dwAppId, DWORD dwToUin,
-                            DWORD dwMoney, const unsigned char* pExtraData,
+  DWORD GetAuthSignature(DWORD dwBusinessID, DWORD dwOperationType, DWORD dwSubOperatureType, DWORD dwAppId,
+                         DWORD dwToUin, DWORD dwMoney) override;
+  DWORD VerifyAuthSignature(DWORD dwBusinessID, DWORD dwOperationType, DWORD dwSubOperatureType,
+                            DWORD dwAppId, DWORD dwToUin, DWORD dwMoney, const unsigned char* pExtraData,
                             int nExtraDataLen) override;
   DWORD VerifyAnswer(const QuestionBlock* pAnswers) override;
   void Stop() override;

@@ -13,8 +13,7 @@
 namespace {
 // A zeroed record; the message is copied only when it is terminated within its field and
 // fits the record (not cut).
-AuthError MakeAuthError(uint32_t dwCode, uint32_t ulResult, const char* lpszMessage,
-                        size_t nMessageField) {
+AuthError MakeAuthError(uint32_t dwCode, uint32_t ulResult, const char* lpszMessage, size_t nMessageField) {
   AuthError error;
   memset(&error, 0, sizeof error);
   error.dwCode = dwCode;

@@ -51,21 +51,19 @@ int CAuthAccount::StartTimerOnce() {
   return 1;
 }
 
-DWORD CAuthAccount::GetAuthSignature(DWORD dwBusinessID, DWORD dwOperationType,
-                                     DWORD dwSubOperatureType, DWORD dwAppId, DWORD dwToUin,
-                                     DWORD dwMoney) {
+DWORD CAuthAccount::GetAuthSignature(DWORD dwBusinessID, DWORD dwOperationType, DWORD dwSubOperatureType,
+                                     DWORD dwAppId, DWORD dwToUin, DWORD dwMoney) {
   TCallGuard guard(this);
-  LogBinding.Trace(MSG_GET_AUTH_SIGNATURE, static_cast<int>(dwBusinessID),
-                   static_cast<int>(dwOperationType), static_cast<int>(dwSubOperatureType),
-                   static_cast<int>(dwAppId), static_cast<int>(dwToUin), static_cast<int>(dwMoney));
+  LogBinding.Trace(MSG_GET_AUTH_SIGNATURE, static_cast<int>(dwBusinessID), static_cast<int>(dwOperationType),
+                   static_cast<int>(dwSubOperatureType), static_cast<int>(dwAppId), static_cast<int>(dwToUin),
+                   static_cast<int>(dwMoney));
   IAuthAccount* pAccount = this;
-  return pAccount->VerifyAuthSignature(dwBusinessID, dwOperationType, dwSubOperatureType,
-                                       dwAppId, dwToUin, dwMoney, nullptr, 0);
+  return pAccount->VerifyAuthSignature(dwBusinessID, dwOperationType, dwSubOperatureType, dwAppId, dwToUin,
+                                       dwMoney, nullptr, 0);
 }
 
-DWORD CAuthAccount::VerifyAuthSignature(DWORD dwBusinessID, DWORD dwOperationType,
-                                        DWORD dwSubOperatureType, DWORD dwAppId,
-                                        DWORD dwToUin, DWORD dwMoney,
+DWORD CAuthAccount::VerifyAuthSignature(DWORD dwBusinessID, DWORD dwOperationType, DWORD dwSubOperatureType,
+                                        DWORD dwAppId, DWORD dwToUin, DWORD dwMoney,
                                         const unsigned char* pExtraData, int nExtraDataLen) {
   TCallGuard guard(this);
   LogBinding.Trace(MSG_VERIFY_START, TickForLog());

@@ -40,12 +40,9 @@ void DiscardMap() NO_THREAD_SAFETY_ANALYSIS {
 uintptr_t KeyOf(const IComponent* pComponent) { return reinterpret_cast<uintptr_t>(pComponent); }
 
 // The leak report prints addresses as 32-bit numbers, as on the product's platform.
-unsigned int Printable(const IComponent* pComponent) {
-  return static_cast<unsigned int>(KeyOf(pComponent));
-}
+unsigned int Printable(const IComponent* pComponent) { return static_cast<unsigned int>(KeyOf(pComponent)); }
 
-const char kSeparator[] =
-    "Mosri[Error]:=================================================================\n";
+const char kSeparator[] = "Mosri[Error]:=================================================================\n";
 
 }  // namespace
 

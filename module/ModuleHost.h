@@ -41,11 +41,11 @@ int ModuleLockExists();
 void ModuleProcessAttach(HMODULE hModule);
 void ModuleProcessDetach();
 
-HMODULE GetModuleHandleOfModule();         // stored at process attach
+HMODULE GetModuleHandleOfModule();  // stored at process attach
 void SetModuleHandleOfModule(HMODULE hModule);
-HMODULE GetFactoryHandle();                // SetFactoryHandle; 0 means none
+HMODULE GetFactoryHandle();  // SetFactoryHandle; 0 means none
 void SetFactoryHandleOfModule(HMODULE hFactory);
-int GetDllSafe();                          // MosriSetDllSafe; 1 once the lock exists
+int GetDllSafe();  // MosriSetDllSafe; 1 once the lock exists
 void SetDllSafe(int bDllSafe);
 // Copies the registry path (at most 259 characters) into out under the lock.
 void CopyRegistryPath(char* lpszOut, int nOutSize);
@@ -90,7 +90,5 @@ void NotifyFactoryModuleCanUnload();
 
 // Installs a sender during static initialisation: static TFactoryNotifierRegistration r(&Send);
 struct TFactoryNotifierRegistration {
-  explicit TFactoryNotifierRegistration(FactoryNotifier pfnNotifier) {
-    SetFactoryNotifier(pfnNotifier);
-  }
+  explicit TFactoryNotifierRegistration(FactoryNotifier pfnNotifier) { SetFactoryNotifier(pfnNotifier); }
 };

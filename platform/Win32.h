@@ -26,9 +26,9 @@ inline bool MosriSameFileStamp(const MOSRI_FILE_STAMP& a, const MOSRI_FILE_STAMP
 #endif
 
 #ifdef _WIN32
-#include <winsock2.h>  // byte order (htons, ntohl, ...)
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
+#include <winsock2.h>  // byte order (htons, ntohl, ...)
 #else
 #include <arpa/inet.h>
 #include <pthread.h>
@@ -174,24 +174,22 @@ DWORD GetModuleFileNameA(HMODULE hModule, char* lpszFileName, DWORD nSize);
 // names and values dropped, one pair of matching quotes removed, ';' comment lines, the value
 // cut to the buffer (whole characters, nSize - 1 bytes at most), the default when file, section
 // or key is missing; returns the bytes copied. A NULL key lists the keys of the section named
-// exactly so (its blanks not dropped), a NULL section the section names. Files with a byte-order mark are read as UTF-8 or UTF-16,
-// others in the ANSI code page; a relative path is taken from the current folder.
-DWORD GetPrivateProfileStringA(const char* lpszSection, const char* lpszKey,
-                               const char* lpszDefault, char* lpszOut, DWORD nSize,
-                               const char* lpszFile);
+// exactly so (its blanks not dropped), a NULL section the section names. Files with a byte-order mark are
+// read as UTF-8 or UTF-16, others in the ANSI code page; a relative path is taken from the current folder.
+DWORD GetPrivateProfileStringA(const char* lpszSection, const char* lpszKey, const char* lpszDefault,
+                               char* lpszOut, DWORD nSize, const char* lpszFile);
 
 // Code pages 936, 65001, 1252 and CP_ACP (936 unless MOSRI_ACP names another of them); the
 // tables of 936 and 1252 are filled from iconv. Replacements, errors and size queries as on
 // Windows; no best-fit mapping (a character without a mapping becomes the default character).
 UINT GetACP(void);
-int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* lpSrc, int nSrc, WCHAR* lpDst,
-                        int nDst);
-int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const WCHAR* lpSrc, int nSrc, char* lpDst,
-                        int nDst, const char* lpDefaultChar, BOOL* pUsedDefault);
+int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* lpSrc, int nSrc, WCHAR* lpDst, int nDst);
+int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const WCHAR* lpSrc, int nSrc, char* lpDst, int nDst,
+                        const char* lpDefaultChar, BOOL* pUsedDefault);
 
 // Files: descriptors cast to HANDLE.
-HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShare, void* pSecurity,
-                   DWORD dwDisposition, DWORD dwFlags, HANDLE hTemplate);
+HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShare, void* pSecurity, DWORD dwDisposition,
+                   DWORD dwFlags, HANDLE hTemplate);
 BOOL CloseHandle(HANDLE hFile);
 // One folder (its parent must exist): ERROR_ALREADY_EXISTS when something is there already,
 // ERROR_PATH_NOT_FOUND when the parent is missing. pSecurity is ignored.
@@ -215,8 +213,7 @@ BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* pInfo)
 // holds changes that lock instead of failing: lock each range once per handle.
 BOOL LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nBytesLow, DWORD nBytesHigh,
                 OVERLAPPED* pOverlapped);
-BOOL UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nBytesLow, DWORD nBytesHigh,
-                  OVERLAPPED* pOverlapped);
+BOOL UnlockFileEx(HANDLE hFile, DWORD dwReserved, DWORD nBytesLow, DWORD nBytesHigh, OVERLAPPED* pOverlapped);
 
 // Environment variables as Windows expands them (Wine is the reference): each %NAME% of a set
 // variable (names compared without regard to case) becomes its value, taken from the process's
@@ -247,14 +244,14 @@ MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath);
 // the library itself. The handle is found at attach and kept, because a destructor that runs
 // during process teardown must not call into the loader. Use once per library, at file
 // scope: MOSRI_DLL_ENTRY(DllMain).
-#define MOSRI_DLL_ENTRY(entry)                                                              \
-  static HINSTANCE g_hMosriDllSelf;                                                         \
-  static void MosriDllAttach(void) __attribute__((constructor));                           \
-  static void MosriDllDetach(void) __attribute__((destructor));                            \
-  static void MosriDllAttach(void) {                                                       \
-    g_hMosriDllSelf = (HINSTANCE)MosriModuleOfAddress((const void*)&g_hMosriDllSelf);      \
-    entry(g_hMosriDllSelf, DLL_PROCESS_ATTACH, NULL);                                      \
-  }                                                                                        \
+#define MOSRI_DLL_ENTRY(entry)                                                        \
+  static HINSTANCE g_hMosriDllSelf;                                                   \
+  static void MosriDllAttach(void) __attribute__((constructor));                      \
+  static void MosriDllDetach(void) __attribute__((destructor));                       \
+  static void MosriDllAttach(void) {                                                  \
+    g_hMosriDllSelf = (HINSTANCE)MosriModuleOfAddress((const void*)&g_hMosriDllSelf); \
+    entry(g_hMosriDllSelf, DLL_PROCESS_ATTACH, NULL);                                 \
+  }                                                                                   \
   static void MosriDllDetach(void) { entry(g_hMosriDllSelf, DLL_PROCESS_DETACH, NULL); }
 #endif  // _WIN32
 
@@ -276,11 +273,11 @@ static inline MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
   MOSRI_FILE_STAMP stamp = {0, 0, 0, 0, 0};
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (lpszPath != NULL && GetFileAttributesExA(lpszPath, GetFileExInfoStandard, &data)) {
-    stamp.nWriteTime = ((unsigned long long)data.ftLastWriteTime.dwHighDateTime << 32) |
-                       data.ftLastWriteTime.dwLowDateTime;
+    stamp.nWriteTime =
+        ((unsigned long long)data.ftLastWriteTime.dwHighDateTime << 32) | data.ftLastWriteTime.dwLowDateTime;
     stamp.nSize = ((unsigned long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
-    stamp.nChangeTime = ((unsigned long long)data.ftCreationTime.dwHighDateTime << 32) |
-                        data.ftCreationTime.dwLowDateTime;
+    stamp.nChangeTime =
+        ((unsigned long long)data.ftCreationTime.dwHighDateTime << 32) | data.ftCreationTime.dwLowDateTime;
     stamp.nMode = data.dwFileAttributes;
   }
   return stamp;
@@ -298,10 +295,14 @@ static inline const char* MosriNotAFile(const char* lpszPath) {
   DWORD dwType = GetFileType(hFile);
   CloseHandle(hFile);
   switch (dwType) {
-    case FILE_TYPE_DISK: return NULL;
-    case FILE_TYPE_PIPE: return "a FIFO";
-    case FILE_TYPE_CHAR: return "a device";
-    default: return "a special file";
+    case FILE_TYPE_DISK:
+      return NULL;
+    case FILE_TYPE_PIPE:
+      return "a FIFO";
+    case FILE_TYPE_CHAR:
+      return "a device";
+    default:
+      return "a special file";
   }
 }
 #endif

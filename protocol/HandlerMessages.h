@@ -13,10 +13,10 @@
 // Parse packet fail! time : 【 %d 】
 #define MSG_PARSE_FAIL "Parse packet fail! time : \xa1\xbe %d \xa1\xbf"
 // 登录总体超时, SendPacketStartTime : 【 %d 】,\t\t\t\tCurrenTime : 【 %d 】
-#define MSG_OVERALL_TIMEOUT                                                              \
+#define MSG_OVERALL_TIMEOUT                                                                       \
   "\xb5\xc7\xc2\xbc\xd7\xdc\xcc\xe5\xb3\xac\xca\xb1, SendPacketStartTime : \xa1\xbe %d \xa1\xbf," \
   "\t\t\t\tCurrenTime : \xa1\xbe %d \xa1\xbf"
 // 单次登录尝试超时, LastConnectSuccessTime : 【 %d 】,\t\t\t\t\t\tCurrenTime : 【 %d 】
-#define MSG_ATTEMPT_TIMEOUT                                                              \
+#define MSG_ATTEMPT_TIMEOUT                                                                     \
   "\xb5\xa5\xb4\xce\xb5\xc7\xc2\xbc\xb3\xa2\xca\xd4\xb3\xac\xca\xb1, LastConnectSuccessTime : " \
   "\xa1\xbe %d \xa1\xbf,\t\t\t\t\t\tCurrenTime : \xa1\xbe %d \xa1\xbf"

@@ -18,9 +18,8 @@ DWORD TimeMark() {
 }
 }  // namespace
 
-void TProtocalHandler::InitHandler(ReplyContext* pContext, ITcpClient* pClient,
-                                   DWORD dwOverallTimeoutMs, DWORD dwAttemptTimeoutValue,
-                                   TOwnerCallback pfnCallback) {
+void TProtocalHandler::InitHandler(ReplyContext* pContext, ITcpClient* pClient, DWORD dwOverallTimeoutMs,
+                                   DWORD dwAttemptTimeoutValue, TOwnerCallback pfnCallback) {
   pfnOwnerCallback = pfnCallback;
   pReplyContext = pContext;
   pTcp = pClient;
@@ -131,10 +130,8 @@ void TProtocalHandler::CheckTimeout() {
     DropRequest(ERR_OVERALL_TIMEOUT);
     return;
   }
-  if (LastConnectSuccessTime && pTcp && nState == Sent &&
-      dwNow - LastConnectSuccessTime > ATTEMPT_LIMIT_MS) {
-    Log().Trace(MSG_ATTEMPT_TIMEOUT, static_cast<int>(LastConnectSuccessTime),
-                static_cast<int>(dwNow));
+  if (LastConnectSuccessTime && pTcp && nState == Sent && dwNow - LastConnectSuccessTime > ATTEMPT_LIMIT_MS) {
+    Log().Trace(MSG_ATTEMPT_TIMEOUT, static_cast<int>(LastConnectSuccessTime), static_cast<int>(dwNow));
     CloseConnection();
     // The pending package stays for the next OnConnectSuccess; the overall limit keeps
     // running from the hand-over.

@@ -32,9 +32,8 @@
 #include "runtime/LogBinding.h"
 #include "wire/Records.h"
 
-class TProtocalHandler
-    : public TEventComponent<IAuthAccount, IAuthAccountEvents, MOSRI_ID_AUTH_ACCOUNT>,
-      public ITcpClientSink {
+class TProtocalHandler : public TEventComponent<IAuthAccount, IAuthAccountEvents, MOSRI_ID_AUTH_ACCOUNT>,
+                         public ITcpClientSink {
  public:
   enum EState { Idle = 1, Connecting = 2, Sent = 4 };
   enum ELastError {

@@ -18,8 +18,8 @@ class TCallGuard {
   // the component's own callouts that may run after a release is pending.
   template <class I, int ID>
   explicit TCallGuard(TComponentBase<I, ID>* pComponent, bool bCheckAlive = true)
-      : TCallGuard(pComponent->bAlive, pComponent->nCallDepth,
-                   *static_cast<IComponent*>(pComponent), bCheckAlive) {}
+      : TCallGuard(pComponent->bAlive, pComponent->nCallDepth, *static_cast<IComponent*>(pComponent),
+                   bCheckAlive) {}
   // Closing the outermost guard of a released component deletes it.
   ~TCallGuard();
 

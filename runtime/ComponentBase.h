@@ -104,8 +104,7 @@ void TComponentBase<I, ID>::GetDLLRegistry(const char* lpszPath, char* lpszOut, 
 
 template <class I, int ID>
 template <class T>
-int TComponentBase<I, ID>::CreateSubComponent(T** ppField, int nComponentId,
-                                              const char* lpszPath) {
+int TComponentBase<I, ID>::CreateSubComponent(T** ppField, int nComponentId, const char* lpszPath) {
   return ::CreateSubComponent(ppField, nComponentId, lpszPath);
 }
 

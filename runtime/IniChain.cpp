@@ -13,17 +13,16 @@ namespace {
 const char kDefaultIniName[] = "Mosri.ini";
 enum { READ_CHARS = 1024, FLAG_CHARS = 10, DEBUG_LINE_BYTES = 1024 };
 
-void ReadValue(const char* lpszFile, const char* lpszSection, const char* lpszKey,
-               const char* lpszDefault, char* pOut, int nOutSize) {
+void ReadValue(const char* lpszFile, const char* lpszSection, const char* lpszKey, const char* lpszDefault,
+               char* pOut, int nOutSize) {
   pOut[0] = '\0';
-  GetPrivateProfileStringA(lpszSection, lpszKey, lpszDefault, pOut, static_cast<DWORD>(nOutSize),
-                           lpszFile);
+  GetPrivateProfileStringA(lpszSection, lpszKey, lpszDefault, pOut, static_cast<DWORD>(nOutSize), lpszFile);
   pOut[nOutSize - 1] = '\0';
 }
 
 // Reads a value of up to 1023 characters and trims it into pOut.
-void ReadTrimmed(const char* lpszFile, const char* lpszSection, const char* lpszKey,
-                 const char* lpszDefault, char* pOut, int nOutSize) {
+void ReadTrimmed(const char* lpszFile, const char* lpszSection, const char* lpszKey, const char* lpszDefault,
+                 char* pOut, int nOutSize) {
   char szRaw[READ_CHARS];
   ReadValue(lpszFile, lpszSection, lpszKey, lpszDefault, szRaw, sizeof szRaw);
   TrimText(szRaw, pOut, nOutSize);
@@ -52,8 +51,8 @@ void ReportLongChain(const char* lpszStartFile) {
   OutputDebugStringA(szLine);
 }
 
-bool FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator,
-                 PFN_IniChainVisit pfnVisit, void* pContext) {
+bool FindIniFile(const char* lpszStart, char* pOut, int nOutSize, int nLocator, PFN_IniChainVisit pfnVisit,
+                 void* pContext) {
   if (!pOut || nOutSize <= 0) return true;
   pOut[0] = '\0';
   char szStart[MOSRI_INI_PATH_CHARS] = {0};

@@ -22,7 +22,9 @@ void FillProcessId() {
   g_dwProcessId.compare_exchange_strong(dwUnset, GetCurrentProcessId());
 }
 
-struct tm LocalTimeNow() { return MosriLocalTime(time(nullptr)); }
+struct tm LocalTimeNow() {
+  return MosriLocalTime(time(nullptr));
+}
 
 // Holds the factory's lock, when it handed one out, for a scope.
 class TLogLockScope {
@@ -57,28 +59,26 @@ TLogBinding::TLogBinding(int nId) : nComponentId(nId) {
 void TLogBinding::Trace(const char* lpszFormat, ...) {
   va_list args;
   va_start(args, lpszFormat);
-  WriteLine(dwDebugFlags & MOSRI_LOG_TRACE, dwFileFlags & MOSRI_LOG_TRACE, "Trace", lpszFormat,
-            args);
+  WriteLine(dwDebugFlags & MOSRI_LOG_TRACE, dwFileFlags & MOSRI_LOG_TRACE, "Trace", lpszFormat, args);
   va_end(args);
 }
 
 void TLogBinding::Error(const char* lpszFormat, ...) {
   va_list args;
   va_start(args, lpszFormat);
-  WriteLine(dwDebugFlags & MOSRI_LOG_ERROR, dwFileFlags & MOSRI_LOG_ERROR, "Error", lpszFormat,
-            args);
+  WriteLine(dwDebugFlags & MOSRI_LOG_ERROR, dwFileFlags & MOSRI_LOG_ERROR, "Error", lpszFormat, args);
   va_end(args);
 }
 
-void TLogBinding::WriteLine(DWORD dwToDebugger, DWORD dwToFile, const char* lpszLevel,
-                            const char* lpszFormat, va_list args) {
+void TLogBinding::WriteLine(DWORD dwToDebugger, DWORD dwToFile, const char* lpszLevel, const char* lpszFormat,
+                            va_list args) {
   if (!dwToDebugger && !dwToFile) return;
   // The caller's format is applied once, to its own arguments; the text is then only data.
   char szText[MOSRI_LOG_LINE_BYTES] = {0};
   if (lpszFormat) vsnprintf(szText, sizeof szText, lpszFormat, args);
   char szLine[MOSRI_LOG_LINE_BYTES] = {0};
-  snprintf(szLine, sizeof szLine, "[T%d][M%d][%s]%s\n", static_cast<int>(GetCurrentThreadId()),
-           nComponentId, lpszLevel, szText);
+  snprintf(szLine, sizeof szLine, "[T%d][M%d][%s]%s\n", static_cast<int>(GetCurrentThreadId()), nComponentId,
+           lpszLevel, szText);
   if (dwToDebugger) OutputDebugStringA(szLine);
   if (dwToFile) WriteFileLine(szLine);
 }
@@ -98,9 +98,8 @@ void TLogBinding::WriteFileLine(const char* lpszLine) {
   struct tm local = LocalTimeNow();
   char szFileLine[MOSRI_LOG_LINE_BYTES] = {0};
   int nLine = g_nLineCounter.fetch_add(1);
-  snprintf(szFileLine, sizeof szFileLine, "%d\t%02d:%02d:%02d\t[P%d]%s", nLine, local.tm_hour,
-           local.tm_min, local.tm_sec, static_cast<int>(g_dwProcessId.load()),
-           lpszLine ? lpszLine : "");
+  snprintf(szFileLine, sizeof szFileLine, "%d\t%02d:%02d:%02d\t[P%d]%s", nLine, local.tm_hour, local.tm_min,
+           local.tm_sec, static_cast<int>(g_dwProcessId.load()), lpszLine ? lpszLine : "");
   DWORD dwWritten = 0;
   WriteFile(hFile, szFileLine, static_cast<DWORD>(strlen(szFileLine)), &dwWritten, nullptr);
 }

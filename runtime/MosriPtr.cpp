@@ -83,8 +83,8 @@ ComponentFactory* FindLoadedFactory() {
 
 namespace mosri_ptr {
 
-IComponent* Create(ComponentFactory** ppFactory, int nComponentId, const char* lpszPath,
-                   int nLocator, int nAutoFree) {
+IComponent* Create(ComponentFactory** ppFactory, int nComponentId, const char* lpszPath, int nLocator,
+                   int nAutoFree) {
   *ppFactory = AcquireFactory(lpszPath, nLocator);
   if (!*ppFactory) return nullptr;
   IComponent* pComponent = (*ppFactory)->CreateInstance(nComponentId, lpszPath);

@@ -38,8 +38,8 @@ enum EMosriPtrPath {
 namespace mosri_ptr {
 // Construction steps shared by every pointer type: finds the factory, creates nComponentId
 // and sets its auto-free flag. *ppFactory and the result are null when that fails.
-IComponent* Create(ComponentFactory** ppFactory, int nComponentId, const char* lpszPath,
-                   int nLocator, int nAutoFree);
+IComponent* Create(ComponentFactory** ppFactory, int nComponentId, const char* lpszPath, int nLocator,
+                   int nAutoFree);
 // A general pointer's path: a null or empty lpszPath becomes the module's registry path
 // (copied into szOut, which the result then points at). Reports component ID 0.
 const char* GeneralPath(const char* lpszPath, int nComponentId, char* szOut, int nOutSize);
@@ -50,8 +50,7 @@ void GiveBack(ComponentFactory* pFactory, IComponent* pComponent);
 }  // namespace mosri_ptr
 
 // nDefaultId 0: a general pointer type, built only with (path, component ID).
-template <class TInterface, int nDefaultId, int nLocator, EMosriPtrPath ePath, int nAutoFree,
-          bool bReleases>
+template <class TInterface, int nDefaultId, int nLocator, EMosriPtrPath ePath, int nAutoFree, bool bReleases>
 class TMosriPtr {
  public:
   TMosriPtr() {
@@ -78,14 +77,13 @@ class TMosriPtr {
 
  private:
   void Create(int nComponentId, const char* lpszPath) {
-    pComponent = static_cast<TInterface*>(
-        mosri_ptr::Create(&pFactory, nComponentId, lpszPath, nLocator, nAutoFree));
+    pComponent =
+        static_cast<TInterface*>(mosri_ptr::Create(&pFactory, nComponentId, lpszPath, nLocator, nAutoFree));
   }
 };
 
 // The factory's unload notification: component 361 with auto-free 1, never released here.
-typedef TMosriPtr<ComponentFactory, MOSRI_ID_FACTORY, LOCATOR_FIRST, MOSRI_PTR_REGISTRY_PATH, 1,
-                  false>
+typedef TMosriPtr<ComponentFactory, MOSRI_ID_FACTORY, LOCATOR_FIRST, MOSRI_PTR_REGISTRY_PATH, 1, false>
     TFactoryNotifyPtr;
 // The root-path store, for one lookup.
 typedef TMosriPtr<IRegistry, MOSRI_ID_ROOT_PATH, LOCATOR_FIRST, MOSRI_PTR_REGISTRY_PATH, 0, true>
@@ -97,8 +95,7 @@ typedef TMosriPtr<IComponent, 0, LOCATOR_FIRST, MOSRI_PTR_REGISTRY_PATH, 0, true
 // The ciphers, for one encode or one parse; found through an already-loaded MosFact.dll.
 typedef TMosriPtr<ICipher, MOSRI_ID_REQUEST_CIPHER, LOCATOR_SECOND, MOSRI_PTR_NO_PATH, 0, true>
     TRequestCipherPtr;
-typedef TMosriPtr<ICipher, MOSRI_ID_REPLY_CIPHER, LOCATOR_SECOND, MOSRI_PTR_NO_PATH, 0, true>
-    TReplyCipherPtr;
+typedef TMosriPtr<ICipher, MOSRI_ID_REPLY_CIPHER, LOCATOR_SECOND, MOSRI_PTR_NO_PATH, 0, true> TReplyCipherPtr;
 
 // Creates component nComponentId and moves it into *ppField: 1 when stored, 0 otherwise (the
 // field is then unchanged). A null or empty path means the module's registry path. The caller
@@ -107,8 +104,7 @@ typedef TMosriPtr<ICipher, MOSRI_ID_REPLY_CIPHER, LOCATOR_SECOND, MOSRI_PTR_NO_P
 template <class TInterface>
 int CreateSubComponent(TInterface** ppField, int nComponentId, const char* lpszPath) {
   if (!ppField) return 0;
-  TMosriPtr<TInterface, 0, LOCATOR_FIRST, MOSRI_PTR_REGISTRY_PATH, 0, true> temporary(lpszPath,
-                                                                                      nComponentId);
+  TMosriPtr<TInterface, 0, LOCATOR_FIRST, MOSRI_PTR_REGISTRY_PATH, 0, true> temporary(lpszPath, nComponentId);
   if (!temporary.pComponent) return 0;
   *ppField = temporary.pComponent;
   temporary.pComponent = nullptr;  // ownership moves to the field

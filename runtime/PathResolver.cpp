@@ -24,8 +24,7 @@ void ReadRootPath(char* szOut, int nOutSize) {
   TRootPathPtr store;
   if (store.pComponent) {
     DWORD dwKey = 0;
-    if (store.pComponent->OpenKey(MOSRI_REGISTRY_ROOT, kRootPathKey, 1, MOSRI_REGISTRY_ROOT,
-                                  &dwKey)) {
+    if (store.pComponent->OpenKey(MOSRI_REGISTRY_ROOT, kRootPathKey, 1, MOSRI_REGISTRY_ROOT, &dwKey)) {
       int nType = 1;
       int nSize = nOutSize;
       if (store.pComponent->QueryValue(dwKey, kRootPathValue, &nType, szOut, &nSize)) {

@@ -88,8 +88,7 @@ void DirectoryPart(const char* lpszFilePath, char* pOut, int nOutSize) {
   const char* pSeparator = strrchr(lpszFilePath, '\\');
   if (!pSeparator) pSeparator = strrchr(lpszFilePath, '/');
   if (pSeparator) {
-    mosri_path::CopyPrefix(pOut, nOutSize, lpszFilePath,
-                           static_cast<int>(pSeparator - lpszFilePath) + 1);
+    mosri_path::CopyPrefix(pOut, nOutSize, lpszFilePath, static_cast<int>(pSeparator - lpszFilePath) + 1);
     return;
   }
   // Each piece that does not fit is left off; the next one is still tried.

@@ -10,8 +10,9 @@ const char* StoreKind(const ServerOptions& o) {
 }
 
 std::unique_ptr<HttpListener> ServeMetrics(const asio::ip::tcp::endpoint& endpoint, const ServerOptions& o,
-                                           asio::io_context& io, Delayer& housekeeping, const Counters& counters,
-                                           const Server& server, const Store& store, std::string& error) {
+                                           asio::io_context& io, Delayer& housekeeping,
+                                           const Counters& counters, const Server& server, const Store& store,
+                                           std::string& error) {
   const char* pszKind = StoreKind(o);
   auto listener = std::make_unique<HttpListener>(io, housekeeping, [&counters, &server, &store, pszKind] {
     using Phase = Connection::Phase;

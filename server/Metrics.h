@@ -21,7 +21,8 @@ const char* StoreKind(const ServerOptions& o);
 
 // Listens on the endpoint; null with a message naming it. Everything given outlives the listener.
 std::unique_ptr<HttpListener> ServeMetrics(const asio::ip::tcp::endpoint& endpoint, const ServerOptions& o,
-                                           asio::io_context& io, Delayer& housekeeping, const Counters& counters,
-                                           const Server& server, const Store& store, std::string& error);
+                                           asio::io_context& io, Delayer& housekeeping,
+                                           const Counters& counters, const Server& server, const Store& store,
+                                           std::string& error);
 
 }  // namespace authsrv

@@ -1,8 +1,8 @@
 #include "server/Options.h"
 
-#include "server/net/Process.h"
 #include "server/StoreChoice.h"
 #include "server/codec/TextUtil.h"
+#include "server/net/Process.h"
 
 namespace authsrv {
 
@@ -146,7 +146,10 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
     const bool bStore = IsStoreOption(arg);
     const bool bTakesValue = number || pText || bStore || arg == "--fault";
     if (bTakesValue && eq == std::string::npos) {
-      if (i + 1 >= argc) { error = "missing value after " + arg; return false; }
+      if (i + 1 >= argc) {
+        error = "missing value after " + arg;
+        return false;
+      }
       value = argv[++i];
     }
     if (number) {
@@ -159,7 +162,10 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
       FaultRule rule;
       if (!ParseFaultRule(value, rule, error)) return false;
       bool& seen = rule.ushCommand == 308 ? bSeenFault308 : bSeenFault310;
-      if (seen) { error = "only one --fault per command (" + std::to_string(rule.ushCommand) + ")"; return false; }
+      if (seen) {
+        error = "only one --fault per command (" + std::to_string(rule.ushCommand) + ")";
+        return false;
+      }
       seen = true;
       o.lstFaults.push_back(rule);
     } else {
@@ -168,7 +174,10 @@ bool ParseServerOptions(int argc, const char* const* argv, ServerOptions& o, std
     }
   }
   if (!o.strMakeStoreKey.empty()) return true;
-  if (o.strAccounts.empty()) { error = "--accounts FILE is required"; return false; }
+  if (o.strAccounts.empty()) {
+    error = "--accounts FILE is required";
+    return false;
+  }
   if (o.bRedis && o.strStoreKey.empty()) {
     error = "--store-key FILE is required with a Redis store (authserverd --make-store-key FILE makes one)";
     return false;
@@ -180,8 +189,8 @@ bool ParseNumberOption(const std::string& strName, const std::string& strValue, 
                        uint32_t& out, std::string& error) {
   uint64_t v = 0;
   if (!ParseDecimal(strValue, nMax, v) || v < nMin) {
-    error = strName + " must be a number from " + std::to_string(nMin) + " to " + std::to_string(nMax) + ", not " +
-            strValue;
+    error = strName + " must be a number from " + std::to_string(nMin) + " to " + std::to_string(nMax) +
+            ", not " + strValue;
     return false;
   }
   out = static_cast<uint32_t>(v);

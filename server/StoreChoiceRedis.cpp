@@ -62,8 +62,9 @@ bool ParseStoreOption(const std::string& strName, const std::string& strValue, S
     }
     return true;
   }
-  if (strName == "--store-timeout") return ParseNumberOption(strName, strValue, 1, 60000, o.nStoreTimeoutMs, error);
-  std::string& text = strName == "--store-key"           ? o.strStoreKey
+  if (strName == "--store-timeout")
+    return ParseNumberOption(strName, strValue, 1, 60000, o.nStoreTimeoutMs, error);
+  std::string& text = strName == "--store-key"             ? o.strStoreKey
                       : strName == "--store-password-file" ? o.strStorePasswordFile
                                                            : o.strMakeStoreKey;
   text = strValue;
@@ -72,7 +73,8 @@ bool ParseStoreOption(const std::string& strName, const std::string& strValue, S
 
 int PrepareStore(int argc, char** argv, const ServerOptions& o) {
   if (o.redis.bPasswordInUrl) {
-    for (int i = 1; i < argc; ++i) HideUrlPassword(strncmp(argv[i], "--store=", 8) == 0 ? argv[i] + 8 : argv[i]);
+    for (int i = 1; i < argc; ++i)
+      HideUrlPassword(strncmp(argv[i], "--store=", 8) == 0 ? argv[i] + 8 : argv[i]);
     fprintf(stderr,
             "authserverd: warning: a password on the command line can be read by other users of this machine "
             "while it starts; give it with --store-password-file FILE or in %s\n",

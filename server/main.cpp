@@ -7,18 +7,18 @@
 #include <asio/io_context.hpp>
 #include <asio/signal_set.hpp>
 
-#include "server/accounts/Accounts.h"
-#include "server/store/Clock.h"
-#include "server/codec/Crypto.h"
-#include "server/store/Delayer.h"
-#include "server/net/Descriptors.h"
-#include "server/exchange/Exchange.h"
-#include "server/net/Log.h"
 #include "server/Metrics.h"
 #include "server/Options.h"
+#include "server/StoreChoice.h"
+#include "server/accounts/Accounts.h"
+#include "server/codec/Crypto.h"
+#include "server/exchange/Exchange.h"
+#include "server/net/Descriptors.h"
+#include "server/net/Log.h"
 #include "server/net/Process.h"
 #include "server/net/Server.h"
-#include "server/StoreChoice.h"
+#include "server/store/Clock.h"
+#include "server/store/Delayer.h"
 
 using namespace authsrv;
 
@@ -99,8 +99,10 @@ int Serve(int argc, char** argv) {
   }
   log.Raw("listening " + FormatEndpoint(server.LocalEndpoint()));
   if (metrics) log.Line("metrics on http://" + FormatEndpoint(metrics->LocalEndpoint()) + "/metrics");
-  log.Line(std::to_string(accounts.size()) + " accounts from " + options.strAccounts + ", store " + DescribeStore(options));
-  log.Line("descriptor limit " + (nDescriptors == UINT64_MAX ? std::string("unlimited") : std::to_string(nDescriptors)) +
+  log.Line(std::to_string(accounts.size()) + " accounts from " + options.strAccounts + ", store " +
+           DescribeStore(options));
+  log.Line("descriptor limit " +
+           (nDescriptors == UINT64_MAX ? std::string("unlimited") : std::to_string(nDescriptors)) +
            ": at most " + std::to_string(connections.nConnectionLimit) + " connections, " +
            std::to_string(connections.nPeerLimit) + " from one address");
   for (const FaultRule& rule : options.lstFaults)

@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr size_t kItemsOffset = offsetof(AnswerRequest, QuestionBlock) + offsetof(QuestionBlock, Answer.Items);
+constexpr size_t kItemsOffset =
+    offsetof(AnswerRequest, QuestionBlock) + offsetof(QuestionBlock, Answer.Items);
 
 // Writes the text of a fixed field of the item; its UTF-8 length, or -1 when refused.
 int WriteText(PacketWriter& w, AnswerText& text, const RecordReader& part, size_t nOffset, size_t nSize) {
@@ -24,13 +25,13 @@ bool WriteAnswers(PacketWriter& w, AnswerText& text, const RecordReader& item) {
     return false;
   w.U8(chCount);
   for (int j = 0; j < chCount; ++j) {
-    const RecordReader entry =
-        item.Part(offsetof(AnswerItem, Questions.Entries) + size_t(j) * sizeof(VerifyQuestion), sizeof(VerifyQuestion));
+    const RecordReader entry = item.Part(
+        offsetof(AnswerItem, Questions.Entries) + size_t(j) * sizeof(VerifyQuestion), sizeof(VerifyQuestion));
     uint16_t ushQuestionId = 0;
     if (!entry.Number(offsetof(VerifyQuestion, ushQuestionId), ushQuestionId)) return false;
     w.U16(ushQuestionId);
-    const int nLength = WriteText(w, text, entry, offsetof(VerifyQuestion, szQuestion),
-                                  sizeof(VerifyQuestion::szQuestion));
+    const int nLength =
+        WriteText(w, text, entry, offsetof(VerifyQuestion, szQuestion), sizeof(VerifyQuestion::szQuestion));
     if (nLength < 0) return false;
     TLogBinding(0).Trace("Question Len : %d", nLength);
   }
@@ -64,7 +65,8 @@ bool WriteCoordinateAnswer(PacketWriter& w, AnswerText& text, const RecordReader
   w.Bytes(text.Utf8(), nAnswer);
   w.Zeros(nArea - nAnswer);
   if (WriteText(w, text, item, ITEM_FIELD(Card.Coordinate.szCoordinate)) < 0) return false;
-  return WriteCardData(w, item, offsetof(AnswerItem, Card.Coordinate.ushDataLen), ITEM_FIELD(Card.Coordinate.Data));
+  return WriteCardData(w, item, offsetof(AnswerItem, Card.Coordinate.ushDataLen),
+                       ITEM_FIELD(Card.Coordinate.Data));
 }
 
 // Type 3, chMode not 0: the data alone.
@@ -113,7 +115,8 @@ bool EncodeAnswerRequest(const RecordReader& record, PacketBuffer& buffer) {
       !frame.Begin(record.Part(offsetof(AnswerRequest, Head), sizeof(RequestHead)), dwUin))
     return false;
   uint8_t chItemCount = 0;
-  if (!record.Number(offsetof(AnswerRequest, QuestionBlock) + offsetof(QuestionBlock, Answer.chItemCount), chItemCount) ||
+  if (!record.Number(offsetof(AnswerRequest, QuestionBlock) + offsetof(QuestionBlock, Answer.chItemCount),
+                     chItemCount) ||
       chItemCount > MB_MAX_ITEMS)
     return false;
   w.U8(chItemCount);

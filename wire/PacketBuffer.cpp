@@ -45,8 +45,7 @@ unsigned char* PacketBuffer::FindPointer(int nPosition) const {
   return nullptr;
 }
 
-bool PacketBuffer::CopyRange(unsigned char* pDst, int nDstCapacity, int nFirst,
-                             int nLast) const {
+bool PacketBuffer::CopyRange(unsigned char* pDst, int nDstCapacity, int nFirst, int nLast) const {
   bool bTookPart = false;
   int nStart = 0;
   int nCopied = 0;

@@ -70,8 +70,8 @@ class PacketBuffer {
 
   int nLength = 0;
   int nTailFree = 0;
-  int nTailStart = 0;  // position of the tail chunk's first byte
-  std::vector<PacketChunk> lstChunks;  // oldest first; the last one is the tail chunk
+  int nTailStart = 0;                                       // position of the tail chunk's first byte
+  std::vector<PacketChunk> lstChunks;                       // oldest first; the last one is the tail chunk
   std::vector<std::unique_ptr<unsigned char[]>> lstBlocks;  // the blocks after the first
   alignas(8) unsigned char aFirstBlock[kFirstBlockBytes] = {};
   unsigned char* pBlockNext = aFirstBlock;

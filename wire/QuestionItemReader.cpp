@@ -52,8 +52,7 @@ bool ReadCard(BoundedReader& r, QuestionItem& item) {
     return true;
   }
   auto& card = item.Card.Coordinate;
-  if (!ReadText16(r, card.szText, sizeof card.szText) || !r.U8(card.chRows) ||
-      !r.U8(card.chColumns) ||
+  if (!ReadText16(r, card.szText, sizeof card.szText) || !r.U8(card.chRows) || !r.U8(card.chColumns) ||
       !ReadText(r, card.chRows * card.chColumns, card.szCoordinate, sizeof card.szCoordinate))
     return false;
   char szShown[MOSRI_LOG_LINE_BYTES];

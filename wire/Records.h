@@ -38,19 +38,16 @@ static_assert(offsetof(QuestionItem, Card.Coordinate.szText) == 4 &&
                   offsetof(QuestionItem, Card.Raw.ushDataLen) == 4 &&
                   offsetof(QuestionItem, Card.Raw.Data) == 6,
               "question item, type 3");
-static_assert(offsetof(QuestionItem, Pair.szText[1]) == 262 &&
-                  offsetof(QuestionItem, Pair.ushNumber) == 522,
+static_assert(offsetof(QuestionItem, Pair.szText[1]) == 262 && offsetof(QuestionItem, Pair.ushNumber) == 522,
               "question item, type 5");
 static_assert(offsetof(AnswerItem, Questions.Entries[0].szQuestion) == 6 &&
-                  offsetof(AnswerItem, szText) == 2 &&
-                  offsetof(AnswerItem, Card.Coordinate.chRows) == 4 &&
+                  offsetof(AnswerItem, szText) == 2 && offsetof(AnswerItem, Card.Coordinate.chRows) == 4 &&
                   offsetof(AnswerItem, Card.Coordinate.chColumns) == 5 &&
                   offsetof(AnswerItem, Card.Coordinate.szAnswer) == 6 &&
                   offsetof(AnswerItem, Card.Coordinate.szCoordinate) == 266 &&
                   offsetof(AnswerItem, Card.Coordinate.ushDataLen) == 526 &&
                   offsetof(AnswerItem, Card.Coordinate.Data) == 528 &&
-                  offsetof(AnswerItem, Card.Raw.ushDataLen) == 4 &&
-                  offsetof(AnswerItem, Card.Raw.Data) == 6,
+                  offsetof(AnswerItem, Card.Raw.ushDataLen) == 4 && offsetof(AnswerItem, Card.Raw.Data) == 6,
               "answer item");
 
 enum {
@@ -64,13 +61,13 @@ enum {
 // The fields both send records begin with (natural alignment).
 struct RequestHead {
   uint16_t ushBusinessCode;
-  DWORD dwUin;                    // written into the packet header
-  uint16_t ushSignatureLen;       // valid bytes of GameSignature, 1 to 128
+  DWORD dwUin;               // written into the packet header
+  uint16_t ushSignatureLen;  // valid bytes of GameSignature, 1 to 128
   uint8_t GameSignature[REQ_SIGNATURE_BYTES];
   char szKeyText[REQ_KEY_TEXT_CHARS];  // "Hex:" + 32 hex digits; key of this request and its reply
-  uint16_t ushCommand;            // REQ_VERIFY or REQ_ANSWER
-  uint16_t ushSourceId;           // 0xFFFF for 308; from the last VerifyInfo for 310
-  uint16_t ushDestinationId;      // likewise
+  uint16_t ushCommand;                 // REQ_VERIFY or REQ_ANSWER
+  uint16_t ushSourceId;                // 0xFFFF for 308; from the last VerifyInfo for 310
+  uint16_t ushDestinationId;           // likewise
 };
 static_assert(sizeof(RequestHead) == 784, "RequestHead is 784 bytes");
 static_assert(offsetof(RequestHead, dwUin) == 4, "RequestHead layout");
@@ -118,7 +115,7 @@ struct VerifyInfo {
   uint16_t ushSourceId;
   uint16_t ushDestinationId;
   DWORD dwUin;
-  DWORD ulResult;  // 1: the questions follow
+  DWORD ulResult;                     // 1: the questions follow
   char Message[REPLY_MESSAGE_CHARS];  // ANSI code page
   ::QuestionBlock QuestionBlock;      // question form; all zero unless ulResult is 1
 };
@@ -129,10 +126,10 @@ struct VerifyResult {
   uint16_t ushSourceId;
   uint16_t ushDestinationId;
   DWORD dwUin;
-  DWORD ulResult;  // 0: verified
-  uint8_t chAfterResult;   // not interpreted
-  uint8_t chAfterMessage;  // not interpreted
-  uint16_t ushSppKeyLen;   // the key length on the wire, whatever ulResult is
+  DWORD ulResult;                       // 0: verified
+  uint8_t chAfterResult;                // not interpreted
+  uint8_t chAfterMessage;               // not interpreted
+  uint16_t ushSppKeyLen;                // the key length on the wire, whatever ulResult is
   uint8_t SppKey[REPLY_SPP_KEY_BYTES];  // the key when ulResult is 0, else zero
   char Message[REPLY_MESSAGE_CHARS];    // ANSI code page
 };

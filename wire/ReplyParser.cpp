@@ -30,8 +30,8 @@ struct ReplyHead {
 };
 
 bool ReadReplyHead(BoundedReader& r, ReplyHead& head) {
-  if (!r.Skip(2) || !r.U16(head.ushCommand) || !r.Skip(2) || !r.Skip(4) || !r.Skip(1) ||
-      !r.Skip(1) || !r.U16(head.ushSourceId) || !r.U16(head.ushDestinationId))
+  if (!r.Skip(2) || !r.U16(head.ushCommand) || !r.Skip(2) || !r.Skip(4) || !r.Skip(1) || !r.Skip(1) ||
+      !r.U16(head.ushSourceId) || !r.U16(head.ushDestinationId))
     return false;
   TLogBinding(0).Trace("SourceId = %d, DestID = %d", head.ushSourceId, head.ushDestinationId);
   if (!r.U32(head.dwUin)) return false;
@@ -96,8 +96,7 @@ int ParseReply(const char* lpszKeyText, const unsigned char* pBlock, int nBlockL
   uint16_t ushBusinessCode;
   // The length counts its own two bytes: a smaller one is outside the format, and as a result
   // it could not be told from "malformed".
-  if (!header.U16(ushLength) || ushLength < 2 || nBlockLength < ushLength ||
-      !header.U16(ushBusinessCode))
+  if (!header.U16(ushLength) || ushLength < 2 || nBlockLength < ushLength || !header.U16(ushBusinessCode))
     return 0;
   for (int nField : {1, 1, 4, 2, 4, 1, 1})  // present, not interpreted
     if (!header.Skip(nField)) return 0;

@@ -10,5 +10,4 @@
 // ends inside a field, a signature key over 256 bytes or card data over its item's room.
 // A block the cipher opens to nothing, or a command other than 309 and 311, is consumed
 // without delivery. The records passed to the sink live only for the call.
-int ParseReply(const char* lpszKeyText, const unsigned char* pBlock, int nBlockLength,
-               IAuthReplySink* pSink);
+int ParseReply(const char* lpszKeyText, const unsigned char* pBlock, int nBlockLength, IAuthReplySink* pSink);

@@ -23,16 +23,18 @@ bool EncodeRecord(ReplyContext* pContext, const RecordReader& record, PacketBuff
 
 }  // namespace
 
-std::unique_ptr<unsigned char[]> EncodeRequest(ReplyContext* pContext, const void* pRecord,
-                                               int nRecordSize, int* pPacketLength) {
+std::unique_ptr<unsigned char[]> EncodeRequest(ReplyContext* pContext, const void* pRecord, int nRecordSize,
+                                               int* pPacketLength) {
   if (pPacketLength) *pPacketLength = 0;
   if (!pRecord || nRecordSize <= 0) return nullptr;
   PacketBuffer buffer;
   bool bEncoded = true;
   if (nRecordSize == sizeof(VerifyRequest))
-    bEncoded = EncodeRecord(pContext, RecordReader(pRecord, sizeof(VerifyRequest)), buffer, &EncodeVerifyRequest);
+    bEncoded =
+        EncodeRecord(pContext, RecordReader(pRecord, sizeof(VerifyRequest)), buffer, &EncodeVerifyRequest);
   else if (nRecordSize == sizeof(AnswerRequest))
-    bEncoded = EncodeRecord(pContext, RecordReader(pRecord, sizeof(AnswerRequest)), buffer, &EncodeAnswerRequest);
+    bEncoded =
+        EncodeRecord(pContext, RecordReader(pRecord, sizeof(AnswerRequest)), buffer, &EncodeAnswerRequest);
   if (!bEncoded) return nullptr;
 
   const int nLength = buffer.Length();

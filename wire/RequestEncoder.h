@@ -17,8 +17,8 @@
 // (a length beyond its field or beyond what the wire can count, a text without terminator
 // or over 255 bytes of UTF-8, more than 5 items or 3 answers) or no cipher is available;
 // *pPacketLength is then 0. The caller owns the block.
-std::unique_ptr<unsigned char[]> EncodeRequest(ReplyContext* pContext, const void* pRecord,
-                                               int nRecordSize, int* pPacketLength);
+std::unique_ptr<unsigned char[]> EncodeRequest(ReplyContext* pContext, const void* pRecord, int nRecordSize,
+                                               int* pPacketLength);
 
 // Append one whole packet to the buffer from the record the reader covers (a VerifyRequest or
 // an AnswerRequest, read in place); false (buffer contents undefined) when refused.

@@ -15,7 +15,12 @@ using WideUnits = ScratchBlock<WCHAR, 512>;
 // The ANSI code pages whose bytes below 0x80 are the ASCII characters, as they are in UTF-8.
 bool IsAsciiCompatible(UINT nCodePage) {
   switch (nCodePage) {
-    case 874: case 932: case 936: case 949: case 950: case CP_UTF8:
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case CP_UTF8:
       return true;
     default:
       return nCodePage >= 1250 && nCodePage <= 1258;

@@ -36,14 +36,19 @@ struct Inputs {
 
 Inputs* g_pInputs = nullptr;
 
-
 // Keeps a copy of the last record, so that the check can compare it.
 struct CopyingSink : IAuthReplySink {
   std::unique_ptr<VerifyInfo> info = std::make_unique<VerifyInfo>();
   std::unique_ptr<VerifyResult> result = std::make_unique<VerifyResult>();
   int nDeliveries = 0;
-  void OnVerifyInfo(const VerifyInfo* p) override { *info = *p; ++nDeliveries; }
-  void OnVerifyResult(const VerifyResult* p) override { *result = *p; ++nDeliveries; }
+  void OnVerifyInfo(const VerifyInfo* p) override {
+    *info = *p;
+    ++nDeliveries;
+  }
+  void OnVerifyResult(const VerifyResult* p) override {
+    *result = *p;
+    ++nDeliveries;
+  }
 };
 
 // The records are all zero before filling, padding included, so they compare byte for byte.
@@ -232,7 +237,8 @@ int main(int argc, char** argv) {
   bool bFramework = false;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--framework") != 0) {
-      fprintf(stderr, "bench_codec: unknown argument %s (only --framework and the benchmark library's)\n", argv[i]);
+      fprintf(stderr, "bench_codec: unknown argument %s (only --framework and the benchmark library's)\n",
+              argv[i]);
       return 64;
     }
     bFramework = true;
@@ -243,7 +249,8 @@ int main(int argc, char** argv) {
   } else {
     factory = std::make_unique<mosri_test::TestFactoryLibrary>();
     if (!factory->Control()) {
-      fprintf(stderr, "bench_codec: cannot load the test factory %s\n", mosri_test::TestFactoryPath().c_str());
+      fprintf(stderr, "bench_codec: cannot load the test factory %s\n",
+              mosri_test::TestFactoryPath().c_str());
       return 2;
     }
     // The check below compares results only; the journal is the fake library's own cost.
@@ -264,10 +271,8 @@ int main(int argc, char** argv) {
   g_pInputs = &inputs;
   if (!(bFramework ? CheckFramework(inputs) : CheckCodecsAgree(inputs))) return 1;
 
-  if (bFramework)
-    RegisterFrameworkCases();
-  else
-    RegisterTestFactoryCases();
+  if (bFramework) RegisterFrameworkCases();
+  else RegisterTestFactoryCases();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -6,8 +6,8 @@
 
 #include "bench/common/SampleAccount.h"
 #include "server/codec/Crypto.h"
-#include "server/exchange/Exchange.h"
 #include "server/codec/Reply.h"
+#include "server/exchange/Exchange.h"
 
 namespace bench {
 namespace {
@@ -64,16 +64,20 @@ namespace {
 Bytes ReplyBody(uint16_t ushCommand) {
   const authsrv::Account& account = SampleAccount();
   return ushCommand == REPLY_VERIFY_INFO
-             ? authsrv::EncodeVerifyInfoBody(ReplyHead(REPLY_VERIFY_INFO, authsrv::kResultQuestions), std::string(),
-                                             account.Items)
+             ? authsrv::EncodeVerifyInfoBody(ReplyHead(REPLY_VERIFY_INFO, authsrv::kResultQuestions),
+                                             std::string(), account.Items)
              : authsrv::EncodeVerifyResultBody(ReplyHead(REPLY_VERIFY_RESULT, authsrv::kResultVerified),
                                                account.SppKey, account.strSuccessMessage);
 }
 
 }  // namespace
 
-Bytes SampleReply309() { return authsrv::FrameReply(kBusinessCode, SampleAccount().dwUin, ReplyBody(REPLY_VERIFY_INFO)); }
-Bytes SampleReply311() { return authsrv::FrameReply(kBusinessCode, SampleAccount().dwUin, ReplyBody(REPLY_VERIFY_RESULT)); }
+Bytes SampleReply309() {
+  return authsrv::FrameReply(kBusinessCode, SampleAccount().dwUin, ReplyBody(REPLY_VERIFY_INFO));
+}
+Bytes SampleReply311() {
+  return authsrv::FrameReply(kBusinessCode, SampleAccount().dwUin, ReplyBody(REPLY_VERIFY_RESULT));
+}
 
 Bytes SealedReply(uint16_t ushCommand, const Bytes& request) {
   // The sealed body, and with it the nonce, follows the 18 header bytes and the signature.
@@ -83,8 +87,9 @@ Bytes SealedReply(uint16_t ushCommand, const Bytes& request) {
     exit(2);
   }
   static const authsrv::CipherKey key = authsrv::DeriveKey(SampleKeyText(), "reply");
-  return authsrv::FrameReply(kBusinessCode, SampleAccount().dwUin,
-                             authsrv::Seal(key, ReplyBody(ushCommand), &request[nBody], authsrv::kNonceBytes));
+  return authsrv::FrameReply(
+      kBusinessCode, SampleAccount().dwUin,
+      authsrv::Seal(key, ReplyBody(ushCommand), &request[nBody], authsrv::kNonceBytes));
 }
 
 }  // namespace bench

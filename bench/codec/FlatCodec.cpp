@@ -15,29 +15,49 @@ struct Writer {
   bool ok = true;
 
   unsigned char* Take(size_t n) {
-    if (!ok || size_t(end - p) < n) { ok = false; return nullptr; }
+    if (!ok || size_t(end - p) < n) {
+      ok = false;
+      return nullptr;
+    }
     unsigned char* at = p;
     p += n;
     return at;
   }
-  void U8(unsigned v) { if (unsigned char* at = Take(1)) at[0] = uint8_t(v); }
+  void U8(unsigned v) {
+    if (unsigned char* at = Take(1)) at[0] = uint8_t(v);
+  }
   void U16(unsigned v) {
-    if (unsigned char* at = Take(2)) { at[0] = uint8_t(v >> 8); at[1] = uint8_t(v); }
+    if (unsigned char* at = Take(2)) {
+      at[0] = uint8_t(v >> 8);
+      at[1] = uint8_t(v);
+    }
   }
   void U32(uint32_t v) {
     if (unsigned char* at = Take(4)) {
-      at[0] = uint8_t(v >> 24); at[1] = uint8_t(v >> 16); at[2] = uint8_t(v >> 8); at[3] = uint8_t(v);
+      at[0] = uint8_t(v >> 24);
+      at[1] = uint8_t(v >> 16);
+      at[2] = uint8_t(v >> 8);
+      at[3] = uint8_t(v);
     }
   }
   void U32LittleEndian(uint32_t v) {
     if (unsigned char* at = Take(4)) {
-      at[0] = uint8_t(v); at[1] = uint8_t(v >> 8); at[2] = uint8_t(v >> 16); at[3] = uint8_t(v >> 24);
+      at[0] = uint8_t(v);
+      at[1] = uint8_t(v >> 8);
+      at[2] = uint8_t(v >> 16);
+      at[3] = uint8_t(v >> 24);
     }
   }
-  void Raw(const void* pData, size_t n) { if (unsigned char* at = Take(n)) memcpy(at, pData, n); }
+  void Raw(const void* pData, size_t n) {
+    if (unsigned char* at = Take(n)) memcpy(at, pData, n);
+  }
   void Patch16(unsigned char* at, size_t n) {
-    if (!at || n > 0xFFFF) { ok = false; return; }
-    at[0] = uint8_t(n >> 8); at[1] = uint8_t(n);
+    if (!at || n > 0xFFFF) {
+      ok = false;
+      return;
+    }
+    at[0] = uint8_t(n >> 8);
+    at[1] = uint8_t(n);
   }
 };
 
@@ -50,9 +70,12 @@ int WriteUtf8(Writer& w, const char* pText, size_t nField, size_t nMax) {
   const int nWide = MultiByteToWideChar(CP_ACP, 0, pText, nAnsi, wide, 1024);
   const size_t nRoom = size_t(w.end - w.p) < nMax ? size_t(w.end - w.p) : nMax;
   const int nUtf8 = nWide > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, nWide, reinterpret_cast<char*>(w.p),
-                                                     int(nRoom), nullptr, nullptr)
+                                                    int(nRoom), nullptr, nullptr)
                               : 0;
-  if (nUtf8 <= 0) { w.ok = false; return -1; }
+  if (nUtf8 <= 0) {
+    w.ok = false;
+    return -1;
+  }
   w.p += nUtf8;
   return nUtf8;
 }
@@ -74,7 +97,10 @@ void Head(Writer& w, const RequestHead& h, DWORD dwBodyUin) {
   w.U16(0xFFFF);
   w.U32(h.dwUin);
   w.U8(0x01);
-  if (h.ushSignatureLen > 255 || h.ushSignatureLen > sizeof h.GameSignature) { w.ok = false; return; }
+  if (h.ushSignatureLen > 255 || h.ushSignatureLen > sizeof h.GameSignature) {
+    w.ok = false;
+    return;
+  }
   w.U8(h.ushSignatureLen);
   w.Raw(h.GameSignature, h.ushSignatureLen);
   w.U16(1);
@@ -99,7 +125,10 @@ void AnswerItemContent(Writer& w, const AnswerItem& item) {
   switch (item.chMbItemId) {
     case MB_ITEM_QUESTIONS: {
       const unsigned nCount = item.Questions.chQuestionCount;
-      if (nCount > MB_MAX_QUESTIONS) { w.ok = false; return; }
+      if (nCount > MB_MAX_QUESTIONS) {
+        w.ok = false;
+        return;
+      }
       w.U8(nCount);
       for (unsigned j = 0; j < nCount; ++j) {
         w.U16(item.Questions.Entries[j].ushQuestionId);
@@ -120,15 +149,24 @@ void AnswerItemContent(Writer& w, const AnswerItem& item) {
         w.U8(c.chColumns);
         unsigned char* area = w.p;
         const int n = WriteUtf8(w, c.szAnswer, sizeof c.szAnswer, nArea);
-        if (n < 0 || !w.Take(nArea - size_t(n))) { w.ok = false; return; }
+        if (n < 0 || !w.Take(nArea - size_t(n))) {
+          w.ok = false;
+          return;
+        }
         memset(area + n, 0, nArea - size_t(n));
         Text8(w, c.szCoordinate, sizeof c.szCoordinate);
-        if (c.ushDataLen > sizeof c.Data) { w.ok = false; return; }
+        if (c.ushDataLen > sizeof c.Data) {
+          w.ok = false;
+          return;
+        }
         w.U16(c.ushDataLen);
         w.Raw(c.Data, c.ushDataLen);
       } else {
         const auto& r = item.Card.Raw;
-        if (r.ushDataLen > sizeof r.Data) { w.ok = false; return; }
+        if (r.ushDataLen > sizeof r.Data) {
+          w.ok = false;
+          return;
+        }
         w.U16(r.ushDataLen);
         w.Raw(r.Data, r.ushDataLen);
       }
@@ -145,13 +183,22 @@ struct Reader {
   bool ok = true;
 
   const unsigned char* Take(size_t n) {
-    if (!ok || size_t(end - p) < n) { ok = false; return nullptr; }
+    if (!ok || size_t(end - p) < n) {
+      ok = false;
+      return nullptr;
+    }
     const unsigned char* at = p;
     p += n;
     return at;
   }
-  unsigned U8() { const unsigned char* at = Take(1); return at ? at[0] : 0; }
-  unsigned U16() { const unsigned char* at = Take(2); return at ? unsigned(at[0] << 8 | at[1]) : 0; }
+  unsigned U8() {
+    const unsigned char* at = Take(1);
+    return at ? at[0] : 0;
+  }
+  unsigned U16() {
+    const unsigned char* at = Take(2);
+    return at ? unsigned(at[0] << 8 | at[1]) : 0;
+  }
   uint32_t U32() {
     const unsigned char* at = Take(4);
     return at ? uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3] : 0;
@@ -163,7 +210,8 @@ void Utf8Into(Reader& r, size_t n, char* pField, size_t nField) {
   const unsigned char* at = r.Take(n);
   if (!at || n == 0 || n >= nField) return;
   WCHAR wide[1024];
-  const int nWide = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(at), int(n), wide, int(nField));
+  const int nWide =
+      MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(at), int(n), wide, int(nField));
   if (nWide > 0) WideCharToMultiByte(CP_ACP, 0, wide, nWide, pField, int(nField) - 1, nullptr, nullptr);
 }
 
@@ -192,14 +240,20 @@ void QuestionItemContent(Reader& r, QuestionItem& item) {
         Utf8Into(r, size_t(c.chRows) * c.chColumns, c.szCoordinate, sizeof c.szCoordinate);
         const unsigned n = r.U16();
         const unsigned char* data = n <= sizeof c.Data ? r.Take(n) : nullptr;
-        if (!data) { r.ok = false; return; }
+        if (!data) {
+          r.ok = false;
+          return;
+        }
         c.ushDataLen = uint16_t(n);
         memcpy(c.Data, data, n);
       } else {
         auto& raw = item.Card.Raw;
         const unsigned n = r.U16();
         const unsigned char* data = n <= sizeof raw.Data ? r.Take(n) : nullptr;
-        if (!data) { r.ok = false; return; }
+        if (!data) {
+          r.ok = false;
+          return;
+        }
         raw.ushDataLen = uint16_t(n);
         memcpy(raw.Data, data, n);
       }
@@ -296,7 +350,8 @@ int FlatParseReply(const unsigned char* pBlock, int nBlockLength, FlatReply& rep
     QuestionForm& form = v.QuestionBlock.Question;
     form.chBlockHead = uint8_t(r.U8());
     form.chItemCount = uint8_t(r.U8());
-    const unsigned nItems = form.chItemCount < unsigned(MB_MAX_ITEMS) ? form.chItemCount : unsigned(MB_MAX_ITEMS);
+    const unsigned nItems =
+        form.chItemCount < unsigned(MB_MAX_ITEMS) ? form.chItemCount : unsigned(MB_MAX_ITEMS);
     for (unsigned k = 0; k < nItems && r.ok; ++k) {
       QuestionItem& item = form.Items[k];
       item.chMbItemId = uint8_t(r.U8());

@@ -8,8 +8,9 @@ AuthComponent::~AuthComponent() {
   if (!m_pFactory->ReleaseInstance(m_pAuth)) m_pAuth->Release(0);
 }
 
-bool AuthComponent::Open(ComponentFactory* pFactory, IAuthAccountEvents* pSink, const std::string& strRegistry,
-                         const std::string& strServerList, const LoginData& login) {
+bool AuthComponent::Open(ComponentFactory* pFactory, IAuthAccountEvents* pSink,
+                         const std::string& strRegistry, const std::string& strServerList,
+                         const LoginData& login) {
   m_pFactory = pFactory;
   m_pSink = pSink;
   IComponent* pComponent = pFactory->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, strRegistry.c_str());

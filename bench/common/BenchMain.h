@@ -20,7 +20,8 @@ inline std::vector<int> ParseCounts(const char* lpszList, long nMax) {
   for (const char* p = lpszList; *p;) {
     char* end = nullptr;
     const long n = strtol(p, &end, 10);
-    if (end == p || n < 1 || n > nMax || (*end != ',' && *end != 0)) Fail(std::string("bad count list: ") + lpszList);
+    if (end == p || n < 1 || n > nMax || (*end != ',' && *end != 0))
+      Fail(std::string("bad count list: ") + lpszList);
     counts.push_back(int(n));
     p = *end == ',' ? end + 1 : end;
   }

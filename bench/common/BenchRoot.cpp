@@ -27,9 +27,9 @@ BenchRoot::BenchRoot(int nPort) {
   m_strDir = pattern;
   const std::string bin = ExecutableDir();
   std::ofstream(m_strDir + "/Mosri.ini")
-      << "[361]\nDLL=" << WindowsPath(bin + "/MosFact.dll") << "\n\n[1250]\nDLL="
-      << WindowsPath(bin + "/AuthAccount.dll") << "\n\n[mosri_rootpath]\nmosri_rootpath_data="
-      << WindowsPath(m_strDir) << "\n";
+      << "[361]\nDLL=" << WindowsPath(bin + "/MosFact.dll")
+      << "\n\n[1250]\nDLL=" << WindowsPath(bin + "/AuthAccount.dll")
+      << "\n\n[mosri_rootpath]\nmosri_rootpath_data=" << WindowsPath(m_strDir) << "\n";
   std::error_code error;
   std::filesystem::create_directories(m_strDir + "/config", error);
   SetServerPort(nPort);
@@ -43,9 +43,9 @@ BenchRoot::~BenchRoot() {
 namespace {
 
 void WriteServerList(const std::string& strPath, int nPort, const std::string& strHost = "127.0.0.1") {
-  std::ofstream(strPath)
-      << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Servers>\n  <AuthServer>\n"
-      << "    <Server host=\"" << strHost << "\" port=\"" << nPort << "\"/>\n  </AuthServer>\n</Servers>\n";
+  std::ofstream(strPath) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Servers>\n  <AuthServer>\n"
+                         << "    <Server host=\"" << strHost << "\" port=\"" << nPort
+                         << "\"/>\n  </AuthServer>\n</Servers>\n";
 }
 
 }  // namespace
@@ -66,8 +66,8 @@ ComponentFactory* LoadFactory() {
   static ComponentFactory* pFactory = [] {
     const std::string path = WindowsPath(ExecutableDir() + "/MosFact.dll");
     HMODULE hLibrary = LoadLibraryA(path.c_str());
-    auto create = hLibrary ? reinterpret_cast<PFN_CreateComponent>(reinterpret_cast<void*>(
-                                 GetProcAddress(hLibrary, "CreateComponent")))
+    auto create = hLibrary ? reinterpret_cast<PFN_CreateComponent>(
+                                 reinterpret_cast<void*>(GetProcAddress(hLibrary, "CreateComponent")))
                            : nullptr;
     IComponent* pComponent = create ? create(MOSRI_ID_FACTORY, 0) : nullptr;
     if (!pComponent) {

@@ -23,7 +23,9 @@ class Epoll {
     event.data.ptr = pData;
     return epoll_ctl(m_fd, nOp, fd, &event) == 0;
   }
-  int Wait(epoll_event* pEvents, int nMax, int nTimeoutMs) { return epoll_wait(m_fd, pEvents, nMax, nTimeoutMs); }
+  int Wait(epoll_event* pEvents, int nMax, int nTimeoutMs) {
+    return epoll_wait(m_fd, pEvents, nMax, nTimeoutMs);
+  }
 
  private:
   int m_fd;

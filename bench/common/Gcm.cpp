@@ -44,14 +44,16 @@ bool Start(gcry_cipher_hd_t h, const uint8_t* pNonce, const uint8_t* pAad) {
 
 bool Gcm::Seal(uint8_t* pSealed, size_t nPlain, const uint8_t* pAad) {
   gcry_create_nonce(pSealed, kGcmNonce);
-  return Start(m_hCipher, pSealed, pAad) && gcry_cipher_encrypt(m_hCipher, pSealed + kGcmNonce, nPlain, nullptr, 0) == 0 &&
+  return Start(m_hCipher, pSealed, pAad) &&
+         gcry_cipher_encrypt(m_hCipher, pSealed + kGcmNonce, nPlain, nullptr, 0) == 0 &&
          gcry_cipher_gettag(m_hCipher, pSealed + kGcmNonce + nPlain, 16) == 0;
 }
 
 bool Gcm::Open(uint8_t* pSealed, size_t n, const uint8_t* pAad) {
   if (n < kGcmOverhead) return false;
   const size_t nPlain = n - kGcmOverhead;
-  return Start(m_hCipher, pSealed, pAad) && gcry_cipher_decrypt(m_hCipher, pSealed + kGcmNonce, nPlain, nullptr, 0) == 0 &&
+  return Start(m_hCipher, pSealed, pAad) &&
+         gcry_cipher_decrypt(m_hCipher, pSealed + kGcmNonce, nPlain, nullptr, 0) == 0 &&
          gcry_cipher_checktag(m_hCipher, pSealed + kGcmNonce + nPlain, 16) == 0;
 }
 

@@ -51,7 +51,8 @@ void WriteSampleAccountCopies(const std::string& strPath, int nCount, int nEvery
     fprintf(stderr, "bench: no section %s in the sample accounts\n", head.c_str());
     exit(2);
   }
-  std::istringstream lines(text.substr(nBegin + head.size(), text.find("\n[", nBegin) - nBegin - head.size()));
+  std::istringstream lines(
+      text.substr(nBegin + head.size(), text.find("\n[", nBegin) - nBegin - head.size()));
   std::string body, line;
   while (std::getline(lines, line))
     if (line.rfind("login_key", 0) != 0) body += line + "\n";
@@ -70,11 +71,11 @@ void WriteSampleAccountCopies(const std::string& strPath, int nCount, int nEvery
 std::string ToAnsi(const std::string& strUtf8) {
   if (strUtf8.empty()) return strUtf8;
   std::vector<WCHAR> wide(strUtf8.size() + 1);
-  const int nWide = MultiByteToWideChar(CP_UTF8, 0, strUtf8.data(), int(strUtf8.size()), wide.data(),
-                                        int(wide.size()));
+  const int nWide =
+      MultiByteToWideChar(CP_UTF8, 0, strUtf8.data(), int(strUtf8.size()), wide.data(), int(wide.size()));
   std::vector<char> ansi(4 * strUtf8.size() + 4);
   const int nAnsi = nWide > 0 ? WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, ansi.data(),
-                                                     int(ansi.size()), nullptr, nullptr)
+                                                    int(ansi.size()), nullptr, nullptr)
                               : 0;
   return std::string(ansi.data(), nAnsi > 0 ? size_t(nAnsi) : 0);
 }

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,7 +27,8 @@ std::string ExecutableDir() {
 ServerProcess::ServerProcess(const std::string& strTranscript, const std::vector<std::string>& lstArgs,
                              const char* lpszProgram) {
   const std::string server = ExecutableDir() + "/" + lpszProgram;
-  std::vector<std::string> args = {server, "--listen", "127.0.0.1:0", "--accounts", SamplePath("accounts.ini")};
+  std::vector<std::string> args = {server, "--listen", "127.0.0.1:0", "--accounts",
+                                   SamplePath("accounts.ini")};
   args.insert(args.end(), lstArgs.begin(), lstArgs.end());  // a later --accounts wins
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
@@ -50,8 +51,7 @@ ServerProcess::ServerProcess(const std::string& strTranscript, const std::vector
     std::string line;
     if (std::getline(in, line) && line.rfind("listening ", 0) == 0 && line.find(':') != std::string::npos)
       m_nPort = atoi(line.c_str() + line.rfind(':') + 1);
-    else
-      nanosleep(&pause, nullptr);  // start-up wait of the fixture, not a measured time
+    else nanosleep(&pause, nullptr);  // start-up wait of the fixture, not a measured time
   }
   if (m_nPort == 0) {
     fprintf(stderr, "bench: %s did not start (transcript: %s)\n", server.c_str(), strTranscript.c_str());

@@ -67,8 +67,8 @@ Socket ConnectLoopback(int nPort) {
 Socket ConnectLoopbackNonBlocking(int nPort) {
   Socket s(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
   sockaddr_in address = Loopback(nPort);
-  if (!s.Valid() || (connect(s.Fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
-                     errno != EINPROGRESS))
+  if (!s.Valid() ||
+      (connect(s.Fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS))
     return Socket();
   NoDelay(s.Fd());
   return s;

@@ -30,11 +30,13 @@ std::vector<uint8_t> Framed(const authsrv::Account& a, const authsrv::ReplyRecor
 }  // namespace
 
 Account::Account(authsrv::Account a)
-    : account(std::move(a)), requests(authsrv::KeyText(account.LoginKey), "request"),
+    : account(std::move(a)),
+      requests(authsrv::KeyText(account.LoginKey), "request"),
       replies(authsrv::KeyText(account.LoginKey), "reply") {
   using authsrv::Verdict;
   const authsrv::RefusalCodes codes;
-  authsrv::ReplyRecord questions = Record(authsrv::kCmdVerifyInfo, Verdict::Questions, authsrv::kResultQuestions);
+  authsrv::ReplyRecord questions =
+      Record(authsrv::kCmdVerifyInfo, Verdict::Questions, authsrv::kResultQuestions);
   questions.ushDestinationId = authsrv::kServerId;
   lstReplies[kQuestions] = Framed(account, questions);
   lstReplies[kRefused309] =
@@ -44,7 +46,8 @@ Account::Account(authsrv::Account a)
   lstReplies[kRefused311] =
       Framed(account, Record(authsrv::kCmdVerifyResult, Verdict::Refused, account.ulRefuseResult));
   lstReplies[kLocked] = Framed(account, Record(authsrv::kCmdVerifyResult, Verdict::Locked, codes.ulLocked));
-  lstReplies[kReplayed309] = Framed(account, Record(authsrv::kCmdVerifyInfo, Verdict::Replayed, codes.ulReplayed));
+  lstReplies[kReplayed309] =
+      Framed(account, Record(authsrv::kCmdVerifyInfo, Verdict::Replayed, codes.ulReplayed));
   lstReplies[kReplayed311] =
       Framed(account, Record(authsrv::kCmdVerifyResult, Verdict::Replayed, codes.ulReplayed));
 }

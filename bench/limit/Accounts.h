@@ -18,12 +18,12 @@ namespace bench::limit {
 
 // The replies of an account, by what was decided.
 enum Reply {
-  kQuestions,     // 309 with the items: a session opened
-  kRefused309,    // 309 refused: the game signature, or no session ID free
-  kVerified,      // 311 with the signature key
-  kRefused311,    // 311 refused: a wrong answer, or no such open session
-  kLocked,        // 311: the failure budget is spent
-  kReplayed309,   // a timestamp older than the nonce memory, or as far ahead
+  kQuestions,    // 309 with the items: a session opened
+  kRefused309,   // 309 refused: the game signature, or no session ID free
+  kVerified,     // 311 with the signature key
+  kRefused311,   // 311 refused: a wrong answer, or no such open session
+  kLocked,       // 311: the failure budget is spent
+  kReplayed309,  // a timestamp older than the nonce memory, or as far ahead
   kReplayed311,
   kReplies
 };

@@ -15,8 +15,12 @@ using authsrv::SecurityItem;
 bool Same(const uint8_t* p, size_t n, const void* pWant, size_t nWant) {
   return n == nWant && (n == 0 || memcmp(p, pWant, n) == 0);
 }
-bool Same(const uint8_t* p, size_t n, const std::string& want) { return Same(p, n, want.data(), want.size()); }
-bool Same(const uint8_t* p, size_t n, const std::vector<uint8_t>& want) { return Same(p, n, want.data(), want.size()); }
+bool Same(const uint8_t* p, size_t n, const std::string& want) {
+  return Same(p, n, want.data(), want.size());
+}
+bool Same(const uint8_t* p, size_t n, const std::vector<uint8_t>& want) {
+  return Same(p, n, want.data(), want.size());
+}
 
 // A length of nWidth bytes (1 or 2) and that many bytes.
 bool Field(ByteReader& r, int nWidth, const uint8_t*& p, size_t& n) {
@@ -74,14 +78,17 @@ bool Content(ByteReader& r, uint8_t chType, const SecurityItem& asked, bool& bRi
   const uint8_t* p = nullptr;
   size_t n = 0;
   switch (chType) {
-    case authsrv::kItemQuestions: return Questions(r, asked, bRight);
+    case authsrv::kItemQuestions:
+      return Questions(r, asked, bRight);
     case authsrv::kItemTexts:
     case authsrv::kItemText:
       if (!Field(r, 1, p, n)) return false;
       bRight &= Same(p, n, asked.strAnswer);
       return true;
-    case authsrv::kItemCard: return Card(r, asked, bRight);
-    default: return r.Skip(r.Left());
+    case authsrv::kItemCard:
+      return Card(r, asked, bRight);
+    default:
+      return r.Skip(r.Left());
   }
 }
 

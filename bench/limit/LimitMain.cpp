@@ -63,8 +63,11 @@ int main(int argc, char** argv) {
   std::string accountsPath, listen = "127.0.0.1:0", store = "memory", passwordFile;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    std::string* pValue = arg == "--accounts" ? &accountsPath : arg == "--listen" ? &listen
-                        : arg == "--store" ? &store : arg == "--store-password-file" ? &passwordFile : nullptr;
+    std::string* pValue = arg == "--accounts"              ? &accountsPath
+                          : arg == "--listen"              ? &listen
+                          : arg == "--store"               ? &store
+                          : arg == "--store-password-file" ? &passwordFile
+                                                           : nullptr;
     if (!pValue || i + 1 == argc) return Usage(("unknown option or no value: " + arg).c_str());
     *pValue = argv[++i];  // a later one wins
   }
@@ -77,7 +80,8 @@ int main(int argc, char** argv) {
   if (store != "memory") {
     if (!authsrv::ParseRedisUrl(store, target, error)) return Usage(error.c_str());
     std::ifstream in(passwordFile);
-    if (!passwordFile.empty() && !std::getline(in, target.strPassword)) return Usage("cannot read --store-password-file");
+    if (!passwordFile.empty() && !std::getline(in, target.strPassword))
+      return Usage("cannot read --store-password-file");
   }
 
   bench::InitGcrypt();
@@ -104,7 +108,7 @@ int main(int argc, char** argv) {
     }
     server.SetState(std::move(redis));
   }
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnSignal;  // no SA_RESTART: the wait for events ends
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
@@ -113,7 +117,8 @@ int main(int argc, char** argv) {
   printf("listening %s:%d\n", inet_ntoa(shown), nPort);
   fflush(stdout);
   const bool bServed = server.Run(&g_nStop, error);
-  printf("stopping: %zu replies sent, %zu connections closed for a bad request\n", server.Answered(), server.Refused());
+  printf("stopping: %zu replies sent, %zu connections closed for a bad request\n", server.Answered(),
+         server.Refused());
   if (!bServed) fprintf(stderr, "bench_limit_server: %s\n", error.c_str());
   return bServed ? 0 : 1;
 }

@@ -80,8 +80,11 @@ Text Number(unsigned n) {
 }  // namespace
 
 RedisState::RedisState(DecisionSink& sink, const Lifetimes& lifetimes)
-    : m_sink(sink), m_nonceMs(Number(lifetimes.nNonceMemoryMs)), m_sessionMs(Number(lifetimes.nSessionLifeMs)),
-      m_failureLimit(Number(lifetimes.nFailureLimit)), m_failureMs(Number(lifetimes.nFailurePeriodMs)) {}
+    : m_sink(sink),
+      m_nonceMs(Number(lifetimes.nNonceMemoryMs)),
+      m_sessionMs(Number(lifetimes.nSessionLifeMs)),
+      m_failureLimit(Number(lifetimes.nFailureLimit)),
+      m_failureMs(Number(lifetimes.nFailurePeriodMs)) {}
 
 RedisState::~RedisState() {
   if (m_pContext) redisFree(m_pContext);
@@ -135,7 +138,8 @@ bool RedisState::Connect(const authsrv::RedisTarget& target, std::string& error)
     const bool bGood = pReply && pReply->type != REDIS_REPLY_ERROR;
     if (bGood && i >= nReplies) lstShas[i - nReplies]->assign(pReply->str, pReply->len);
     if (!bGood)  // never the password: Redis's refusal names the user at most
-      error = "Redis at " + target.HostPort() + ": " + (pReply ? std::string(pReply->str, pReply->len) : "no answer");
+      error = "Redis at " + target.HostPort() + ": " +
+              (pReply ? std::string(pReply->str, pReply->len) : "no answer");
     if (pReply) freeReplyObject(pReply);
     if (!bGood) return false;
   }
@@ -149,15 +153,17 @@ void RedisState::Decide(const Ask& ask) {
   Text args[3];
   if (ask.bAnswer) args[0] = Number(ask.bRight), args[1] = m_failureLimit, args[2] = m_failureMs;
   else args[0] = m_sessionMs, args[1] = Number(ask.ushIds[0]), args[2] = Number(ask.ushIds[1]);
-  const char* argv[] = {"EVALSHA", sha.c_str(), "3", nonce.sz, session.sz, third.sz, m_nonceMs.sz,
-                        args[0].sz, args[1].sz, args[2].sz};
-  const size_t lengths[] = {7, sha.size(), 1, nonce.n, session.n, third.n, m_nonceMs.n, args[0].n, args[1].n, args[2].n};
+  const char* argv[] = {"EVALSHA", sha.c_str(),  "3",        nonce.sz,   session.sz,
+                        third.sz,  m_nonceMs.sz, args[0].sz, args[1].sz, args[2].sz};
+  const size_t lengths[] = {7,       sha.size(),  1,         nonce.n,   session.n,
+                            third.n, m_nonceMs.n, args[0].n, args[1].n, args[2].n};
   redisAppendCommandArgv(m_pContext, 10, argv, lengths);
 }
 
 bool RedisState::OnReadable() {
   if (redisBufferRead(m_pContext) != REDIS_OK) return false;
-  for (void* pReply = nullptr; redisGetReplyFromReader(m_pContext, &pReply) == REDIS_OK && pReply; pReply = nullptr) {
+  for (void* pReply = nullptr; redisGetReplyFromReader(m_pContext, &pReply) == REDIS_OK && pReply;
+       pReply = nullptr) {
     auto* r = static_cast<redisReply*>(pReply);
     m_sink.OnDecided(r->type == REDIS_REPLY_INTEGER ? int32_t(r->integer) : kDecidedFailed);
     freeReplyObject(r);

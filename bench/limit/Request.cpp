@@ -33,15 +33,18 @@ Opened OpenRequest(uint8_t* pFrame, size_t nFrame, Accounts& accounts, Request& 
   uint8_t nSignature = 0;
   const uint8_t* pSignature = nullptr;
   if (!frame.ReadU16(nLength) || nLength != nFrame || !frame.ReadU16(out.ushBusinessCode) ||
-      !Expect<uint8_t>(frame, &ByteReader::ReadU8, 0x0B) || !Expect<uint8_t>(frame, &ByteReader::ReadU8, 0x00) ||
-      !Expect<uint32_t>(frame, &ByteReader::ReadU32, 1) || !Expect<uint16_t>(frame, &ByteReader::ReadU16, authsrv::kNoId) ||
-      !frame.ReadU32(dwUin) || !Expect<uint8_t>(frame, &ByteReader::ReadU8, 0x01) || !frame.ReadU8(nSignature) ||
-      nSignature == 0 || !frame.Read(nSignature, pSignature) || frame.Left() < kGcmOverhead)
+      !Expect<uint8_t>(frame, &ByteReader::ReadU8, 0x0B) ||
+      !Expect<uint8_t>(frame, &ByteReader::ReadU8, 0x00) ||
+      !Expect<uint32_t>(frame, &ByteReader::ReadU32, 1) ||
+      !Expect<uint16_t>(frame, &ByteReader::ReadU16, authsrv::kNoId) || !frame.ReadU32(dwUin) ||
+      !Expect<uint8_t>(frame, &ByteReader::ReadU8, 0x01) || !frame.ReadU8(nSignature) || nSignature == 0 ||
+      !frame.Read(nSignature, pSignature) || frame.Left() < kGcmOverhead)
     return Opened::kMalformed;
   out.pAccount = accounts.Find(dwUin);
   if (!out.pAccount) return Opened::kUnknownUin;
   const authsrv::Account& a = out.pAccount->account;
-  out.bSignatureAccepted = a.GameSignature.size() == nSignature && memcmp(a.GameSignature.data(), pSignature, nSignature) == 0;
+  out.bSignatureAccepted =
+      a.GameSignature.size() == nSignature && memcmp(a.GameSignature.data(), pSignature, nSignature) == 0;
   const size_t nSealed = frame.Left();
   uint8_t* pSealed = pFrame + (nFrame - nSealed);
   std::copy(pSealed, pSealed + kGcmNonce, out.nonce.begin());

@@ -14,7 +14,7 @@
 namespace bench::limit {
 
 enum : size_t {
-  kFirstBuffer = 512,   // a request of the sample accounts fits; a longer one grows it
+  kFirstBuffer = 512,  // a request of the sample accounts fits; a longer one grows it
   kSmallestFrame = authsrv::kFrameHeadBytes + 1 + kGcmOverhead,
   kAcceptsPerTurn = 256,
   kEvents = 512,
@@ -33,8 +33,11 @@ struct Server::Connection {
 };
 
 Server::Server(Socket listener, Accounts& accounts, const Lifetimes& lifetimes)
-    : m_listener(std::move(listener)), m_accounts(accounts), m_lifetimes(lifetimes),
-      m_reply(accounts.LongestReply()), m_nRandom(sizeof m_random) {}
+    : m_listener(std::move(listener)),
+      m_accounts(accounts),
+      m_lifetimes(lifetimes),
+      m_reply(accounts.LongestReply()),
+      m_nRandom(sizeof m_random) {}
 
 Server::~Server() = default;
 
@@ -161,7 +164,9 @@ void Server::OnDecided(int32_t nDecided) {
   if (p.request.ushCommand == authsrv::kCmdVerify) {
     Answer(c, p.request, nDecided > 0 ? kQuestions : kRefused309, uint16_t(nDecided));
   } else {
-    const Reply reply = nDecided == kDecidedVerified ? kVerified : nDecided == kDecidedLocked ? kLocked : kRefused311;
+    const Reply reply = nDecided == kDecidedVerified ? kVerified
+                        : nDecided == kDecidedLocked ? kLocked
+                                                     : kRefused311;
     Answer(c, p.request, reply, 0);
   }
   if (!c.bTaking) TakeRequests(c);
@@ -189,7 +194,8 @@ void Server::Answer(Connection& c, const Request& r, Reply reply, uint16_t ushSe
   }
   for (int k = 0; k < 4; ++k) p[kReplyTimestamp + size_t(k)] = uint8_t(m_dwNow >> (8 * k));  // little-endian
   // Sealed for the request it answers: its nonce is the associated data.
-  if (!r.pAccount->replies.Seal(p + kReplySealed, packet.size() - kReplySealed - kGcmOverhead, r.nonce.data()))
+  if (!r.pAccount->replies.Seal(p + kReplySealed, packet.size() - kReplySealed - kGcmOverhead,
+                                r.nonce.data()))
     return CloseConnection(c, true);
   ++m_nAnswered;
   Send(c, p, packet.size());

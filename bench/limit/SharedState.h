@@ -25,7 +25,13 @@ struct Ask {
 
 // What was decided: for a 308 the session opened (0: none free); for a 310 one of these.
 // kDecidedFailed: the state could not decide (the request is closed).
-enum : int32_t { kDecidedFailed = -1, kDecidedVerified = 1, kDecidedWrong = 2, kDecidedLocked = 3, kDecidedNoSession = 4 };
+enum : int32_t {
+  kDecidedFailed = -1,
+  kDecidedVerified = 1,
+  kDecidedWrong = 2,
+  kDecidedLocked = 3,
+  kDecidedNoSession = 4
+};
 
 // How long what is kept lives; the reference server's defaults.
 struct Lifetimes {

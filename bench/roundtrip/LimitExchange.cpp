@@ -12,7 +12,10 @@
 namespace bench {
 
 LimitConnection::LimitConnection(Socket s, const PacketSizes& sizes, LimitKeys& keys, bool bServer)
-    : m_socket(std::move(s)), m_sizes(sizes), m_keys(keys), m_bServer(bServer),
+    : m_socket(std::move(s)),
+      m_sizes(sizes),
+      m_keys(keys),
+      m_bServer(bServer),
       m_packet(size_t(std::max({sizes.n308, sizes.n309, sizes.n310, sizes.n311}))) {
   m_bBroken = Sending() && !Seal();
 }
@@ -72,7 +75,9 @@ LimitConnection::Want LimitConnection::Advance() {
 
 namespace {
 
-uint32_t EventsFor(LimitConnection::Want want) { return want == LimitConnection::kWrite ? EPOLLOUT : EPOLLIN; }
+uint32_t EventsFor(LimitConnection::Want want) {
+  return want == LimitConnection::kWrite ? EPOLLOUT : EPOLLIN;
+}
 
 }  // namespace
 
@@ -93,7 +98,8 @@ void LimitServer::Serve() {
   // per key text, and this one serves a single key text.
   LimitKeys keys(m_strKeyText);
   Epoll poll;
-  if (!poll.Valid() || !SetNonBlocking(m_listener) || !poll.Control(EPOLL_CTL_ADD, m_listener.Fd(), EPOLLIN, nullptr))
+  if (!poll.Valid() || !SetNonBlocking(m_listener) ||
+      !poll.Control(EPOLL_CTL_ADD, m_listener.Fd(), EPOLLIN, nullptr))
     return;
   std::map<LimitConnection*, std::unique_ptr<LimitConnection>> open;
   epoll_event events[256];
@@ -114,8 +120,7 @@ void LimitServer::Serve() {
       const LimitConnection::Want want = pConnection->Advance();
       if (want == LimitConnection::kDone || want == LimitConnection::kFailed)
         open.erase(pConnection);  // closing the socket leaves the epoll set
-      else
-        poll.Control(EPOLL_CTL_MOD, pConnection->Sock().Fd(), EventsFor(want), pConnection);
+      else poll.Control(EPOLL_CTL_MOD, pConnection->Sock().Fd(), EventsFor(want), pConnection);
     }
   }
 }

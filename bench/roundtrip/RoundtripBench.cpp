@@ -71,13 +71,15 @@ void Print(const std::string& strName, double dValue) { printf("RESULT %s %.3f\n
 
 // Exchanges per second of nCount limit exchanges at once on this thread, in rounds until about
 // nBudget were made. The connections of a round are closed after its clock stops.
-double ConcurrentLimit(const LimitServer& limit, const PacketSizes& sizes, LimitKeys& keys, int nCount, int nBudget) {
+double ConcurrentLimit(const LimitServer& limit, const PacketSizes& sizes, LimitKeys& keys, int nCount,
+                       int nBudget) {
   double dWallUs = 0;
   int nDone = 0;
   for (int nRound = 0; nRound == 0 || nDone < nBudget; ++nRound) {
     std::vector<Socket> open;
     const double t0 = MonotonicUs();
-    if (!RunConcurrentLimit(limit.Port(), sizes, keys, nCount, &open)) Fail("a concurrent limit exchange failed");
+    if (!RunConcurrentLimit(limit.Port(), sizes, keys, nCount, &open))
+      Fail("a concurrent limit exchange failed");
     dWallUs += MonotonicUs() - t0;
     nDone += nCount;
   }
@@ -123,7 +125,7 @@ int Run(int argc, char** argv) {
     const double tLimitEnd = MonotonicUs();
     const double cLimitEnd = ThreadCpuUs();
     if (!done.Valid()) Fail("the limit exchange failed");
-    done = Socket();  // the close, outside the measured span
+    done = Socket();                                       // the close, outside the measured span
     const double c1 = ThreadCpuUs(), s1 = server.CpuUs();  // outside both measured spans
     const double t1 = MonotonicUs();
     if (!Verify(pFactory, client)) Fail("a verification failed");
@@ -151,7 +153,8 @@ int Run(int argc, char** argv) {
   // One server thread keeps up with the one client thread (it has the same work per exchange);
   // spreading the connections over more threads measured slower, through wake-ups across CPUs.
   for (int nCount : concurrent)
-    Print("limit." + std::to_string(nCount) + ".exchanges_per_s", ConcurrentLimit(limit, sizes, keys, nCount, nBudget));
+    Print("limit." + std::to_string(nCount) + ".exchanges_per_s",
+          ConcurrentLimit(limit, sizes, keys, nCount, nBudget));
   return 0;
 }
 

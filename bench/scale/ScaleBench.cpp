@@ -92,14 +92,16 @@ int Run(int argc, char** argv) {
     WriteSampleAccountCopies(strAccounts, nLargest, kServers, k);
     std::vector<std::string> args = OneAccountLoad();
     args.insert(args.end(), {"--accounts", strAccounts});
-    servers.push_back(std::make_unique<ServerProcess>(root.Dir() + "/server" + std::to_string(k) + ".log", args));
+    servers.push_back(
+        std::make_unique<ServerProcess>(root.Dir() + "/server" + std::to_string(k) + ".log", args));
     root.AddServerList(k, servers.back()->Port());
   }
   ComponentFactory* pFactory = LoadFactory();
   {  // the first verification of the process loads AuthAccount.dll and fills the caches
     std::vector<std::unique_ptr<VerifyClient>> one;
     one.push_back(std::make_unique<VerifyClient>());
-    if (!one[0]->Open(pFactory, root, root.ServerListPath(0), SampleAccountCopy(0))) Fail("the component could not be set up");
+    if (!one[0]->Open(pFactory, root, root.ServerListPath(0), SampleAccountCopy(0)))
+      Fail("the component could not be set up");
     VerifyAll(pFactory, one);
   }
 

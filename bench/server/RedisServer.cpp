@@ -2,9 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -92,9 +92,11 @@ double RedisServer::UsedMemory() const {
   std::string password;
   std::getline(std::ifstream(m_strFiles + ".password"), password);
   redisContext* c = redisConnect("127.0.0.1", m_nPort);
-  auto* pAuth = c && !c->err ? static_cast<redisReply*>(redisCommand(c, "AUTH authsrv %s", password.c_str())) : nullptr;
+  auto* pAuth =
+      c && !c->err ? static_cast<redisReply*>(redisCommand(c, "AUTH authsrv %s", password.c_str())) : nullptr;
   auto* pInfo = pAuth ? static_cast<redisReply*>(redisCommand(c, "INFO memory")) : nullptr;
-  const std::string info = pInfo && pInfo->type == REDIS_REPLY_STRING ? std::string(pInfo->str, pInfo->len) : "";
+  const std::string info =
+      pInfo && pInfo->type == REDIS_REPLY_STRING ? std::string(pInfo->str, pInfo->len) : "";
   if (pInfo) freeReplyObject(pInfo);
   if (pAuth) freeReplyObject(pAuth);
   if (c) redisFree(c);

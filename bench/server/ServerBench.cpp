@@ -99,7 +99,8 @@ struct Tally {
 
 // One round of one side in a worker: every player verifies load.nVerifications times, the next
 // started as soon as the last has ended.
-Tally RunRound(ComponentFactory* pFactory, std::vector<std::unique_ptr<VerifyClient>>& players, int nVerifications) {
+Tally RunRound(ComponentFactory* pFactory, std::vector<std::unique_ptr<VerifyClient>>& players,
+               int nVerifications) {
   Tally tally;
   std::vector<int> left(players.size(), nVerifications);
   std::vector<bool> running(players.size(), false);
@@ -137,14 +138,16 @@ Tally RunRound(ComponentFactory* pFactory, std::vector<std::unique_ptr<VerifyCli
 // for each side; then per command ('r' or 'l') one round of that side, reported as "done
 // VERIFIED FAILED TIMEDOUT CONNECTION"; it ends on 'q' (a later worker holds this one's pipe
 // open too, so its end would not be seen).
-[[noreturn]] void RunWorker(int w, const Load& load, const Setup& setup, const BenchRoot& root, int fdIn, FILE* pOut) {
+[[noreturn]] void RunWorker(int w, const Load& load, const Setup& setup, const BenchRoot& root, int fdIn,
+                            FILE* pOut) {
   ComponentFactory* pFactory = LoadFactory();
   {
     std::vector<std::unique_ptr<VerifyClient>> players[kSides];
     for (int side = 0; side < kSides; ++side)
       for (int i = w; i < load.nPlayers; i += load.nWorkers) {
         players[side].push_back(std::make_unique<VerifyClient>());
-        if (!players[side].back()->Open(pFactory, root, root.ServerListPath(PlayerList(load, setup, Side(side), i)),
+        if (!players[side].back()->Open(pFactory, root,
+                                        root.ServerListPath(PlayerList(load, setup, Side(side), i)),
                                         SampleAccountCopy(i))) {
           fprintf(pOut, "failed to set up player %d\n", i);
           fflush(pOut);
@@ -217,7 +220,8 @@ void RunSetup(const Setup& setup, const Load& load, BenchRoot& root, const std::
   std::vector<std::unique_ptr<ServerProcess>> servers[kSides];
   for (int k = 0; k < setup.nInstances; ++k) {
     std::vector<std::string> reference = OneAccountLoad(), limit;
-    for (auto* pArgs : {&reference, &limit}) pArgs->insert(pArgs->end(), {"--listen", listen, "--accounts", players});
+    for (auto* pArgs : {&reference, &limit})
+      pArgs->insert(pArgs->end(), {"--listen", listen, "--accounts", players});
     if (redis) {
       const std::vector<std::string> store = redis->ServerArgs(), limitStore = redis->LimitArgs();
       reference.insert(reference.end(), store.begin(), store.end());
@@ -225,10 +229,12 @@ void RunSetup(const Setup& setup, const Load& load, BenchRoot& root, const std::
     }
     const std::string name = dir + "-" + std::to_string(k);
     servers[kReference].push_back(std::make_unique<ServerProcess>(name + "-authserverd.log", reference));
-    servers[kLimit].push_back(std::make_unique<ServerProcess>(name + "-limit.log", limit, "bench_limit_server"));
+    servers[kLimit].push_back(
+        std::make_unique<ServerProcess>(name + "-limit.log", limit, "bench_limit_server"));
     for (int side = 0; side < kSides; ++side)
       for (int a = 0; a < load.nAddresses; ++a)
-        root.AddServerList(ListIndex(load, setup, Side(side), k, a), servers[side].back()->Port(), Destination(load, a));
+        root.AddServerList(ListIndex(load, setup, Side(side), k, a), servers[side].back()->Port(),
+                           Destination(load, a));
   }
 
   std::vector<Worker> workers;
@@ -253,7 +259,8 @@ void RunSetup(const Setup& setup, const Load& load, BenchRoot& root, const std::
   for (int r = 0; r < load.nRounds; ++r)
     for (int side = 0; side < kSides; ++side) {
       Measured& m = measured[side];
-      const double dServer0 = cpu(servers[side]), dRedis0 = redis ? CpuUsOf(redis->Pid()) : 0, dClient0 = clients();
+      const double dServer0 = cpu(servers[side]), dRedis0 = redis ? CpuUsOf(redis->Pid()) : 0,
+                   dClient0 = clients();
       const double dMemory0 = redis && r == 0 ? redis->UsedMemory() : 0;
       const double t0 = MonotonicUs();
       for (Worker& w : workers)
@@ -261,7 +268,8 @@ void RunSetup(const Setup& setup, const Load& load, BenchRoot& root, const std::
       for (Worker& w : workers) {
         Tally t;
         const std::string line = ReadLine(w.pFromChild);
-        if (sscanf(line.c_str(), "done %d %d %d %d", &t.nVerified, &t.nFailed, &t.nTimedOut, &t.nConnection) != 4)
+        if (sscanf(line.c_str(), "done %d %d %d %d", &t.nVerified, &t.nFailed, &t.nTimedOut,
+                   &t.nConnection) != 4)
           Fail(std::string(setup.lpszName) + ": a worker failed: " + line);
         m.tally.nVerified += t.nVerified;
         m.tally.nFailed += t.nFailed;
@@ -290,8 +298,10 @@ int Run(int argc, char** argv) {
     const char* lpszName;
     int* pValue;
   };
-  const Option options[] = {{"--players", &load.nPlayers},   {"--verifications", &load.nVerifications},
-                            {"--rounds", &load.nRounds},     {"--workers", &load.nWorkers},
+  const Option options[] = {{"--players", &load.nPlayers},
+                            {"--verifications", &load.nVerifications},
+                            {"--rounds", &load.nRounds},
+                            {"--workers", &load.nWorkers},
                             {"--addresses", &load.nAddresses}};
   bool bShared = false;
   for (int i = 1; i < argc; ++i) {
@@ -303,8 +313,9 @@ int Run(int argc, char** argv) {
     for (const Option& o : options)
       if (strcmp(argv[i], o.lpszName) == 0 && i + 1 < argc) pOption = &o;
     if (!pOption)
-      Fail("usage: bench_server [--players N] [--verifications V] [--rounds R] [--workers W] [--addresses A] "
-           "[--shared-network]");
+      Fail(
+          "usage: bench_server [--players N] [--verifications V] [--rounds R] [--workers W] [--addresses A] "
+          "[--shared-network]");
     *pOption->pValue = atoi(argv[++i]);
   }
   if (load.nPlayers < 1 || load.nVerifications < 1 || load.nRounds < 1 || load.nWorkers < 1 ||
@@ -321,9 +332,10 @@ int Run(int argc, char** argv) {
   BenchRoot root(0);
   const std::string players = root.Dir() + "/players.ini";
   WriteSampleAccountCopies(players, load.nPlayers, 1, 0);
-  printf("RESULT server.rounds %d\nRESULT server.workers %d\nRESULT server.verifications_per_player %d\n"
-         "RESULT server.addresses %d\n",
-         load.nRounds, load.nWorkers, load.nVerifications, load.nAddresses);
+  printf(
+      "RESULT server.rounds %d\nRESULT server.workers %d\nRESULT server.verifications_per_player %d\n"
+      "RESULT server.addresses %d\n",
+      load.nRounds, load.nWorkers, load.nVerifications, load.nAddresses);
   const Setup setups[] = {{"memory1", 1, false}, {"redis1", 1, true}, {"redis3", 3, true}};
   for (const Setup& s : setups) RunSetup(s, load, root, players);
   return 0;

@@ -61,12 +61,14 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (arg == "--login") o.strLogin = lpszValue;
     else if (arg == "--answers") o.strAnswers = lpszValue;
     else if (arg == "--label") o.strLabel = lpszValue;
-    else if (arg == "--samples") { if (!ParseCount(lpszValue, 1, o.nSamples)) return false; }
-    else if (arg == "--warmup") { if (!ParseCount(lpszValue, 0, o.nWarmup)) return false; }
-    else return false;
+    else if (arg == "--samples") {
+      if (!ParseCount(lpszValue, 1, o.nSamples)) return false;
+    } else if (arg == "--warmup") {
+      if (!ParseCount(lpszValue, 0, o.nWarmup)) return false;
+    } else return false;
   }
-  return !o.strFactory.empty() && !o.strRegistry.empty() && !o.strServerList.empty() &&
-         !o.strLogin.empty() && !o.strAnswers.empty();
+  return !o.strFactory.empty() && !o.strRegistry.empty() && !o.strServerList.empty() && !o.strLogin.empty() &&
+         !o.strAnswers.empty();
 }
 
 // One component, verifying again and again.

@@ -46,22 +46,21 @@ int CRootPathStore::OpenKey(DWORD dwRoot, const char* lpszName, int, DWORD, DWOR
   return 1;
 }
 
-int CRootPathStore::QueryValue(DWORD dwKey, const char* lpszName, int* pType, char* pBuffer,
-                               int* pSize) {
-  if (dwKey == 0 || dwKey > m_openSections.size() || !lpszName || !pBuffer || !pSize ||
-      *pSize <= 0) {
+int CRootPathStore::QueryValue(DWORD dwKey, const char* lpszName, int* pType, char* pBuffer, int* pSize) {
+  if (dwKey == 0 || dwKey > m_openSections.size() || !lpszName || !pBuffer || !pSize || *pSize <= 0) {
     return 0;
   }
   const std::string& strSection = m_openSections[dwKey - 1];
   std::string strValue = m_pRegistry->Value(strSection, lpszName);
   if (strValue.empty()) return 0;
-  if (SameIniName(strSection, kRootSection) && SameIniName(lpszName, kRootValue) && !IsAbsolutePath(strValue.c_str())) {
+  if (SameIniName(strSection, kRootSection) && SameIniName(lpszName, kRootValue) &&
+      !IsAbsolutePath(strValue.c_str())) {
     strValue = RootBesideRegistry(m_pRegistry->Path(), strValue);
   }
   const int nNeeded = static_cast<int>(strValue.size()) + 1;
   if (nNeeded > *pSize) {
-    TheFramework().log.Error(MOSRI_ID_ROOT_PATH, "QueryValue: \"%s\" needs %d bytes, %d given.",
-                             lpszName, nNeeded, *pSize);
+    TheFramework().log.Error(MOSRI_ID_ROOT_PATH, "QueryValue: \"%s\" needs %d bytes, %d given.", lpszName,
+                             nNeeded, *pSize);
     *pSize = nNeeded;
     return 0;
   }

@@ -25,12 +25,10 @@ class CRootPathStore : public TServiceComponent<IRegistry> {
   int Reserved4() override { return 0; }
   int Reserved5() override { return 0; }
   int Reserved6() override { return 0; }
-  int OpenKey(DWORD dwRoot, const char* lpszName, int nOptions, DWORD dwAccess,
-              DWORD* pKey) override;
+  int OpenKey(DWORD dwRoot, const char* lpszName, int nOptions, DWORD dwAccess, DWORD* pKey) override;
   int Reserved7() override { return 0; }
   int Reserved8() override { return 0; }
-  int QueryValue(DWORD dwKey, const char* lpszName, int* pType, char* pBuffer,
-                 int* pSize) override;
+  int QueryValue(DWORD dwKey, const char* lpszName, int* pType, char* pBuffer, int* pSize) override;
 
  private:
   std::shared_ptr<const RegistrySnapshot> m_pRegistry;

@@ -40,7 +40,7 @@ struct RawServer {
   std::string strHost;
   std::string strPort;
 };
-bool ReadServerElements(const char* pXml, size_t nXml, const char* lpszSection,
-                        std::vector<RawServer>& raw, std::string& strError);
+bool ReadServerElements(const char* pXml, size_t nXml, const char* lpszSection, std::vector<RawServer>& raw,
+                        std::string& strError);
 
 }  // namespace mosfact

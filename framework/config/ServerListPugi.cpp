@@ -7,15 +7,15 @@
 
 namespace mosfact {
 
-bool ReadServerElements(const char* pXml, size_t nXml, const char* lpszSection,
-                        std::vector<RawServer>& raw, std::string& strError) {
+bool ReadServerElements(const char* pXml, size_t nXml, const char* lpszSection, std::vector<RawServer>& raw,
+                        std::string& strError) {
   raw.clear();
   pugi::xml_document doc;
   pugi::xml_parse_result result =
       doc.load_buffer(pXml, nXml, pugi::parse_default | pugi::parse_doctype, pugi::encoding_auto);
   if (!result) {
-    strError = std::string("malformed XML at byte ") + std::to_string(result.offset) + ": " +
-               result.description();
+    strError =
+        std::string("malformed XML at byte ") + std::to_string(result.offset) + ": " + result.description();
     return false;
   }
   // DTDs are refused, as the Windows reader does.

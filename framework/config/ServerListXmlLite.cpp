@@ -1,8 +1,8 @@
 // The server-list reader of the Windows build, on the platform's XmlLite (xmllite.dll, loaded
 // on first use: MinGW ships its header but no import library). DTDs are refused.
-#include <windows.h>
 #include <objidl.h>
 #include <shlwapi.h>
+#include <windows.h>
 #include <xmllite.h>
 
 #include <string>
@@ -69,8 +69,8 @@ RawServer ReadAttributes(IXmlReader* pReader) {
 
 }  // namespace
 
-bool ReadServerElements(const char* pXml, size_t nXml, const char* lpszSection,
-                        std::vector<RawServer>& raw, std::string& strError) {
+bool ReadServerElements(const char* pXml, size_t nXml, const char* lpszSection, std::vector<RawServer>& raw,
+                        std::string& strError) {
   raw.clear();
   PFN_CreateXmlReader pfnCreate = XmlReaderFactory();
   if (!pfnCreate) {
@@ -84,7 +84,8 @@ bool ReadServerElements(const char* pXml, size_t nXml, const char* lpszSection,
   ComPtr<IStream> stream;
   *stream.Out() = SHCreateMemStream(reinterpret_cast<const BYTE*>(pXml), static_cast<UINT>(nXml));
   ComPtr<IXmlReader> reader;
-  if (!stream.Get() || FAILED(pfnCreate(__uuidof(IXmlReader), reinterpret_cast<void**>(reader.Out()), nullptr)) ||
+  if (!stream.Get() ||
+      FAILED(pfnCreate(__uuidof(IXmlReader), reinterpret_cast<void**>(reader.Out()), nullptr)) ||
       FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||
       FAILED(reader->SetInput(stream.Get()))) {
     strError = "cannot start the XML reader";

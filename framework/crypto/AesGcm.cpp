@@ -25,11 +25,11 @@ bool GcmContext::Seal(const uint8_t* pIn, size_t n, uint8_t* pOut) {
   uint8_t* pNonce = pOut;
   uint8_t* pBody = pOut + GCM_NONCE_BYTES;
   GcmKey* pKey = m_lease.Key();
-  return pKey && FillNonce(pNonce, GCM_NONCE_BYTES) && pKey->Seal(pNonce, nullptr, 0, pIn, n, pBody, pBody + n);
+  return pKey && FillNonce(pNonce, GCM_NONCE_BYTES) &&
+         pKey->Seal(pNonce, nullptr, 0, pIn, n, pBody, pBody + n);
 }
 
-bool GcmContext::Open(const uint8_t* pIn, size_t n, const uint8_t* pAad, size_t nAad,
-                      SecretBytes& plain) {
+bool GcmContext::Open(const uint8_t* pIn, size_t n, const uint8_t* pAad, size_t nAad, SecretBytes& plain) {
   plain.Clear();
   GcmKey* pKey = m_lease.Key();
   if (!pKey || n < MOSRI_CIPHER_OVERHEAD) return false;

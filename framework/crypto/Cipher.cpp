@@ -15,11 +15,9 @@ const char kKeyIdLabel[] = "recorded nonces";
 
 }  // namespace
 
-bool CCipher::CheckInput(const unsigned char* pIn, int nLen, const char* lpszKeyText,
-                         const char* lpszOp) {
+bool CCipher::CheckInput(const unsigned char* pIn, int nLen, const char* lpszKeyText, const char* lpszOp) {
   if (lpszKeyText && nLen >= 0 && (pIn || nLen == 0)) return true;
-  TheFramework().log.Error(GetComponentID(), "%s: no key text or no input (length %d).", lpszOp,
-                           nLen);
+  TheFramework().log.Error(GetComponentID(), "%s: no key text or no input (length %d).", lpszOp, nLen);
   return false;
 }
 
@@ -47,8 +45,8 @@ GcmContext* CCipher::ContextFor(const char* lpszKeyText) {
   ForgetOpened();
   ForgetKey();
   DerivedKeys& keys = TheFramework().keys;
-  const bool bKeyed = keys.Derive(lpszKeyText, kKeyIdLabel, m_keyId) &&
-                      m_context.SetKey(keys, lpszKeyText, LabelOf(Seals()));
+  const bool bKeyed =
+      keys.Derive(lpszKeyText, kKeyIdLabel, m_keyId) && m_context.SetKey(keys, lpszKeyText, LabelOf(Seals()));
   if (!bKeyed) {
     ForgetKey();
     return nullptr;
@@ -57,8 +55,7 @@ GcmContext* CCipher::ContextFor(const char* lpszKeyText) {
   return &m_context;
 }
 
-bool CCipher::SealRequest(const unsigned char* pIn, int nLen, unsigned char* pOut,
-                          const char* lpszKeyText) {
+bool CCipher::SealRequest(const unsigned char* pIn, int nLen, unsigned char* pOut, const char* lpszKeyText) {
   GcmContext* pContext = ContextFor(lpszKeyText);
   if (!pContext || !pContext->Seal(pIn, static_cast<size_t>(nLen), pOut)) return false;
   if (TheFramework().nonces.Record(m_keyId, pOut)) return true;
@@ -93,8 +90,8 @@ int CCipher::GetOutputSize(const unsigned char* pIn, int nLen, const char* lpszK
   // The size of a reply is known only once it has opened.
   MutexLock lock(m_mutex);
   if (!OpenReply(pIn, nLen, lpszKeyText)) {
-    TheFramework().log.Error(GetComponentID(),
-                             "GetOutputSize: a reply of %d bytes opens for no request of its key text.", nLen);
+    TheFramework().log.Error(
+        GetComponentID(), "GetOutputSize: a reply of %d bytes opens for no request of its key text.", nLen);
     return 0;
   }
   return static_cast<int>(m_opened.Size());
@@ -120,8 +117,7 @@ int CCipher::Transform(const unsigned char* pIn, int nLen, unsigned char* pOut, 
   const int nPlain = static_cast<int>(m_opened.Size());
   if (!pOut || nOutCap < nPlain) {
     // Kept: the caller may ask again with room enough.
-    TheFramework().log.Error(GetComponentID(), "Transform: %d bytes do not fit into %d.", nPlain,
-                             nOutCap);
+    TheFramework().log.Error(GetComponentID(), "Transform: %d bytes do not fit into %d.", nPlain, nOutCap);
     return 0;
   }
   if (nPlain > 0) memcpy(pOut, m_opened.Data(), m_opened.Size());

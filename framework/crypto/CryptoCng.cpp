@@ -1,7 +1,7 @@
 // The primitives on the system's CNG (bcrypt.dll). The key and hash objects live in buffers of
 // ours (Windows 7 wants them from the caller), which are wiped once CNG has let them go.
-#include <windows.h>
 #include <bcrypt.h>
+#include <windows.h>
 
 #include <memory>
 #include <new>
@@ -34,10 +34,10 @@ BCRYPT_ALG_HANDLE OpenProvider(LPCWSTR lpszAlgorithm, ULONG dwFlags, const wchar
   if (!Ok(BCryptOpenAlgorithmProvider(&h, lpszAlgorithm, nullptr, dwFlags))) return nullptr;
   ULONG nGot = 0;
   const bool bOk =
-      (!lpszMode || Ok(BCryptSetProperty(h, BCRYPT_CHAINING_MODE, In(lpszMode),
-                                         static_cast<ULONG>(nModeBytes), 0))) &&
-      Ok(BCryptGetProperty(h, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&nObject),
-                           sizeof nObject, &nGot, 0)) &&
+      (!lpszMode ||
+       Ok(BCryptSetProperty(h, BCRYPT_CHAINING_MODE, In(lpszMode), static_cast<ULONG>(nModeBytes), 0))) &&
+      Ok(BCryptGetProperty(h, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&nObject), sizeof nObject, &nGot,
+                           0)) &&
       nGot == sizeof nObject;
   if (bOk) return h;
   BCryptCloseAlgorithmProvider(h, 0);
@@ -50,10 +50,9 @@ BCRYPT_ALG_HANDLE OpenProvider(LPCWSTR lpszAlgorithm, ULONG dwFlags, const wchar
 const Providers& ThePlatform() {
   static const Providers kProviders = [] {
     Providers p = {};
-    p.hAes = OpenProvider(BCRYPT_AES_ALGORITHM, 0, BCRYPT_CHAIN_MODE_GCM,
-                          sizeof BCRYPT_CHAIN_MODE_GCM, p.nKeyObject);
-    p.hHmac = OpenProvider(BCRYPT_SHA256_ALGORITHM, BCRYPT_ALG_HANDLE_HMAC_FLAG, nullptr, 0,
-                           p.nHashObject);
+    p.hAes = OpenProvider(BCRYPT_AES_ALGORITHM, 0, BCRYPT_CHAIN_MODE_GCM, sizeof BCRYPT_CHAIN_MODE_GCM,
+                          p.nKeyObject);
+    p.hHmac = OpenProvider(BCRYPT_SHA256_ALGORITHM, BCRYPT_ALG_HANDLE_HMAC_FLAG, nullptr, 0, p.nHashObject);
     return p;
   }();
   return kProviders;
@@ -192,13 +191,14 @@ bool GcmKey::SetObjectKey(void* hObject, const uint8_t* pKey) {
 
 void GcmKey::DestroyObject(void* hObject) { delete ObjectOf(hObject); }
 
-bool GcmKey::Seal(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
-                  size_t n, uint8_t* pOut, uint8_t* pTag) {
-  return m_hObject && RunGcm(BCryptEncrypt, ObjectOf(m_hObject)->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
+bool GcmKey::Seal(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn, size_t n,
+                  uint8_t* pOut, uint8_t* pTag) {
+  return m_hObject &&
+         RunGcm(BCryptEncrypt, ObjectOf(m_hObject)->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
 }
 
-bool GcmKey::Open(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
-                  size_t n, const uint8_t* pTag, uint8_t* pOut) {
+bool GcmKey::Open(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn, size_t n,
+                  const uint8_t* pTag, uint8_t* pOut) {
   const bool bOk =
       m_hObject && RunGcm(BCryptDecrypt, ObjectOf(m_hObject)->hKey, pNonce, pAad, nAad, pIn, n, pOut, pTag);
   if (!bOk) Wipe(pOut, n);  // CNG may have written the plaintext before it found the tag wrong

@@ -86,7 +86,8 @@ bool HmacKey::Finish(uint8_t* pMac) {
 // A GcmKey's object here is a gcry_cipher_hd_t.
 void* GcmKey::MakeObject() {
   gcry_cipher_hd_t h = nullptr;
-  if (!CryptoReady() || gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0) return nullptr;
+  if (!CryptoReady() || gcry_cipher_open(&h, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0) != 0)
+    return nullptr;
   return h;
 }
 
@@ -112,16 +113,16 @@ bool Start(gcry_cipher_hd_t h, const uint8_t* pNonce, const uint8_t* pAad, size_
 
 }  // namespace
 
-bool GcmKey::Seal(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
-                  size_t n, uint8_t* pOut, uint8_t* pTag) {
+bool GcmKey::Seal(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn, size_t n,
+                  uint8_t* pOut, uint8_t* pTag) {
   gcry_cipher_hd_t h = static_cast<gcry_cipher_hd_t>(m_hObject);
   return h && Start(h, pNonce, pAad, nAad) && gcry_cipher_final(h) == 0 &&
          (n == 0 || gcry_cipher_encrypt(h, pOut, n, pIn, n) == 0) &&
          gcry_cipher_gettag(h, pTag, GCM_TAG_BYTES) == 0;
 }
 
-bool GcmKey::Open(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn,
-                  size_t n, const uint8_t* pTag, uint8_t* pOut) {
+bool GcmKey::Open(const uint8_t* pNonce, const uint8_t* pAad, size_t nAad, const uint8_t* pIn, size_t n,
+                  const uint8_t* pTag, uint8_t* pOut) {
   gcry_cipher_hd_t h = static_cast<gcry_cipher_hd_t>(m_hObject);
   const bool bOk = h && Start(h, pNonce, pAad, nAad) && gcry_cipher_final(h) == 0 &&
                    (n == 0 || gcry_cipher_decrypt(h, pOut, n, pIn, n) == 0) &&

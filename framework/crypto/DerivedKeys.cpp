@@ -36,7 +36,8 @@ DerivedKeys::DerivedKeys(IMemorySource& memory)
 
 DerivedKeys::~DerivedKeys() {
   // No lease outlives its table.
-  MOSRI_ASSERT(std::none_of(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return entry.nLeases > 0; }));
+  MOSRI_ASSERT(
+      std::none_of(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return entry.nLeases > 0; }));
 }
 
 bool DerivedKeys::Derive(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey) {
@@ -46,7 +47,8 @@ bool DerivedKeys::Derive(const char* lpszKeyText, const char* lpszLabel, uint8_t
 bool DerivedKeys::Borrow(const char* lpszKeyText, const char* lpszLabel, Lease& lease) {
   lease.End();
   uint8_t key[AES256_KEY_BYTES];
-  const bool bKeyed = Look(lpszKeyText, lpszLabel, key, &lease) && (lease.m_key.Ready() || lease.m_key.Set(key));
+  const bool bKeyed =
+      Look(lpszKeyText, lpszLabel, key, &lease) && (lease.m_key.Ready() || lease.m_key.Set(key));
   Wipe(key, sizeof key);
   if (!bKeyed) lease.End();
   return bKeyed;
@@ -86,9 +88,8 @@ size_t DerivedKeys::Size() const {
   return m_entries.size();
 }
 
-DerivedKeys::Entries::iterator DerivedKeys::Find(uint64_t nHash, const char* lpszLabel,
-                                                 size_t nLabel, const char* lpszKeyText,
-                                                 size_t nKeyText) {
+DerivedKeys::Entries::iterator DerivedKeys::Find(uint64_t nHash, const char* lpszLabel, size_t nLabel,
+                                                 const char* lpszKeyText, size_t nKeyText) {
   const auto range = m_index.equal_range(nHash);
   for (auto slot = range.first; slot != range.second; ++slot) {
     const SecretBytes& material = slot->second->material;

@@ -60,14 +60,14 @@ class DerivedKeys {
     int nLeases = 0;  // the leases of this entry held now
   };
   typedef std::pair<const uint64_t, Entries::iterator> IndexSlot;
-  typedef std::unordered_multimap<uint64_t, Entries::iterator, std::hash<uint64_t>,
-                                  std::equal_to<uint64_t>, TWipingAllocator<IndexSlot>>
+  typedef std::unordered_multimap<uint64_t, Entries::iterator, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                                  TWipingAllocator<IndexSlot>>
       Index;
 
   // Derive, and with pLease the entry is lent to it (the entry's key object, if idle, moves in).
   bool Look(const char* lpszKeyText, const char* lpszLabel, uint8_t* pKey, Lease* pLease);
-  Entries::iterator Find(uint64_t nHash, const char* lpszLabel, size_t nLabel,
-                         const char* lpszKeyText, size_t nKeyText) REQUIRES(m_mutex);
+  Entries::iterator Find(uint64_t nHash, const char* lpszLabel, size_t nLabel, const char* lpszKeyText,
+                         size_t nKeyText) REQUIRES(m_mutex);
   // The new entry, or end() when there is no memory for it.
   Entries::iterator Keep(uint64_t nHash, const char* lpszLabel, size_t nLabel, const char* lpszKeyText,
                          size_t nKeyText, const uint8_t* pKey) REQUIRES(m_mutex);

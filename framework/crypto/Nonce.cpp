@@ -1,8 +1,8 @@
 #include "framework/crypto/Nonce.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <bcrypt.h>
+#include <windows.h>
 #else
 #include <gcrypt.h>
 

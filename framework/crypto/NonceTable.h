@@ -5,9 +5,9 @@
 // reply opens at any reply cipher of its key text, whichever request cipher sealed its request.
 //
 // Key texts are never stored: entries are filed under a key id, an HMAC-SHA256 of the key text
-// the ciphers make (Cipher.cpp), compared in constant time. Bounds: the PER_KEY newest nonces of a key id, none older than
-// MAX_AGE_MS, MAX_ENTRIES in all (the oldest goes first). Expired entries go at the next call.
-// Memory the table lets go of is overwritten first (TWipingAllocator).
+// the ciphers make (Cipher.cpp), compared in constant time. Bounds: the PER_KEY newest nonces of a key id,
+// none older than MAX_AGE_MS, MAX_ENTRIES in all (the oldest goes first). Expired entries go at the next
+// call. Memory the table lets go of is overwritten first (TWipingAllocator).
 #pragma once
 
 #include <stddef.h>

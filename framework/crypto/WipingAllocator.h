@@ -50,9 +50,13 @@ class TWipingAllocator {
 
   IMemorySource& Source() const { return *m_pSource; }
   template <class U>
-  bool operator==(const TWipingAllocator<U>& other) const { return m_pSource == &other.Source(); }
+  bool operator==(const TWipingAllocator<U>& other) const {
+    return m_pSource == &other.Source();
+  }
   template <class U>
-  bool operator!=(const TWipingAllocator<U>& other) const { return !(*this == other); }
+  bool operator!=(const TWipingAllocator<U>& other) const {
+    return !(*this == other);
+  }
 
  private:
   IMemorySource* m_pSource;

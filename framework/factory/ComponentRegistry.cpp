@@ -9,7 +9,8 @@
 
 namespace mosfact {
 
-std::shared_ptr<const RegistrySnapshot> ComponentRegistry::Snapshot(const char* lpszStart, EChainFailure eFailure) {
+std::shared_ptr<const RegistrySnapshot> ComponentRegistry::Snapshot(const char* lpszStart,
+                                                                    EChainFailure eFailure) {
   const DWORD dwNow = m_pfnNow();
   std::shared_ptr<const RegistrySnapshot> pKept;
   bool bDue = true;
@@ -19,12 +20,14 @@ std::shared_ptr<const RegistrySnapshot> ComponentRegistry::Snapshot(const char* 
     MutexLock lock(m_mutex);
     const char* lpszKey = lpszStart && lpszStart[0] ? lpszStart : m_strDefault.c_str();
     nGeneration = m_nGeneration;
-    auto it = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) { return kept.strStart == lpszKey; });
+    auto it = std::find_if(m_kept.begin(), m_kept.end(),
+                           [&](const Kept& kept) { return kept.strStart == lpszKey; });
     if (it != m_kept.end()) {
       std::rotate(m_kept.begin(), it, it + 1);
       Kept& kept = m_kept.front();
       pKept = kept.pSnapshot;
-      bDue = kept.nGeneration != nGeneration || static_cast<DWORD>(dwNow - kept.dwChecked) >= CHECK_INTERVAL_MS;
+      bDue =
+          kept.nGeneration != nGeneration || static_cast<DWORD>(dwNow - kept.dwChecked) >= CHECK_INTERVAL_MS;
       if (bDue) {
         // This look checks it; looks meanwhile answer it as it is.
         kept.dwChecked = dwNow;
@@ -34,12 +37,14 @@ std::shared_ptr<const RegistrySnapshot> ComponentRegistry::Snapshot(const char* 
     if (bDue) strStart = lpszKey;
   }
   if (pKept && (!bDue || !pKept->Changed())) {
-    if (pKept->ChainTooLong() && eFailure == CHAIN_FAILURE_EVERY_CALL) ReportLongChain(pKept->StartFile().c_str());
+    if (pKept->ChainTooLong() && eFailure == CHAIN_FAILURE_EVERY_CALL)
+      ReportLongChain(pKept->StartFile().c_str());
     return pKept;
   }
   std::shared_ptr<const RegistrySnapshot> pRead = RegistrySnapshot::Read(strStart);
   MutexLock lock(m_mutex);
-  auto it = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) { return kept.strStart == strStart; });
+  auto it =
+      std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) { return kept.strStart == strStart; });
   if (it != m_kept.end()) {
     it->pSnapshot = pRead;
   } else {

@@ -44,9 +44,7 @@ MOSRI_EXPORT int SetDLLRegistry(const char* lpszPath) {
 MOSRI_EXPORT HMODULE SetFactoryHandle(HMODULE hFactory) { return hFactory; }
 
 // 1 when no component the factory made is alive and it holds no library loaded.
-MOSRI_EXPORT int MosriDllCanUnloadNow(void) {
-  return mosfact::TheFramework().libraries.Idle() ? 1 : 0;
-}
+MOSRI_EXPORT int MosriDllCanUnloadNow(void) { return mosfact::TheFramework().libraries.Idle() ? 1 : 0; }
 
 MOSRI_EXPORT void MosriDllFreeMap(void) { mosfact::TheFramework().libraries.ReleaseAutoFreeBuiltIns(); }
 

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "framework/factory/AnsiPath.h"
-#include "framework/crypto/Cipher.h"
-#include "framework/factory/Framework.h"
 #include "framework/config/RootPathStore.h"
+#include "framework/crypto/Cipher.h"
+#include "framework/factory/AnsiPath.h"
+#include "framework/factory/Framework.h"
 #include "framework/factory/ServiceComponent.h"
 #include "framework/net/TcpClient.h"
 #include "framework/net/Timer.h"
@@ -51,7 +51,8 @@ IComponent* CFactory::CreateInstance(int nComponentId, const char* lpszPath) {
   }
 }
 
-IComponent* CFactory::CreateBuiltIn(int nComponentId, const std::shared_ptr<const RegistrySnapshot>& pRegistry) {
+IComponent* CFactory::CreateBuiltIn(int nComponentId,
+                                    const std::shared_ptr<const RegistrySnapshot>& pRegistry) {
   switch (nComponentId) {
     case MOSRI_ID_TCP_CLIENT:
       return MakeServiceComponent<CTcpClient>();
@@ -94,8 +95,8 @@ IComponent* CFactory::CreateFromLibrary(int nComponentId, const char* lpszPath,
   }
   HMODULE hLibrary = TheFramework().libraries.Load(strLibrary.c_str());
   if (!hLibrary) {
-    log.Error(MOSRI_ID_FACTORY, "Component %d: cannot load the library \"%s\" (error %u).",
-              nComponentId, strLibrary.c_str(), static_cast<unsigned>(GetLastError()));
+    log.Error(MOSRI_ID_FACTORY, "Component %d: cannot load the library \"%s\" (error %u).", nComponentId,
+              strLibrary.c_str(), static_cast<unsigned>(GetLastError()));
     return nullptr;
   }
   auto pfnCreate = Export<PFN_CreateComponent>(hLibrary, "CreateComponent");

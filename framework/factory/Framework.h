@@ -7,12 +7,12 @@
 #include <string>
 
 #include "framework/crypto/DerivedKeys.h"
-#include "framework/net/EventPump.h"
+#include "framework/crypto/NonceTable.h"
 #include "framework/factory/ComponentRegistry.h"
 #include "framework/factory/Factory.h"
 #include "framework/factory/LibraryTable.h"
 #include "framework/log/LogFacility.h"
-#include "framework/crypto/NonceTable.h"
+#include "framework/net/EventPump.h"
 #include "platform/Win32.h"
 
 namespace mosfact {

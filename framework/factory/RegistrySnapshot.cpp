@@ -35,8 +35,8 @@ std::vector<std::string> ListedNames(const char* lpszSection, const std::string&
 
 std::string ReadValue(const std::string& strFile, const std::string& strSection, const std::string& strKey) {
   std::vector<char> value(VALUE_CHARS, '\0');
-  GetPrivateProfileStringA(strSection.c_str(), strKey.c_str(), "", value.data(), static_cast<DWORD>(value.size()),
-                           strFile.c_str());
+  GetPrivateProfileStringA(strSection.c_str(), strKey.c_str(), "", value.data(),
+                           static_cast<DWORD>(value.size()), strFile.c_str());
   value.back() = '\0';
   return value.data();
 }
@@ -50,8 +50,8 @@ void RegistrySnapshot::StampBeforeReading(void* pSnapshot, const char* lpszFile)
 std::shared_ptr<const RegistrySnapshot> RegistrySnapshot::Read(const std::string& strStart) {
   auto pSnapshot = std::make_shared<RegistrySnapshot>();
   char szIni[MOSRI_INI_PATH_CHARS] = {0};
-  pSnapshot->m_bChainTooLong =
-      !FindIniFile(strStart.c_str(), szIni, sizeof szIni, LOCATOR_FIRST, &StampBeforeReading, pSnapshot.get());
+  pSnapshot->m_bChainTooLong = !FindIniFile(strStart.c_str(), szIni, sizeof szIni, LOCATOR_FIRST,
+                                            &StampBeforeReading, pSnapshot.get());
   pSnapshot->m_strPath = szIni;
   if (szIni[0]) {
     // A relative Redirect names a file the chain does not read itself.
@@ -81,7 +81,9 @@ void RegistrySnapshot::ReadSections() {
   }
 }
 
-std::string RegistrySnapshot::StartFile() const { return m_files.empty() ? std::string() : m_files.front().strPath; }
+std::string RegistrySnapshot::StartFile() const {
+  return m_files.empty() ? std::string() : m_files.front().strPath;
+}
 
 bool RegistrySnapshot::Changed() const {
   for (const ChainFile& file : m_files) {

@@ -49,11 +49,12 @@ bool FindNote(Elf* pElf, FileVersion* pVersion) {
 
 bool ReadFileVersion(const std::string& strPath, FileVersion* pVersion) {
   // Through the platform layer, which takes the path in the ANSI code page and either separator.
-  FileHandle file(
-      CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle file(CreateFileA(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsOpen() || elf_version(EV_CURRENT) == EV_NONE) return false;
   // The layer's handle is the file descriptor.
-  std::unique_ptr<Elf, ElfEnd> elf(elf_begin(static_cast<int>(reinterpret_cast<intptr_t>(file.Get())), ELF_C_READ, nullptr));
+  std::unique_ptr<Elf, ElfEnd> elf(
+      elf_begin(static_cast<int>(reinterpret_cast<intptr_t>(file.Get())), ELF_C_READ, nullptr));
   return elf && elf_kind(elf.get()) == ELF_K_ELF && FindNote(elf.get(), pVersion);
 }
 

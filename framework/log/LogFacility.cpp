@@ -39,8 +39,8 @@ unsigned long long ParseSizeLimit(const std::string& strValue) {
 
 // A line of the facility's own about its file, in the format of the framework's lines.
 std::string OwnLine(const char* lpszLevel, const std::string& strText) {
-  return "[T" + std::to_string(GetCurrentThreadId()) + "][M" + std::to_string(MOSRI_ID_FACTORY) + "][" + lpszLevel +
-         "]" + strText + "\n";
+  return "[T" + std::to_string(GetCurrentThreadId()) + "][M" + std::to_string(MOSRI_ID_FACTORY) + "][" +
+         lpszLevel + "]" + strText + "\n";
 }
 
 }  // namespace
@@ -69,22 +69,27 @@ void LogFacility::TakeSettings(std::shared_ptr<const RegistrySnapshot> pRegistry
   ParseFlags(registry.Value("Log", "FileLevels"), &m_default.dwFile);
   const std::string strFile = registry.Value("Log", "File");
   if (!strFile.empty() && m_target.hFile == INVALID_HANDLE_VALUE) {
-    OpenFile(LogFilePath(strFile, registry.Path()), ParseSizeLimit(registry.Value("Log", "FileSizeLimit")), registry);
+    OpenFile(LogFilePath(strFile, registry.Path()), ParseSizeLimit(registry.Value("Log", "FileSizeLimit")),
+             registry);
   }
 }
 
-void LogFacility::OpenFile(const LogPath& path, unsigned long long nSizeLimit, const RegistrySnapshot& registry) {
+void LogFacility::OpenFile(const LogPath& path, unsigned long long nSizeLimit,
+                           const RegistrySnapshot& registry) {
   const std::string& strPath = path.strPath;
   if (strPath == m_strFilePath) return;  // this one failed before: say so once
   m_strFilePath = strPath;
   if (!path.strProblem.empty()) {
-    OutputDebugStringA(OwnLine("Error", "Cannot open the log file " + strPath + ": the path " + path.strProblem + ".").c_str());
+    OutputDebugStringA(
+        OwnLine("Error", "Cannot open the log file " + strPath + ": the path " + path.strProblem + ".")
+            .c_str());
     return;
   }
   const LogFileOpening opening = OpenLogFile(strPath, nSizeLimit);
   if (opening.hFile == INVALID_HANDLE_VALUE) {
     OutputDebugStringA(OwnLine("Error", "Cannot open the log file " + strPath + " (error " +
-                                            std::to_string(opening.dwError) + ").").c_str());
+                                            std::to_string(opening.dwError) + ").")
+                           .c_str());
     return;
   }
   m_target.hFile = opening.hFile;
@@ -99,12 +104,16 @@ void LogFacility::OpenFile(const LogPath& path, unsigned long long nSizeLimit, c
       WriteFileLine(OwnLine("Trace", strFull + ": it is now " + strPath + ".1.").c_str());
       break;
     case LogFileOpening::ROTATION_IN_USE:
-      WriteFileLine(OwnLine("Trace", strFull + " while another process had it open: this one appends to it, the "
-                                               "first to open it alone moves it to " + strPath + ".1.").c_str());
+      WriteFileLine(OwnLine("Trace", strFull +
+                                         " while another process had it open: this one appends to it, the "
+                                         "first to open it alone moves it to " +
+                                         strPath + ".1.")
+                        .c_str());
       break;
     case LogFileOpening::ROTATION_FAILED:
       WriteFileLine(OwnLine("Error", strFull + " but cannot be moved to " + strPath + ".1 (error " +
-                                         std::to_string(opening.dwError) + "): this one appends to it.").c_str());
+                                         std::to_string(opening.dwError) + "): this one appends to it.")
+                        .c_str());
       break;
   }
 }
@@ -122,8 +131,7 @@ LogFacility::Levels LogFacility::LevelsOf(int nComponentId) {
   return levels;
 }
 
-int LogFacility::Register(int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags,
-                          LogTarget** ppTarget) {
+int LogFacility::Register(int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags, LogTarget** ppTarget) {
   MutexLock lock(m_mutex);
   TakeSettings(m_registry.Snapshot(m_strStart.c_str(), CHAIN_FAILURE_WHEN_CHANGED));
   const Levels levels = LevelsOf(nComponentId);
@@ -147,8 +155,8 @@ void LogFacility::Trace(int nComponentId, const char* lpszFormat, ...) {
   va_end(args);
 }
 
-void LogFacility::WriteLine(int nComponentId, DWORD dwLevel, const char* lpszLevel,
-                            const char* lpszFormat, va_list args) {
+void LogFacility::WriteLine(int nComponentId, DWORD dwLevel, const char* lpszLevel, const char* lpszFormat,
+                            va_list args) {
   Levels levels;
   {
     MutexLock lock(m_mutex);
@@ -175,9 +183,8 @@ void LogFacility::WriteFileLine(const char* lpszLine) {
         GetLastError() != 0)) {
     const struct tm local = MosriLocalTime(time(nullptr));
     char szFileLine[LINE_BYTES] = {0};
-    int n = snprintf(szFileLine, sizeof szFileLine, "%d\t%02d:%02d:%02d\t[P%d]%s", m_nLine,
-                     local.tm_hour, local.tm_min, local.tm_sec,
-                     static_cast<int>(GetCurrentProcessId()), lpszLine);
+    int n = snprintf(szFileLine, sizeof szFileLine, "%d\t%02d:%02d:%02d\t[P%d]%s", m_nLine, local.tm_hour,
+                     local.tm_min, local.tm_sec, static_cast<int>(GetCurrentProcessId()), lpszLine);
     ++m_nLine;
     if (n > static_cast<int>(sizeof szFileLine) - 1) n = sizeof szFileLine - 1;
     DWORD dwWritten = 0;

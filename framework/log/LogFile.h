@@ -24,7 +24,7 @@ struct LogFileOpening {
   HANDLE hFile = INVALID_HANDLE_VALUE;  // open for appending, the caller's to keep; or the open failed
   DWORD dwError = 0;                    // why the open or the move failed
   ERotation eRotation = ROTATION_NOT_DUE;
-  unsigned long long nFullSize = 0;     // the size of the file that reached the limit
+  unsigned long long nFullSize = 0;  // the size of the file that reached the limit
 };
 
 // nLimit: the size in bytes at which the file is moved; 0 never moves it.

@@ -16,7 +16,8 @@ std::string DateText(time_t now) {
   const struct tm local = MosriLocalTime(now), universal = MosriUniversalTime(now);
   int nDays = local.tm_yday - universal.tm_yday;
   if (local.tm_year != universal.tm_year) nDays = local.tm_year > universal.tm_year ? 1 : -1;
-  const int nMinutes = nDays * 1440 + (local.tm_hour - universal.tm_hour) * 60 + (local.tm_min - universal.tm_min);
+  const int nMinutes =
+      nDays * 1440 + (local.tm_hour - universal.tm_hour) * 60 + (local.tm_min - universal.tm_min);
   const int nAbsolute = nMinutes < 0 ? -nMinutes : nMinutes;
   char szDate[64];
   snprintf(szDate, sizeof szDate, "%04d-%02d-%02d (UTC%c%02d:%02d)", local.tm_year + 1900, local.tm_mon + 1,
@@ -36,7 +37,8 @@ std::string ModuleText(const RegistrySnapshot& registry) {
   const std::string strLibrary = registry.LibraryOf(MOSRI_ID_AUTH_ACCOUNT);
   if (strLibrary.empty()) return "AuthAccount.dll not in the registry";
   FileVersion version;
-  if (ReadFileVersion(strLibrary, &version)) return "AuthAccount.dll " + VersionText(version) + " (" + strLibrary + ")";
+  if (ReadFileVersion(strLibrary, &version))
+    return "AuthAccount.dll " + VersionText(version) + " (" + strLibrary + ")";
   const char* lpszState = _access(strLibrary.c_str(), 0) == 0 ? "without a version" : "missing";
   return std::string("AuthAccount.dll ") + lpszState + " (" + strLibrary + ")";
 }
@@ -44,8 +46,8 @@ std::string ModuleText(const RegistrySnapshot& registry) {
 }  // namespace
 
 std::string LogHeaderText(time_t now, const RegistrySnapshot& registry) {
-  return "Log opened on " + DateText(now) + " by " + ProcessName() + ": MosFact.dll " MOSRI_VERSION_STRING ", " +
-         ModuleText(registry) + ".";
+  return "Log opened on " + DateText(now) + " by " + ProcessName() +
+         ": MosFact.dll " MOSRI_VERSION_STRING ", " + ModuleText(registry) + ".";
 }
 
 }  // namespace mosfact

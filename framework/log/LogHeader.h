@@ -1,7 +1,8 @@
 // The text of the line the log facility writes first into the file it opens, which tells a
 // reader of the file who wrote what follows:
 //
-//   Log opened on 2024-05-01 (UTC+08:00) by Game.exe: MosFact.dll 1.0.0, AuthAccount.dll 1.0.0 (D:\Game\AuthAccount.dll).
+//   Log opened on 2024-05-01 (UTC+08:00) by Game.exe: MosFact.dll 1.0.0, AuthAccount.dll 1.0.0
+//   (D:\Game\AuthAccount.dll).
 //
 // AuthAccount.dll is the library the registry names for component 1250, whose version is read
 // from the file, loaded or not: "AuthAccount.dll 1.0.0 (<path>)", "AuthAccount.dll without a

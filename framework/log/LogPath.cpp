@@ -18,17 +18,19 @@ std::string Expanded(const std::string& strValue) {
   std::vector<WCHAR> source(static_cast<size_t>(nUnits));
   MultiByteToWideChar(CP_ACP, 0, strValue.c_str(), -1, source.data(), nUnits);
   std::vector<WCHAR> expanded(source.size() * 2);
-  DWORD nNeeded = ExpandEnvironmentStringsW(source.data(), expanded.data(), static_cast<DWORD>(expanded.size()));
+  DWORD nNeeded =
+      ExpandEnvironmentStringsW(source.data(), expanded.data(), static_cast<DWORD>(expanded.size()));
   if (nNeeded > expanded.size()) {
     expanded.resize(nNeeded);
     nNeeded = ExpandEnvironmentStringsW(source.data(), expanded.data(), nNeeded);
   }
   if (nNeeded == 0 || nNeeded > expanded.size()) return strValue;
-  const int nBytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, expanded.data(), -1, nullptr, 0, nullptr,
-                                         nullptr);
+  const int nBytes =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, expanded.data(), -1, nullptr, 0, nullptr, nullptr);
   if (nBytes <= 0) return strValue;
   std::string strOut(static_cast<size_t>(nBytes), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, expanded.data(), -1, &strOut[0], nBytes, nullptr, nullptr);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, expanded.data(), -1, &strOut[0], nBytes, nullptr,
+                      nullptr);
   strOut.resize(static_cast<size_t>(nBytes) - 1);
   return strOut;
 }

@@ -99,7 +99,7 @@ void EventPump::SetDeadline(Deadline& deadline, std::chrono::milliseconds after,
 }
 
 void EventPump::Deadline::Drop() {
-  if (!m_pPump) return;  // never set
+  if (!m_pPump) return;      // never set
   std::function<void()> fn;  // what it holds goes after the lock is let go
   MutexLock lock(m_pPump->m_dueLock);
   if (!m_bSet) return;

@@ -88,9 +88,9 @@ class EventPump {
   asio::executor_work_guard<asio::io_context::executor_type> m_work;  // Run waits, never stops
   unsigned long long m_nEvents = 0;
   int m_nDepth = 0;
-  std::atomic<std::thread::id> m_runner{};  // the thread inside Run, if any
+  std::atomic<std::thread::id> m_runner{};          // the thread inside Run, if any
   std::vector<asio::ip::tcp::socket> m_handedOver;  // by handlers; for the runner only
-  Mutex m_dueLock;  // also guards the deadlines' own fields
+  Mutex m_dueLock;                                  // also guards the deadlines' own fields
   DueList m_due GUARDED_BY(m_dueLock);
   // Of the wait in progress; max: none.
   Clock::time_point m_waitUntil GUARDED_BY(m_dueLock) = Clock::time_point::max();

@@ -35,8 +35,8 @@ int CTcpClient::LoadServerList(const char* lpszPath, const char* lpszSection) {
   std::vector<ServerAddress> servers;
   std::string strError;
   if (!ParseServerList(bytes.data(), bytes.size(), lpszSection, servers, strError)) {
-    Log().Error(MOSRI_ID_TCP_CLIENT, "LoadServerList: the server list \"%s\" is unusable: %s.",
-                lpszPath, strError.c_str());
+    Log().Error(MOSRI_ID_TCP_CLIENT, "LoadServerList: the server list \"%s\" is unusable: %s.", lpszPath,
+                strError.c_str());
     return 0;
   }
   if (m_state == CONNECTING) {

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/factory/Framework.h"
-#include "framework/net/PacketFramer.h"
 #include "framework/config/ServerList.h"
+#include "framework/factory/Framework.h"
 #include "framework/factory/ServiceComponent.h"
+#include "framework/net/PacketFramer.h"
 #include "mosri/TcpClient.h"
 
 namespace mosfact {
@@ -87,7 +87,7 @@ class CTcpClient : public TServiceComponent<ITcpClient> {
   size_t m_nTriesLeft = 0;
 #if !defined(_WIN32)
   std::vector<asio::ip::tcp::endpoint> m_endpoints;  // of the server being tried
-  size_t m_nEndpoint = 0;                           // the one being tried
+  size_t m_nEndpoint = 0;                            // the one being tried
 #endif
 
   std::chrono::milliseconds m_connectTimeout{MOSRI_TCP_DEFAULT_CONNECT_TIMEOUT_MS};

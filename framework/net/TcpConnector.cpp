@@ -43,7 +43,8 @@ void CTcpClient::TryServer() {
 
   // Dropped with the attempt (Connected, Drop), so the reference it holds lasts no longer.
   TheFramework().pump.SetDeadline(m_deadline, m_connectTimeout, [this, self, nGeneration] {
-    if (nGeneration == m_nGeneration) AttemptFailed("no answer within " + std::to_string(m_connectTimeout.count()) + " ms");
+    if (nGeneration == m_nGeneration)
+      AttemptFailed("no answer within " + std::to_string(m_connectTimeout.count()) + " ms");
   });
 
   // An address is used as it is; a host name is resolved on a short-lived thread of its own
@@ -85,7 +86,8 @@ void CTcpClient::Resolve(const std::string& strHost, uint16_t nPort, unsigned lo
       asio::post(executor, [this, self, ec, endpoints, nGeneration] {
         if (nGeneration != m_nGeneration) return;
         if (ec || endpoints.empty()) {
-          AttemptFailed("the name does not resolve (" + (ec ? ec.message() : std::string("no address")) + ")");
+          AttemptFailed("the name does not resolve (" + (ec ? ec.message() : std::string("no address")) +
+                        ")");
           return;
         }
         ConnectTo(endpoints, nGeneration);
@@ -136,7 +138,8 @@ void CTcpClient::ConnectNext(unsigned long long nGeneration, asio::error_code ec
     if (!ec) m_socket.non_blocking(true, ec);
     if (ec) continue;
     if (::connect(m_socket.native_handle(), endpoint.data(), static_cast<socklen_t>(endpoint.size())) == 0) {
-      asio::post(m_socket.get_executor(), [this, self, nGeneration] { ConnectDone(nGeneration, asio::error_code()); });
+      asio::post(m_socket.get_executor(),
+                 [this, self, nGeneration] { ConnectDone(nGeneration, asio::error_code()); });
       return;
     }
     if (errno == EINPROGRESS || errno == EINTR) {  // interrupted, it goes on all the same
@@ -153,9 +156,9 @@ void CTcpClient::ConnectNext(unsigned long long nGeneration, asio::error_code ec
 
 void CTcpClient::WaitConnected(unsigned long long nGeneration) {
   auto self = Keep();
-  m_socket.async_wait(asio::socket_base::wait_write, [this, self, nGeneration](const asio::error_code& waited) {
-    ConnectDone(nGeneration, waited);
-  });
+  m_socket.async_wait(
+      asio::socket_base::wait_write,
+      [this, self, nGeneration](const asio::error_code& waited) { ConnectDone(nGeneration, waited); });
 }
 
 void CTcpClient::ConnectDone(unsigned long long nGeneration, const asio::error_code& waited) {

@@ -4,8 +4,7 @@
 
 namespace mosfact {
 
-CTimer::CTimer()
-    : TServiceComponent<ITimer>(MOSRI_ID_TIMER), m_timer(TheFramework().pump.Context()) {}
+CTimer::CTimer() : TServiceComponent<ITimer>(MOSRI_ID_TIMER), m_timer(TheFramework().pump.Context()) {}
 
 int CTimer::StartTicking(DWORD dwPeriodMs, ITimerSink* pSink, DWORD dwValue, int, int) {
   if (dwPeriodMs == 0 || !pSink) {

@@ -5,8 +5,8 @@
 
 #include <asio/basic_waitable_timer.hpp>
 
-#include "framework/net/PumpClock.h"
 #include "framework/factory/ServiceComponent.h"
+#include "framework/net/PumpClock.h"
 #include "mosri/Timer.h"
 
 namespace mosfact {

@@ -26,8 +26,8 @@ void Check(bool bHolds) {
 void Read(const char* lpszSection, const char* lpszKey, const std::string& strFile) {
   for (DWORD nSize : kSizes) {
     std::vector<char> buffer(nSize + kGuard, 0x5A);
-    DWORD nResult = GetPrivateProfileStringA(lpszSection, lpszKey, "default", buffer.data(), nSize,
-                                             strFile.c_str());
+    DWORD nResult =
+        GetPrivateProfileStringA(lpszSection, lpszKey, "default", buffer.data(), nSize, strFile.c_str());
     Check(nResult < nSize);
     // A value ends at its NUL; a list (no key or no section) ends with a NUL too.
     Check(buffer[nResult] == '\0');

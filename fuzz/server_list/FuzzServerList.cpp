@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   std::vector<mosfact::ServerAddress> servers;
   std::string strError;
-  if (mosfact::ParseServerList(reinterpret_cast<const char*>(pData), nSize, "AuthServer", servers, strError)) {
+  if (mosfact::ParseServerList(reinterpret_cast<const char*>(pData), nSize, "AuthServer", servers,
+                               strError)) {
     if (servers.empty() || servers.size() > mosfact::MAX_SERVERS) abort();
     for (const mosfact::ServerAddress& s : servers) {
       if (s.strHost.empty() || s.nPort == 0) abort();

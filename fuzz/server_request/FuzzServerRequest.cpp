@@ -51,7 +51,8 @@ struct World {
 std::vector<uint8_t> Seal10001(const uint8_t* data, size_t size) {
   static const auto key = authsrv::DeriveKey("Hex:00112233445566778899AABBCCDDEEFF", "request");
   const std::vector<uint8_t> sealed = authsrv::Seal(key, std::vector<uint8_t>(data, data + size));
-  static const uint8_t kHead[] = {0, 0, 0, 7, 0x0B, 0, 0, 0, 0, 1, 0xFF, 0xFF, 0, 0, 0x27, 0x11, 1, 2, 'A', 'B'};
+  static const uint8_t kHead[] = {0,    0,    0, 7, 0x0B, 0,    0, 0, 0,   1,
+                                  0xFF, 0xFF, 0, 0, 0x27, 0x11, 1, 2, 'A', 'B'};
   std::vector<uint8_t> p(sizeof kHead + sealed.size());
   std::copy(kHead, kHead + sizeof kHead, p.begin());
   std::copy(sealed.begin(), sealed.end(), p.begin() + sizeof kHead);

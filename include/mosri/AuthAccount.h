@@ -29,8 +29,14 @@ enum QuestionItemType {
   MB_ITEM_PAIR = 5,       // question form: two texts and a number
 };
 
-enum { MB_MAX_ITEMS = 5, MB_MAX_QUESTIONS = 3, MB_TEXT_CHARS = 260, MB_COORD_DATA_BYTES = 1018,
-       MB_RAW_DATA_BYTES = 1540, MB_ANSWER_TEXT_BYTES = 255 };
+enum {
+  MB_MAX_ITEMS = 5,
+  MB_MAX_QUESTIONS = 3,
+  MB_TEXT_CHARS = 260,
+  MB_COORD_DATA_BYTES = 1018,
+  MB_RAW_DATA_BYTES = 1540,
+  MB_ANSWER_TEXT_BYTES = 255
+};
 
 // An item as the server asks it (reply 309). Texts are NUL-terminated, ANSI code page. The
 // content types are declared ahead of the union: standard C++ declares no type inside an
@@ -85,7 +91,7 @@ static_assert(sizeof(QuestionItem) == 1546, "an item is 1546 bytes");
 // code page and at most 255 bytes once converted to UTF-8.
 struct AnswerItem {
   struct QuestionsContent {
-    uint8_t chQuestionCount;    // answers to send, at most 3
+    uint8_t chQuestionCount;  // answers to send, at most 3
     uint8_t chReserved;
     VerifyQuestion Entries[3];  // ushQuestionId of the question, szQuestion holds the answer
   };
@@ -146,10 +152,10 @@ static_assert(sizeof(QuestionBlock) == 7732, "QuestionBlock is 7732 bytes");
 
 // Codes of AuthError::dwCode.
 enum : uint32_t {
-  AUTH_ERR_NONE = 0,               // the request could not be encoded or handed over
-  AUTH_ERR_TIMEOUT = 0x2C000141,   // no reply within the overall limit (60 s); "登陆超时!"
-  AUTH_ERR_CONNECT = 0x2C000143,   // connection refused, lost or closed; "登陆超时!"
-  AUTH_ERR_SERVER = 0x2C000147,    // the server refused; ulResult and szMessage are the server's
+  AUTH_ERR_NONE = 0,              // the request could not be encoded or handed over
+  AUTH_ERR_TIMEOUT = 0x2C000141,  // no reply within the overall limit (60 s); "登陆超时!"
+  AUTH_ERR_CONNECT = 0x2C000143,  // connection refused, lost or closed; "登陆超时!"
+  AUTH_ERR_SERVER = 0x2C000147,   // the server refused; ulResult and szMessage are the server's
 };
 
 // The record passed to OnAuthError; valid only during the call. Zero-filled behind the
@@ -200,17 +206,15 @@ struct IAuthAccount : IComponent, IEventSource {
   virtual DWORD SetLoginInfo(DWORD dwUin, const unsigned char* pLoginKey, int nLoginKeyLen,
                              const unsigned char* pGameSignature, int nGameSignatureLen) = 0;
   // VerifyAuthSignature without extra data.
-  virtual DWORD GetAuthSignature(DWORD dwBusinessID, DWORD dwOperationType,
-                                 DWORD dwSubOperatureType, DWORD dwAppId, DWORD dwToUin,
-                                 DWORD dwMoney) = 0;
+  virtual DWORD GetAuthSignature(DWORD dwBusinessID, DWORD dwOperationType, DWORD dwSubOperatureType,
+                                 DWORD dwAppId, DWORD dwToUin, DWORD dwMoney) = 0;
   // Sends request 308 (abandoning any verification under way); non-zero when it is on its
   // way: OnVerifyQuestion or OnAuthError follows (unless Stop, another request or Release
   // comes first). 0 when refused, with no event. pExtraData (null: zero bytes are sent)
   // holds up to 258 bytes; a longer or negative nExtraDataLen is refused.
-  virtual DWORD VerifyAuthSignature(DWORD dwBusinessID, DWORD dwOperationType,
-                                    DWORD dwSubOperatureType, DWORD dwAppId, DWORD dwToUin,
-                                    DWORD dwMoney, const unsigned char* pExtraData,
-                                    int nExtraDataLen) = 0;
+  virtual DWORD VerifyAuthSignature(DWORD dwBusinessID, DWORD dwOperationType, DWORD dwSubOperatureType,
+                                    DWORD dwAppId, DWORD dwToUin, DWORD dwMoney,
+                                    const unsigned char* pExtraData, int nExtraDataLen) = 0;
   // Sends request 310 with the answers (answer form), after OnVerifyQuestion, also from
   // inside it; non-zero when it is on its way: OnAuthSignature or OnAuthError follows. 0 when
   // refused (answers that cannot be sent, such as a text over 255 bytes): nothing follows and

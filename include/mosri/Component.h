@@ -11,18 +11,18 @@
 
 // Component IDs of the framework and of this module.
 enum MosriComponentId {
-  MOSRI_ID_FACTORY = 361,        // ComponentFactory, and the INI section that locates its library
-  MOSRI_ID_TCP_CLIENT = 1131,    // ITcpClient
-  MOSRI_ID_TIMER = 50,           // ITimer
-  MOSRI_ID_REQUEST_CIPHER = 1046,// ICipher that seals request bodies
-  MOSRI_ID_REPLY_CIPHER = 1054,  // ICipher that opens reply bodies
-  MOSRI_ID_ROOT_PATH = 991,      // IRegistry holding the framework's root path
-  MOSRI_ID_AUTH_ACCOUNT = 1250,  // IAuthAccount (AuthAccount.dll)
+  MOSRI_ID_FACTORY = 361,          // ComponentFactory, and the INI section that locates its library
+  MOSRI_ID_TCP_CLIENT = 1131,      // ITcpClient
+  MOSRI_ID_TIMER = 50,             // ITimer
+  MOSRI_ID_REQUEST_CIPHER = 1046,  // ICipher that seals request bodies
+  MOSRI_ID_REPLY_CIPHER = 1054,    // ICipher that opens reply bodies
+  MOSRI_ID_ROOT_PATH = 991,        // IRegistry holding the framework's root path
+  MOSRI_ID_AUTH_ACCOUNT = 1250,    // IAuthAccount (AuthAccount.dll)
 };
 
 struct IComponent {
   virtual int GetComponentID() = 0;
-  virtual int GetVersion() = 0;                 // 1
+  virtual int GetVersion() = 0;  // 1
   // Shuts the component down and deletes it, at once or when its outermost running
   // operation returns. Never delete a component any other way.
   virtual void Release(int nForce) = 0;

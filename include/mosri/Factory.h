@@ -25,8 +25,8 @@ struct ComponentFactory : IComponent, IEventSource {
   // registry last given to CreateInstance (File, DebugLevels, FileLevels, DebugLevels.<id>,
   // FileLevels.<id>; without settings: Error lines to the debugger output, no file) and, when
   // the log file is open, *ppTarget. The words are written during the call only.
-  virtual int RegisterLog(const char* lpszName, int nComponentId, DWORD* pDebugFlags,
-                          DWORD* pFileFlags, LogTarget** ppTarget) = 0;
+  virtual int RegisterLog(const char* lpszName, int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags,
+                          LogTarget** ppTarget) = 0;
   // The event pump: dispatches due timer ticks and socket events on the calling thread,
   // waits at most nTimeoutMs (0 or less: no wait) for the first, returns how many were
   // dispatched. Every TCP client event and timer tick of the process is delivered inside this

@@ -25,8 +25,7 @@ MOSRI_EXPORT int __cdecl MosriSetDllSafe(int nFlag);
 static_assert(sizeof(static_cast<PFN_CreateComponent>(&CreateComponent)) != 0, "CreateComponent");
 static_assert(sizeof(static_cast<PFN_GetComponentIDs>(&GetComponentIDs)) != 0, "GetComponentIDs");
 static_assert(sizeof(static_cast<PFN_SetDLLRegistry>(&SetDLLRegistry)) != 0, "SetDLLRegistry");
-static_assert(sizeof(static_cast<PFN_SetFactoryHandle>(&SetFactoryHandle)) != 0,
-              "SetFactoryHandle");
+static_assert(sizeof(static_cast<PFN_SetFactoryHandle>(&SetFactoryHandle)) != 0, "SetFactoryHandle");
 static_assert(sizeof(static_cast<PFN_MosriDllCanUnloadNow>(&MosriDllCanUnloadNow)) != 0,
               "MosriDllCanUnloadNow");
 static_assert(sizeof(static_cast<PFN_MosriDllFreeMap>(&MosriDllFreeMap)) != 0, "MosriDllFreeMap");

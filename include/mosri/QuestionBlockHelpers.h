@@ -16,14 +16,13 @@ namespace detail {
 // on Linux), declared as the Windows headers declare it, so that they may come before or after.
 #ifdef _WIN32
 typedef wchar_t Utf16Unit;
-extern "C" __declspec(dllimport) int __stdcall MultiByteToWideChar(unsigned int nCodePage,
-                                                                   DWORD dwFlags,
+extern "C" __declspec(dllimport) int __stdcall MultiByteToWideChar(unsigned int nCodePage, DWORD dwFlags,
                                                                    const char* lpSrc, int nSrc,
                                                                    Utf16Unit* lpDst, int nDst);
 #else
 typedef char16_t Utf16Unit;
-extern "C" int MultiByteToWideChar(unsigned int nCodePage, DWORD dwFlags, const char* lpSrc,
-                                   int nSrc, Utf16Unit* lpDst, int nDst);
+extern "C" int MultiByteToWideChar(unsigned int nCodePage, DWORD dwFlags, const char* lpSrc, int nSrc,
+                                   Utf16Unit* lpDst, int nDst);
 #endif
 
 // The component converts answer texts of fewer bytes than this.
@@ -39,14 +38,14 @@ inline int Utf8Length(const char* text) {
   if (n == 0) return 0;
   if (n >= detail::kConvertibleBytes) return -1;
   detail::Utf16Unit wide[detail::kConvertibleBytes];
-  const int nUnits = detail::MultiByteToWideChar(0 /* CP_ACP */, 0, text, static_cast<int>(n),
-                                                 wide, detail::kConvertibleBytes);
+  const int nUnits = detail::MultiByteToWideChar(0 /* CP_ACP */, 0, text, static_cast<int>(n), wide,
+                                                 detail::kConvertibleBytes);
   if (nUnits <= 0) return -1;
   int nBytes = 0;
   for (int k = 0; k < nUnits; ++k) {
     const unsigned c = wide[k];
-    const bool bPair = c >= 0xD800 && c < 0xDC00 && k + 1 < nUnits && wide[k + 1] >= 0xDC00 &&
-                       wide[k + 1] < 0xE000;
+    const bool bPair =
+        c >= 0xD800 && c < 0xDC00 && k + 1 < nUnits && wide[k + 1] >= 0xDC00 && wide[k + 1] < 0xE000;
     nBytes += c < 0x80 ? 1 : c < 0x800 ? 2 : bPair ? 4 : 3;
     if (bPair) ++k;
   }
@@ -135,8 +134,7 @@ inline bool SetAnswerText(AnswerItem& item, const char* answer) {
       return FitsUtf8(answer, MB_ANSWER_TEXT_BYTES) && CopyText(item.szText, answer);
     case MB_ITEM_CARD: {
       if (item.Card.chMode != 0) return false;
-      const size_t nArea =
-          static_cast<size_t>(item.Card.Coordinate.chRows) * item.Card.Coordinate.chColumns;
+      const size_t nArea = static_cast<size_t>(item.Card.Coordinate.chRows) * item.Card.Coordinate.chColumns;
       return FitsUtf8(answer, nArea) && CopyText(item.Card.Coordinate.szAnswer, answer);
     }
     default:

@@ -27,16 +27,20 @@ struct TcpClientConfig {
 #pragma pack(pop)
 static_assert(sizeof(TcpClientConfig) == 828, "the configuration block is 828 bytes");
 
-enum { MOSRI_TCP_CONFIG_SIZE = 828, MOSRI_TCP_DEFAULT_CONNECT_TIMEOUT_MS = 3000,
-       MOSRI_TCP_DEFAULT_MAX_PACKET = 1048576, MOSRI_TCP_DEFAULT_LENGTH_BYTES = 2 };
+enum {
+  MOSRI_TCP_CONFIG_SIZE = 828,
+  MOSRI_TCP_DEFAULT_CONNECT_TIMEOUT_MS = 3000,
+  MOSRI_TCP_DEFAULT_MAX_PACKET = 1048576,
+  MOSRI_TCP_DEFAULT_LENGTH_BYTES = 2
+};
 
 // Values of OnClose (why the connection ended) and OnError.
 enum MosriTcpReason : DWORD {
-  MOSRI_TCP_CLOSED_BY_PEER = 1,    // the server closed the connection
-  MOSRI_TCP_CLOSED_ON_ERROR = 2,   // a read or write failed
-  MOSRI_TCP_PACKET_TOO_LONG = 3,   // a packet's length was above the limit
-  MOSRI_TCP_BAD_LENGTH = 4,        // a packet's length was below the width of its own prefix
-  MOSRI_TCP_NO_SERVER = 10,        // OnError: no server of the list could be reached
+  MOSRI_TCP_CLOSED_BY_PEER = 1,   // the server closed the connection
+  MOSRI_TCP_CLOSED_ON_ERROR = 2,  // a read or write failed
+  MOSRI_TCP_PACKET_TOO_LONG = 3,  // a packet's length was above the limit
+  MOSRI_TCP_BAD_LENGTH = 4,       // a packet's length was below the width of its own prefix
+  MOSRI_TCP_NO_SERVER = 10,       // OnError: no server of the list could be reached
 };
 
 // Events of the TCP client, subscribed with IEventSource::Advise on the client. They are

@@ -24,7 +24,7 @@ struct EncodedChar {
   size_t nUnits;     // UTF-16 units consumed, at least 1
   uint8_t bytes[4];  // the result, empty when bMapped is false
   int nBytes;
-  bool bMapped;      // false: no mapping (table code pages) or a lone surrogate (UTF-8)
+  bool bMapped;  // false: no mapping (table code pages) or a lone surrogate (UTF-8)
 };
 
 class CodePage {

@@ -43,9 +43,12 @@ __attribute__((destructor(101))) void FreeCodePages() {
 
 const CodePage* MakeCodePage(size_t nIndex) {
   switch (nIndex) {
-    case 0: return TableCodePage::Make936().release();
-    case 1: return TableCodePage::Make1252().release();
-    default: return new Utf8CodePage();
+    case 0:
+      return TableCodePage::Make936().release();
+    case 1:
+      return TableCodePage::Make1252().release();
+    default:
+      return new Utf8CodePage();
   }
 }
 
@@ -55,10 +58,17 @@ const CodePage* FindCodePage(UINT nCodePage) {
   if (nCodePage == CP_ACP) nCodePage = GetACP();
   size_t nIndex;
   switch (nCodePage) {
-    case 936: nIndex = 0; break;
-    case 1252: nIndex = 1; break;
-    case CP_UTF8: nIndex = 2; break;
-    default: return nullptr;
+    case 936:
+      nIndex = 0;
+      break;
+    case 1252:
+      nIndex = 1;
+      break;
+    case CP_UTF8:
+      nIndex = 2;
+      break;
+    default:
+      return nullptr;
   }
   std::call_once(g_filled[nIndex], [nIndex] { g_pPages[nIndex] = MakeCodePage(nIndex); });
   return g_pPages[nIndex];
@@ -93,8 +103,8 @@ extern "C" UINT GetACP(void) {
   return nAnsiCodePage;
 }
 
-extern "C" int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* lpSrc, int nSrc,
-                                   WCHAR* lpDst, int nDst) {
+extern "C" int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* lpSrc, int nSrc, WCHAR* lpDst,
+                                   int nDst) {
   const CodePage* pPage = mosri_posix::FindCodePage(nCodePage);
   if (pPage == nullptr || lpSrc == nullptr || nSrc == 0 || nDst < 0 || (lpDst == nullptr && nDst != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -131,9 +141,8 @@ extern "C" int MultiByteToWideChar(UINT nCodePage, DWORD dwFlags, const char* lp
   return (int)nCount;
 }
 
-extern "C" int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const WCHAR* lpSrc, int nSrc,
-                                   char* lpDst, int nDst, const char* lpDefaultChar,
-                                   BOOL* pUsedDefault) {
+extern "C" int WideCharToMultiByte(UINT nCodePage, DWORD dwFlags, const WCHAR* lpSrc, int nSrc, char* lpDst,
+                                   int nDst, const char* lpDefaultChar, BOOL* pUsedDefault) {
   const CodePage* pPage = mosri_posix::FindCodePage(nCodePage);
   if (pPage == nullptr || lpSrc == nullptr || nSrc == 0 || nDst < 0 || (lpDst == nullptr && nDst != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);

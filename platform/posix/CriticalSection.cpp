@@ -9,14 +9,8 @@ extern "C" void InitializeCriticalSection(CRITICAL_SECTION* pSection) {
   pthread_mutexattr_destroy(&attr);
 }
 
-extern "C" void DeleteCriticalSection(CRITICAL_SECTION* pSection) {
-  pthread_mutex_destroy(&pSection->mutex);
-}
+extern "C" void DeleteCriticalSection(CRITICAL_SECTION* pSection) { pthread_mutex_destroy(&pSection->mutex); }
 
-extern "C" void EnterCriticalSection(CRITICAL_SECTION* pSection) {
-  pthread_mutex_lock(&pSection->mutex);
-}
+extern "C" void EnterCriticalSection(CRITICAL_SECTION* pSection) { pthread_mutex_lock(&pSection->mutex); }
 
-extern "C" void LeaveCriticalSection(CRITICAL_SECTION* pSection) {
-  pthread_mutex_unlock(&pSection->mutex);
-}
+extern "C" void LeaveCriticalSection(CRITICAL_SECTION* pSection) { pthread_mutex_unlock(&pSection->mutex); }

@@ -33,8 +33,8 @@ BOOL Apply(HANDLE hFile, int nCommand, struct flock* pLock) {
 
 }  // namespace
 
-extern "C" BOOL LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nBytesLow,
-                           DWORD nBytesHigh, OVERLAPPED* pOverlapped) {
+extern "C" BOOL LockFileEx(HANDLE hFile, DWORD dwFlags, DWORD dwReserved, DWORD nBytesLow, DWORD nBytesHigh,
+                           OVERLAPPED* pOverlapped) {
   struct flock lock;
   if (dwReserved != 0 || (dwFlags & ~(DWORD)(LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK)) != 0 ||
       !RangeOf(nBytesLow, nBytesHigh, pOverlapped, &lock)) {

@@ -27,8 +27,7 @@ int AccessFlags(DWORD dwAccess) {
 }
 
 // Opens with O_EXCL first where Windows tells apart "created" from "already there".
-int OpenForDisposition(const std::string& strPath, int nFlags, DWORD dwDisposition,
-                       bool* pExisted) {
+int OpenForDisposition(const std::string& strPath, int nFlags, DWORD dwDisposition, bool* pExisted) {
   *pExisted = false;
   switch (dwDisposition) {
     case OPEN_EXISTING:
@@ -62,9 +61,8 @@ void SetLastErrorOfOpen(const std::string& strPath) {
 
 }  // namespace
 
-extern "C" HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShare,
-                              void* pSecurity, DWORD dwDisposition, DWORD dwFlags,
-                              HANDLE hTemplate) {
+extern "C" HANDLE CreateFileA(const char* lpszPath, DWORD dwAccess, DWORD dwShare, void* pSecurity,
+                              DWORD dwDisposition, DWORD dwFlags, HANDLE hTemplate) {
   (void)dwShare;
   (void)pSecurity;
   (void)dwFlags;
@@ -121,8 +119,7 @@ extern "C" BOOL CloseHandle(HANDLE hFile) {
   return TRUE;
 }
 
-extern "C" DWORD SetFilePointer(HANDLE hFile, LONG lDistance, LONG* pDistanceHigh,
-                                DWORD dwMethod) {
+extern "C" DWORD SetFilePointer(HANDLE hFile, LONG lDistance, LONG* pDistanceHigh, DWORD dwMethod) {
   static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   if (!IsFileHandle(hFile)) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -149,8 +146,7 @@ extern "C" DWORD SetFilePointer(HANDLE hFile, LONG lDistance, LONG* pDistanceHig
   return dwLow;
 }
 
-extern "C" BOOL WriteFile(HANDLE hFile, const void* pData, DWORD nBytes, DWORD* pWritten,
-                          void* pOverlapped) {
+extern "C" BOOL WriteFile(HANDLE hFile, const void* pData, DWORD nBytes, DWORD* pWritten, void* pOverlapped) {
   (void)pOverlapped;
   if (pWritten != nullptr) *pWritten = 0;
   if (!IsFileHandle(hFile) || (pData == nullptr && nBytes != 0)) {
@@ -204,7 +200,8 @@ namespace {
 
 // 100-nanosecond units since 1601, as Windows counts file times.
 FILETIME FileTimeOf(const struct timespec& time) {
-  const uint64_t nUnits = ((uint64_t)time.tv_sec + 11644473600ull) * 10000000ull + (uint64_t)time.tv_nsec / 100;
+  const uint64_t nUnits =
+      ((uint64_t)time.tv_sec + 11644473600ull) * 10000000ull + (uint64_t)time.tv_nsec / 100;
   return FILETIME{(DWORD)(nUnits & 0xFFFFFFFFu), (DWORD)(nUnits >> 32)};
 }
 
@@ -237,10 +234,12 @@ extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
   MOSRI_FILE_STAMP stamp{};
   struct stat st;
   if (lpszPath != nullptr && stat(mosri_posix::PosixPathBuffer(lpszPath).c_str(), &st) == 0) {
-    stamp.nWriteTime = (unsigned long long)st.st_mtim.tv_sec * 1000000000ull + (unsigned long long)st.st_mtim.tv_nsec;
+    stamp.nWriteTime =
+        (unsigned long long)st.st_mtim.tv_sec * 1000000000ull + (unsigned long long)st.st_mtim.tv_nsec;
     stamp.nSize = (unsigned long long)st.st_size;
     // The change time also moves on a rewrite within one tick of the coarse file clock.
-    stamp.nChangeTime = (unsigned long long)st.st_ctim.tv_sec * 1000000000ull + (unsigned long long)st.st_ctim.tv_nsec;
+    stamp.nChangeTime =
+        (unsigned long long)st.st_ctim.tv_sec * 1000000000ull + (unsigned long long)st.st_ctim.tv_nsec;
     stamp.nIdentity = (unsigned long long)st.st_ino ^ ((unsigned long long)st.st_dev << 48);
     stamp.nMode = (unsigned int)st.st_mode;
   }
@@ -249,7 +248,8 @@ extern "C" MOSRI_FILE_STAMP MosriFileStamp(const char* lpszPath) {
 
 extern "C" const char* MosriNotAFile(const char* lpszPath) {
   struct stat st;
-  if (lpszPath == nullptr || stat(mosri_posix::PosixPathBuffer(lpszPath).c_str(), &st) != 0 || S_ISREG(st.st_mode))
+  if (lpszPath == nullptr || stat(mosri_posix::PosixPathBuffer(lpszPath).c_str(), &st) != 0 ||
+      S_ISREG(st.st_mode))
     return nullptr;
   if (S_ISDIR(st.st_mode)) return "a folder";
   if (S_ISFIFO(st.st_mode)) return "a FIFO";

@@ -2,8 +2,7 @@
 
 namespace mosri_posix {
 
-bool Iconv::Convert(const void* pSrc, size_t nSrc, void* pOut, size_t nOutSize,
-                    size_t* pOutLength) const {
+bool Iconv::Convert(const void* pSrc, size_t nSrc, void* pOut, size_t nOutSize, size_t* pOutLength) const {
   *pOutLength = 0;
   if (!IsOpen()) return false;
   iconv(m_hIconv, nullptr, nullptr, nullptr, nullptr);

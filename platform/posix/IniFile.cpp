@@ -53,8 +53,7 @@ IniFile::IniFile(const std::u16string& strText) {
       m_sections.back().keys.push_back(Key{CutAtNul(strLine), std::u16string(), false});
     } else {
       m_sections.back().keys.push_back(Key{CutAtNul(Trimmed(strLine, 0, nEquals)),
-                                           CutAtNul(Trimmed(strLine, nEquals + 1, strLine.size())),
-                                           true});
+                                           CutAtNul(Trimmed(strLine, nEquals + 1, strLine.size())), true});
     }
   }
 }

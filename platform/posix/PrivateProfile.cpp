@@ -75,8 +75,7 @@ DWORD CopyCut(const CodePage& ansi, const std::string& strText, char* lpszOut, D
 
 // Names one after the other, each with its NUL, and a NUL after the last. A name that
 // does not fit is cut and the list still ends in two NULs; the result is then nSize - 2.
-DWORD CopyKeyNames(const CodePage& ansi, const std::vector<std::string>& names, char* lpszOut,
-                   DWORD nSize) {
+DWORD CopyKeyNames(const CodePage& ansi, const std::vector<std::string>& names, char* lpszOut, DWORD nSize) {
   DWORD nLeft = nSize;
   char* pNext = lpszOut;
   for (const std::string& strName : names) {

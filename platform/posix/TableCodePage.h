@@ -30,9 +30,9 @@ class TableCodePage : public CodePage {
   std::vector<char16_t> m_single;  // 256 entries
   std::vector<bool> m_lead;        // 256 entries
   std::vector<bool> m_singleValid;
-  std::vector<char16_t> m_double;  // lead << 8 | trail, 0 = none
-  std::vector<uint16_t> m_reverse; // UTF-16 unit -> bytes (a pair as lead << 8 | trail), 0 = none
-  char16_t m_cDefault;             // stands for an invalid sequence
+  std::vector<char16_t> m_double;   // lead << 8 | trail, 0 = none
+  std::vector<uint16_t> m_reverse;  // UTF-16 unit -> bytes (a pair as lead << 8 | trail), 0 = none
+  char16_t m_cDefault;              // stands for an invalid sequence
 };
 
 }  // namespace mosri_posix

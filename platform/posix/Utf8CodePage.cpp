@@ -39,17 +39,17 @@ DecodedChar Utf8CodePage::Decode(const uint8_t* pSrc, size_t nSrc) const {
     nCode = (nCode << 6) | (nByte & 0x3F);
     int nLeft = nFollowers - 1 - i;  // continuation bytes still to come
     // nCode now holds the top bits of the code point; reject as soon as they show it wrong.
-    if (nLeft == 2 && nCode < 0x10) return Invalid(nUsed + 1);            // overlong 4-byte
-    if (nLeft == 1 && nCode >= (0x110000 >> 6)) return Invalid(nUsed);    // above U+10FFFF
-    if (nLeft == 1 && nCode < 0x20) return Invalid(nUsed + 1);            // overlong 3-byte
+    if (nLeft == 2 && nCode < 0x10) return Invalid(nUsed + 1);          // overlong 4-byte
+    if (nLeft == 1 && nCode >= (0x110000 >> 6)) return Invalid(nUsed);  // above U+10FFFF
+    if (nLeft == 1 && nCode < 0x20) return Invalid(nUsed + 1);          // overlong 3-byte
     if (nLeft == 1 && nCode >= (0xD800 >> 6) && nCode <= (0xDFFF >> 6)) return Invalid(nUsed + 1);
     ++nUsed;
   }
   if (nCode < 0x80) return Invalid(nUsed);
   if (nCode < 0x10000) return DecodedChar{nUsed, {(char16_t)nCode, 0}, 1, true};
   nCode -= 0x10000;
-  return DecodedChar{nUsed, {(char16_t)(0xD800 + (nCode >> 10)), (char16_t)(0xDC00 + (nCode & 0x3FF))},
-                     2, true};
+  return DecodedChar{
+      nUsed, {(char16_t)(0xD800 + (nCode >> 10)), (char16_t)(0xDC00 + (nCode & 0x3FF))}, 2, true};
 }
 
 EncodedChar Utf8CodePage::Encode(const char16_t* pSrc, size_t nSrc) const {

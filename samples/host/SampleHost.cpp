@@ -110,7 +110,8 @@ bool ReadLogin(const char* lpszFile, Login& login) {
   GetPrivateProfileStringA("login", "game_signature", "", szValue, sizeof szValue, szPath);
   bOk = HexToBytes(szValue, login.Signature) && !login.Signature.empty() &&
         login.Signature.size() <= AUTH_MAX_GAME_SIGNATURE_BYTES && bOk;
-  if (!bOk) fprintf(stderr, "%s: [login] needs uin, login_key (32 hex digits), game_signature (hex)\n", lpszFile);
+  if (!bOk)
+    fprintf(stderr, "%s: [login] needs uin, login_key (32 hex digits), game_signature (hex)\n", lpszFile);
   return bOk;
 }
 
@@ -167,9 +168,8 @@ class Verification : public IAuthAccountEvents {
     if (pError->dwCode == AUTH_ERR_SERVER) lpszWhy = "refused by the server";
     if (pError->dwCode == AUTH_ERR_TIMEOUT) lpszWhy = "no answer from the server in time";
     if (pError->dwCode == AUTH_ERR_CONNECT) lpszWhy = "no connection to the server";
-    printf("Not verified: %s (code 0x%08X, result %u) %s\n", lpszWhy,
-           static_cast<unsigned>(pError->dwCode), static_cast<unsigned>(pError->ulResult),
-           pError->szMessage);
+    printf("Not verified: %s (code 0x%08X, result %u) %s\n", lpszWhy, static_cast<unsigned>(pError->dwCode),
+           static_cast<unsigned>(pError->ulResult), pError->szMessage);
     Finish(EXIT_NOT_VERIFIED);
   }
 
@@ -301,8 +301,8 @@ bool Start(IAuthAccount* pAuth, const Login& login) {
     printf("The login data was refused.\n");
     return false;
   }
-  if (!pAuth->VerifyAuthSignature(kBusinessId, kOperationType, kSubOperationType, kAppId, kToUin,
-                                  kMoney, NULL, 0)) {
+  if (!pAuth->VerifyAuthSignature(kBusinessId, kOperationType, kSubOperationType, kAppId, kToUin, kMoney,
+                                  NULL, 0)) {
     printf("The request was refused (see the log).\n");
     return false;
   }

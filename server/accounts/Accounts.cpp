@@ -9,9 +9,9 @@ namespace authsrv {
 namespace {
 
 enum {
-  kMaxMessage = 128,      // the client keeps at most 128 bytes of a message
-  kMaxShortText = 255,    // texts with a 1-byte length
-  kMaxCardText = 259,     // the card's prompt has a 2-byte length but a 260-byte field
+  kMaxMessage = 128,    // the client keeps at most 128 bytes of a message
+  kMaxShortText = 255,  // texts with a 1-byte length
+  kMaxCardText = 259,   // the card's prompt has a 2-byte length but a 260-byte field
   kMaxCoordData = 1018,
   kMaxRawData = 1540,
   kMaxSppKey = 256,
@@ -61,14 +61,13 @@ class SectionReader {
     if (!e) return bRequired ? Missing(key) : true;
     if (!IsValidUtf8(e->strValue)) return Fail(e->nLine, key + " is not UTF-8 text");
     if (e->strValue.size() > nMax)
-      return Fail(e->nLine, key + " is " + std::to_string(e->strValue.size()) +
-                                " bytes of UTF-8, at most " + std::to_string(nMax) + " fit");
+      return Fail(e->nLine, key + " is " + std::to_string(e->strValue.size()) + " bytes of UTF-8, at most " +
+                                std::to_string(nMax) + " fit");
     out = e->strValue;
     return true;
   }
 
-  bool Hex(const std::string& key, size_t nMin, size_t nMax, std::vector<uint8_t>& out,
-           bool bRequired) {
+  bool Hex(const std::string& key, size_t nMin, size_t nMax, std::vector<uint8_t>& out, bool bRequired) {
     const Entry* e = Take(key);
     if (!e) return bRequired ? Missing(key) : true;
     if (!ParseHex(e->strValue, out)) return Fail(e->nLine, key + " must be hex digits, two per byte");
@@ -84,8 +83,8 @@ class SectionReader {
     if (!e) return bRequired ? Missing(key) : true;
     uint64_t v = 0;
     if (!ParseDecimal(e->strValue, nMax, v) || v < nMin)
-      return Fail(e->nLine, key + " must be a number from " + std::to_string(nMin) + " to " +
-                                std::to_string(nMax));
+      return Fail(e->nLine,
+                  key + " must be a number from " + std::to_string(nMin) + " to " + std::to_string(nMax));
     out = static_cast<T>(v);
     return true;
   }
@@ -135,8 +134,7 @@ bool ReadTexts(SectionReader& r, const std::string& p, int nCount, SecurityItem&
 
 bool ReadCard(SectionReader& r, const std::string& p, SecurityItem& item) {
   std::string prompt;
-  if (!r.Text(p + "text", kMaxCardText, prompt, false) ||
-      !r.Number(p + "rows", 1, 255, item.chRows, true) ||
+  if (!r.Text(p + "text", kMaxCardText, prompt, false) || !r.Number(p + "rows", 1, 255, item.chRows, true) ||
       !r.Number(p + "columns", 1, 255, item.chColumns, true) ||
       !r.Text(p + "coordinate", kMaxShortText, item.strCoordinate, true) ||
       !r.Hex(p + "data", 0, kMaxCoordData, item.Data, false) ||
@@ -160,23 +158,27 @@ bool ReadItem(SectionReader& r, int n, SecurityItem& item) {
   const std::string p = "item" + std::to_string(n) + ".";
   const Entry* type = r.Take(p + "type");
   static const std::map<std::string, ItemKind> kKinds = {
-      {"questions", ItemKind::Questions}, {"texts", ItemKind::Texts}, {"card", ItemKind::Card},
-      {"raw", ItemKind::Raw},             {"text", ItemKind::Text},   {"pair", ItemKind::Pair}};
+      {"questions", ItemKind::Questions}, {"texts", ItemKind::Texts},
+      {"card", ItemKind::Card},           {"raw", ItemKind::Raw},
+      {"text", ItemKind::Text},           {"pair", ItemKind::Pair}};
   auto kind = kKinds.find(type->strValue);
   if (kind == kKinds.end())
     return r.Fail(type->nLine, p + "type must be questions, texts, card, raw, text or pair");
   item.kind = kind->second;
   switch (item.kind) {
-    case ItemKind::Questions: return ReadQuestions(r, p, item);
+    case ItemKind::Questions:
+      return ReadQuestions(r, p, item);
     case ItemKind::Texts:
       return ReadTexts(r, p, 3, item) && r.Text(p + "answer", kMaxShortText, item.strAnswer, true);
-    case ItemKind::Card: return ReadCard(r, p, item);
+    case ItemKind::Card:
+      return ReadCard(r, p, item);
     case ItemKind::Raw:
       item.chMode = 1;
       return r.Number(p + "mode", 1, 255, item.chMode, false) &&
              r.Hex(p + "data", 0, kMaxRawData, item.Data, false) &&
              r.Hex(p + "answer_data", 0, kMaxRawData, item.AnswerData, false);
-    case ItemKind::Text: return r.Text(p + "answer", kMaxShortText, item.strAnswer, true);
+    case ItemKind::Text:
+      return r.Text(p + "answer", kMaxShortText, item.strAnswer, true);
     case ItemKind::Pair:
       return ReadTexts(r, p, 2, item) && r.Number(p + "number", 0, 0xFFFF, item.ushNumber, false);
   }
@@ -220,8 +222,7 @@ bool SplitPair(const std::string& line, std::string& key, std::string& value) {
 
 }  // namespace
 
-bool ParseAccounts(std::istream& in, const std::string& strName, AccountTable& accounts,
-                   std::string& error) {
+bool ParseAccounts(std::istream& in, const std::string& strName, AccountTable& accounts, std::string& error) {
   auto fail = [&](int nLine, const std::string& what) {
     error = strName + ":" + std::to_string(nLine) + ": " + what;
     return false;

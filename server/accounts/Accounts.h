@@ -33,8 +33,7 @@ struct Account {
 using AccountTable = std::map<uint32_t, Account>;
 
 // Reads the whole file; on the first fault returns false with "NAME:LINE: what is wrong".
-bool ParseAccounts(std::istream& in, const std::string& strName, AccountTable& accounts,
-                   std::string& error);
+bool ParseAccounts(std::istream& in, const std::string& strName, AccountTable& accounts, std::string& error);
 bool LoadAccounts(const std::string& strPath, AccountTable& accounts, std::string& error);
 
 }  // namespace authsrv

@@ -54,15 +54,18 @@ bool CheckItem(const SecurityItem& asked, const AnsweredItem& a, std::string& wh
     return false;
   }
   switch (asked.kind) {
-    case ItemKind::Questions: return CheckQuestions(asked, a, why);
+    case ItemKind::Questions:
+      return CheckQuestions(asked, a, why);
     case ItemKind::Texts:
     case ItemKind::Text:
       if (a.strText == asked.strAnswer) return true;
       why = "wrong answer";
       return false;
     case ItemKind::Card:
-    case ItemKind::Raw: return CheckCard(asked, a, why);
-    case ItemKind::Pair: return true;  // shown to the player, nothing to answer
+    case ItemKind::Raw:
+      return CheckCard(asked, a, why);
+    case ItemKind::Pair:
+      return true;  // shown to the player, nothing to answer
   }
   return false;
 }
@@ -71,8 +74,8 @@ bool CheckItem(const SecurityItem& asked, const AnsweredItem& a, std::string& wh
 
 bool CheckAnswers(const std::vector<SecurityItem>& asked, const AnswerBody& answers, std::string& why) {
   if (answers.Items.size() != asked.size()) {
-    why = std::to_string(answers.Items.size()) + " items answered, " + std::to_string(asked.size()) +
-          " asked";
+    why =
+        std::to_string(answers.Items.size()) + " items answered, " + std::to_string(asked.size()) + " asked";
     return false;
   }
   size_t k = 0;

@@ -60,8 +60,8 @@ void RandomBytes(uint8_t* pOut, size_t n) {
   abort();
 }
 
-std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext,
-                          const uint8_t* pAad, size_t nAad) {
+std::vector<uint8_t> Seal(const CipherKey& key, const std::vector<uint8_t>& plaintext, const uint8_t* pAad,
+                          size_t nAad) {
   std::vector<uint8_t> sealed(kNonceBytes + plaintext.size() + kTagBytes);
   uint8_t* pNonce = sealed.data();
   uint8_t* pBody = pNonce + kNonceBytes;

@@ -10,8 +10,14 @@ namespace {
 template <class T, class ReadFn>
 bool Expect(ByteReader& r, ReadFn read, T want, const char* what, std::string& error) {
   T v = 0;
-  if (!(r.*read)(v)) { error = std::string("truncated at ") + what; return false; }
-  if (v != want) { error = std::string("unexpected ") + what + " " + std::to_string(v); return false; }
+  if (!(r.*read)(v)) {
+    error = std::string("truncated at ") + what;
+    return false;
+  }
+  if (v != want) {
+    error = std::string("unexpected ") + what + " " + std::to_string(v);
+    return false;
+  }
   return true;
 }
 bool Expect8(ByteReader& r, uint8_t want, const char* what, std::string& error) {
@@ -60,11 +66,15 @@ bool ParseCard(ByteReader& r, AnsweredItem& item) {
 
 bool ParseContent(ByteReader& r, AnsweredItem& item) {
   switch (item.chMbItemId) {
-    case kItemQuestions: return ParseQuestions(r, item);
+    case kItemQuestions:
+      return ParseQuestions(r, item);
     case kItemTexts:
-    case kItemText: return ReadShortText(r, item.strText);
-    case kItemCard: return ParseCard(r, item);
-    default: return r.ReadBytes(r.Left(), item.Content);
+    case kItemText:
+      return ReadShortText(r, item.strText);
+    case kItemCard:
+      return ParseCard(r, item);
+    default:
+      return r.ReadBytes(r.Left(), item.Content);
   }
 }
 
@@ -89,14 +99,16 @@ bool ParseAnsweredItem(ByteReader& r, int index, AnsweredItem& item, std::string
 }
 
 bool ParseVerifyFields(ByteReader& r, VerifyBody& v) {
-  return r.ReadU32(v.dwBusinessID) && r.ReadU32(v.dwOperationType) &&
-         r.ReadU32(v.dwSubOperatureType) && r.ReadU32(v.dwAppId) && ReadData(r, v.ExtraData) &&
-         r.ReadU32(v.dwToUin) && r.ReadU32(v.dwMoney);
+  return r.ReadU32(v.dwBusinessID) && r.ReadU32(v.dwOperationType) && r.ReadU32(v.dwSubOperatureType) &&
+         r.ReadU32(v.dwAppId) && ReadData(r, v.ExtraData) && r.ReadU32(v.dwToUin) && r.ReadU32(v.dwMoney);
 }
 
 bool ParseAnswerFields(ByteReader& r, AnswerBody& a, std::string& error) {
   uint8_t count = 0;
-  if (!r.ReadU8(count)) { error = "truncated at the item count"; return false; }
+  if (!r.ReadU8(count)) {
+    error = "truncated at the item count";
+    return false;
+  }
   a.Items.resize(count);
   for (int k = 0; k < count; ++k)
     if (!ParseAnsweredItem(r, k, a.Items[k], error)) return false;
@@ -109,31 +121,49 @@ bool ParseRequestFrame(const std::vector<uint8_t>& packet, RequestFrame& frame, 
   ByteReader r(packet);
   uint16_t length = 0;
   uint8_t nSignature = 0;
-  if (!r.ReadU16(length)) { error = "truncated at the packet length"; return false; }
+  if (!r.ReadU16(length)) {
+    error = "truncated at the packet length";
+    return false;
+  }
   if (length != packet.size()) {
     error = "packet length " + std::to_string(length) + " but " + std::to_string(packet.size()) + " bytes";
     return false;
   }
-  if (!r.ReadU16(frame.ushBusinessCode)) { error = "truncated at the business code"; return false; }
+  if (!r.ReadU16(frame.ushBusinessCode)) {
+    error = "truncated at the business code";
+    return false;
+  }
   if (!Expect8(r, 0x0B, "header byte 4", error) || !Expect8(r, 0x00, "header byte 5", error) ||
       !Expect32(r, 1, "header word 6", error) || !Expect16(r, kNoId, "header field 10", error))
     return false;
-  if (!r.ReadU32(frame.dwUin)) { error = "truncated at the UIN"; return false; }
+  if (!r.ReadU32(frame.dwUin)) {
+    error = "truncated at the UIN";
+    return false;
+  }
   if (!Expect8(r, 0x01, "header byte 16", error)) return false;
   if (!r.ReadU8(nSignature) || !r.ReadBytes(nSignature, frame.GameSignature)) {
     error = "truncated game signature";
     return false;
   }
-  if (nSignature == 0) { error = "empty game signature"; return false; }
-  if (r.Left() < kSealOverhead) { error = "enciphered body shorter than nonce and tag"; return false; }
+  if (nSignature == 0) {
+    error = "empty game signature";
+    return false;
+  }
+  if (r.Left() < kSealOverhead) {
+    error = "enciphered body shorter than nonce and tag";
+    return false;
+  }
   return r.ReadBytes(r.Left(), frame.SealedBody);
 }
 
 bool ParseRequestBody(const std::vector<uint8_t>& plain, RequestBody& body, std::string& error) {
   ByteReader r(plain);
   RequestHead& h = body.Head;
-  if (!Expect16(r, 1, "body field 0", error) ) return false;
-  if (!r.ReadU16(h.ushCommand)) { error = "truncated at the command"; return false; }
+  if (!Expect16(r, 1, "body field 0", error)) return false;
+  if (!r.ReadU16(h.ushCommand)) {
+    error = "truncated at the command";
+    return false;
+  }
   if (h.ushCommand != kCmdVerify && h.ushCommand != kCmdAnswer) {
     error = "unknown command " + std::to_string(h.ushCommand);
     return false;
@@ -148,7 +178,10 @@ bool ParseRequestBody(const std::vector<uint8_t>& plain, RequestBody& body, std:
   }
   if (h.ushCommand == kCmdVerify) {
     VerifyBody v;
-    if (!ParseVerifyFields(r, v)) { error = "truncated request 308"; return false; }
+    if (!ParseVerifyFields(r, v)) {
+      error = "truncated request 308";
+      return false;
+    }
     body.Fields = std::move(v);
   } else {
     AnswerBody a;

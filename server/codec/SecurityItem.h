@@ -33,12 +33,17 @@ struct SecurityItem {
 
   uint8_t ItemType() const {
     switch (kind) {
-      case ItemKind::Questions: return kItemQuestions;
-      case ItemKind::Texts: return kItemTexts;
+      case ItemKind::Questions:
+        return kItemQuestions;
+      case ItemKind::Texts:
+        return kItemTexts;
       case ItemKind::Card:
-      case ItemKind::Raw: return kItemCard;
-      case ItemKind::Text: return kItemText;
-      case ItemKind::Pair: return kItemPair;
+      case ItemKind::Raw:
+        return kItemCard;
+      case ItemKind::Text:
+        return kItemText;
+      case ItemKind::Pair:
+        return kItemPair;
     }
     return 0;
   }

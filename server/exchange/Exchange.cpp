@@ -3,9 +3,9 @@
 #include <string.h>
 
 #include "server/accounts/AnswerCheck.h"
-#include "server/codec/Reply.h"
 #include "server/codec/Crypto.h"
 #include "server/codec/NonceBytes.h"
+#include "server/codec/Reply.h"
 #include "server/exchange/SealReply.h"
 
 namespace authsrv {
@@ -16,9 +16,7 @@ namespace {
 // 308, which is refused as throttled.
 enum { kSessionCandidates = 4 };
 
-std::string Count(size_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
+std::string Count(size_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
 const char kNoSession[] = "no verification under way for this session";
 
@@ -29,11 +27,11 @@ std::string Refused(uint32_t ulResult, const std::string& why) {
 }
 
 std::string DescribeVerify(const Account& a, const RequestFrame& frame, const VerifyBody& v) {
-  return "request 308 " + Uin(a) + " business code " + std::to_string(frame.ushBusinessCode) +
-         ": business " + std::to_string(v.dwBusinessID) + ", operation " +
-         std::to_string(v.dwOperationType) + "/" + std::to_string(v.dwSubOperatureType) + ", app " +
-         std::to_string(v.dwAppId) + ", to " + std::to_string(v.dwToUin) + ", money " +
-         std::to_string(v.dwMoney) + ", extra " + Count(v.ExtraData.size(), "byte");
+  return "request 308 " + Uin(a) + " business code " + std::to_string(frame.ushBusinessCode) + ": business " +
+         std::to_string(v.dwBusinessID) + ", operation " + std::to_string(v.dwOperationType) + "/" +
+         std::to_string(v.dwSubOperatureType) + ", app " + std::to_string(v.dwAppId) + ", to " +
+         std::to_string(v.dwToUin) + ", money " + std::to_string(v.dwMoney) + ", extra " +
+         Count(v.ExtraData.size(), "byte");
 }
 
 std::string DescribeAnswer(const Account& a, const RequestBody& body) {
@@ -131,14 +129,16 @@ Outcome Exchange::Handle(const std::vector<uint8_t>& packet) {
   return std::move(p.out);
 }
 
-void Exchange::Admit(const Account& a, const RequestFrame& frame, const RequestBody& body, Admission& request) const {
+void Exchange::Admit(const Account& a, const RequestFrame& frame, const RequestBody& body,
+                     Admission& request) const {
   request.dwUin = a.dwUin;
   std::copy(frame.SealedBody.begin(), frame.SealedBody.begin() + kNonceBytes, request.nonce.begin());
   request.dwTimestamp = body.Head.dwTimestamp;
   request.replayed = ReplyTo(body, m_clock.WallSeconds(), Verdict::Replayed, m_codes.ulReplayed);
 }
 
-ReplyRecord Exchange::ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Verdict verdict, uint32_t ulResult) {
+ReplyRecord Exchange::ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Verdict verdict,
+                              uint32_t ulResult) {
   ReplyRecord r;
   r.dwTimestamp = dwTimestamp;
   r.verdict = verdict;
@@ -175,8 +175,10 @@ bool Exchange::Common(const Decision& d, const Account& a, const std::string& re
                            " in the store fails its check (written or changed outside the servers), closing");
       return true;
     case Decision::State::Replayed:
-      out.lstLog.push_back(reply + ": " + Refused(d.reply.ulResult, "replayed request (timestamp more than the replay "
-                                                                     "window older than the newest)"));
+      out.lstLog.push_back(reply + ": " +
+                           Refused(d.reply.ulResult,
+                                   "replayed request (timestamp more than the replay "
+                                   "window older than the newest)"));
       return true;
     default:
       return false;
@@ -212,7 +214,9 @@ void Exchange::Verified(const Decision& d, Pending& p) const {
   if (d.state == S::Refused) out.lstLog.push_back(refused + p.strWhy);
   else if (d.state == S::Throttled) out.lstLog.push_back(refused + "too many requests 308 of this UIN");
   else if (d.state == S::NoFreeId) out.lstLog.push_back(refused + "no free session ID for this UIN");
-  else out.lstLog.push_back(reply + ": " + Count(a.Items.size(), "item") + ", session " + std::to_string(d.reply.ushSourceId));
+  else
+    out.lstLog.push_back(reply + ": " + Count(a.Items.size(), "item") + ", session " +
+                         std::to_string(d.reply.ushSourceId));
 }
 
 void Exchange::AskAnswer(const RequestBody& body, Pending& p, std::shared_ptr<DecisionSink> sink) {
@@ -242,12 +246,14 @@ void Exchange::Answered(const Decision& d, Pending& p) const {
   using S = Decision::State;
   if (Common(d, a, reply, out)) return;
   if (d.state == S::Refused) out.lstLog.push_back(refused + p.strWhy);
-  else if (d.state == S::Locked) out.lstLog.push_back(refused + "the failure budget is spent (too many wrong answers)");
+  else if (d.state == S::Locked)
+    out.lstLog.push_back(refused + "the failure budget is spent (too many wrong answers)");
   else if (d.state == S::NotOpen) out.lstLog.push_back(refused + kNoSession);
   else if (d.state == S::Repeated)
     out.lstLog.push_back(reply + " again: its session was decided for the same answers (a resend)");
   else if (d.state == S::Wrong)
-    out.lstLog.push_back(refused + p.strWrong + " (" + Count(d.nFailures, "wrong answer") + " in the failure period)");
+    out.lstLog.push_back(refused + p.strWrong + " (" + Count(d.nFailures, "wrong answer") +
+                         " in the failure period)");
   else out.lstLog.push_back(reply + ": verified, signature key of " + Count(a.SppKey.size(), "byte"));
 }
 

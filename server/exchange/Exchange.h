@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "server/accounts/Accounts.h"
-#include "server/store/Clock.h"
+#include "server/codec/Request.h"
 #include "server/exchange/Fault.h"
+#include "server/store/Clock.h"
 #include "server/store/Limits.h"
 #include "server/store/ReplyRecord.h"
-#include "server/codec/Request.h"
 #include "server/store/Store.h"
 
 namespace authsrv {
@@ -30,7 +30,7 @@ enum : uint16_t { kServerId = 1 };  // the destination ID of a reply 309 that op
 
 // What became of a request, for the server's figures.
 enum class Handling : uint8_t {
-  Malformed,         // its frame or body does not parse, or the body's UIN is not the header's
+  Malformed,  // its frame or body does not parse, or the body's UIN is not the header's
   UnknownUin,
   Undecipherable,    // wrong login key or changed bytes
   StoreUnavailable,  // the store could not decide
@@ -40,15 +40,15 @@ enum class Handling : uint8_t {
 };
 
 struct Outcome {
-  bool bClose = false;              // no reply: close the connection
-  bool bFresh = false;              // decided afresh: a request only the key's holder can make, not a copy
-  bool bOpenedSession = false;      // its reply opened a session
-  std::vector<uint8_t> Reply;       // the reply packet, when not closing
-  uint16_t ushCommand = 0;          // the request's command, once deciphered
+  bool bClose = false;          // no reply: close the connection
+  bool bFresh = false;          // decided afresh: a request only the key's holder can make, not a copy
+  bool bOpenedSession = false;  // its reply opened a session
+  std::vector<uint8_t> Reply;   // the reply packet, when not closing
+  uint16_t ushCommand = 0;      // the request's command, once deciphered
   Handling handling = Handling::Malformed;
   Verdict verdict = Verdict::Refused;  // of the reply, when Decided or Resent
-  Fault fault;                      // what to do to the reply on its way
-  std::vector<std::string> lstLog;  // what happened; never a key, signature or answer
+  Fault fault;                         // what to do to the reply on its way
+  std::vector<std::string> lstLog;     // what happened; never a key, signature or answer
 };
 
 class Exchange {
@@ -57,7 +57,7 @@ class Exchange {
   struct Pending {
     Outcome out;
     const Account* pAccount = nullptr;
-    RequestFrame frame;  // what the reply is sealed for
+    RequestFrame frame;    // what the reply is sealed for
     std::string strWhy;    // why it was refused before the store was asked, or ""
     std::string strWrong;  // 310: the first wrong answer, or "" when every answer is right
   };
@@ -93,7 +93,8 @@ class Exchange {
   // What every request brings to the store.
   void Admit(const Account& a, const RequestFrame& frame, const RequestBody& body, Admission& request) const;
   // A reply of the command that answers the request (with the request's IDs for a 310).
-  static ReplyRecord ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Verdict verdict, uint32_t ulResult);
+  static ReplyRecord ReplyTo(const RequestBody& body, uint32_t dwTimestamp, Verdict verdict,
+                             uint32_t ulResult);
   // Why the request is refused before the store is asked (a fault, the game signature), or "".
   static std::string RefusedBeforehand(const Account& a, const RequestFrame& frame, const Outcome& out);
   // Logs a decision both requests can get (a resend, a copy too many, a forged record, a

@@ -45,7 +45,10 @@ bool ParseFaultRule(const std::string& strRule, FaultRule& rule, std::string& er
   r.fault.nArg = r.fault.mode == FaultMode::Split ? 1 : 0;
   uint64_t v = 0;
   if (bHasArg) {
-    if (!ParseDecimal(arg, 3600000, v)) { error = "fault " + head + ": bad number " + arg; return false; }
+    if (!ParseDecimal(arg, 3600000, v)) {
+      error = "fault " + head + ": bad number " + arg;
+      return false;
+    }
     r.fault.nArg = static_cast<uint32_t>(v);
   }
   const size_t x = target.find('x');

@@ -4,7 +4,8 @@
 
 namespace authsrv {
 
-static_assert(static_cast<size_t>(Verdict::Replayed) + 1 == Counters::kResent, "a resend follows the verdicts");
+static_assert(static_cast<size_t>(Verdict::Replayed) + 1 == Counters::kResent,
+              "a resend follows the verdicts");
 static_assert(static_cast<size_t>(Handling::Decided) == Counters::kAcceptFailed,
               "a failed accept follows the errors of the exchange");
 
@@ -13,7 +14,8 @@ void Counters::Handled(const Outcome& outcome) {
     ++m_errors[static_cast<size_t>(outcome.handling)];
     return;
   }
-  const size_t nOutcome = outcome.handling == Handling::Resent ? kResent : static_cast<size_t>(outcome.verdict);
+  const size_t nOutcome =
+      outcome.handling == Handling::Resent ? kResent : static_cast<size_t>(outcome.verdict);
   ++m_requests[outcome.ushCommand == kCmdVerify ? 0 : 1][nOutcome];
 }
 

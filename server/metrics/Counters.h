@@ -32,10 +32,10 @@ constexpr std::array<uint32_t, 11> kLatencyBoundsUs = {500,   1000,   2500,   50
 class Counters {
  public:
   enum : size_t {
-    kCommands = 2,        // 308, 310
-    kOutcomes = 7,        // the verdicts of Verdict's order, then a resend
+    kCommands = 2,  // 308, 310
+    kOutcomes = 7,  // the verdicts of Verdict's order, then a resend
     kResent = 6,
-    kErrors = 6,          // Handling's up to Decided, then a failed accept
+    kErrors = 6,  // Handling's up to Decided, then a failed accept
     kAcceptFailed = 5,
     kCloseReasons = 8,
     kBuckets = kLatencyBoundsUs.size() + 1,  // the last one above every bound

@@ -7,13 +7,13 @@ namespace {
 
 const char* const kCommandNames[Counters::kCommands] = {"308", "310"};
 // Verdict's order, then a resend.
-const char* const kOutcomeNames[Counters::kOutcomes] = {"questions", "verified",  "refused", "locked",
+const char* const kOutcomeNames[Counters::kOutcomes] = {"questions", "verified", "refused", "locked",
                                                         "throttled", "replayed", "resent"};
 // Handling's order up to Decided, then a failed accept.
 const char* const kErrorNames[Counters::kErrors] = {"malformed",         "unknown_uin", "undecipherable",
                                                     "store_unavailable", "unanswered",  "accept"};
 // CloseReason's order.
-const char* const kCloseNames[Counters::kCloseReasons] = {"client",   "deadline", "give_way", "no_room",
+const char* const kCloseNames[Counters::kCloseReasons] = {"client",   "deadline", "give_way",  "no_room",
                                                           "exchange", "fault",    "bad_frame", "error"};
 
 class Page {
@@ -34,7 +34,9 @@ class Page {
   std::string m_strText;
 };
 
-std::string Label(const char* pszKey, const char* pszValue) { return std::string(pszKey) + "=\"" + pszValue + "\""; }
+std::string Label(const char* pszKey, const char* pszValue) {
+  return std::string(pszKey) + "=\"" + pszValue + "\"";
+}
 
 std::string Seconds(uint64_t nUs) {
   char sz[32];
@@ -69,7 +71,8 @@ std::string Expose(const Counters& c, const Snapshot& s) {
       page.Sample("authserverd_requests_total",
                   Label("command", kCommandNames[i]) + "," + Label("outcome", kOutcomeNames[j]),
                   c.RequestCounts()[i][j]);
-  page.Head("authserverd_errors_total", "counter", "Requests closed unanswered, failed accepts and store time-outs.");
+  page.Head("authserverd_errors_total", "counter",
+            "Requests closed unanswered, failed accepts and store time-outs.");
   for (size_t i = 0; i < Counters::kErrors; ++i)
     page.Sample("authserverd_errors_total", Label("kind", kErrorNames[i]), c.ErrorCounts()[i]);
   page.Sample("authserverd_errors_total", Label("kind", "store_timeout"), s.store.nTimeouts);

@@ -18,9 +18,11 @@ namespace {
 const char kEnd[] = "\r\n\r\n";
 const std::chrono::milliseconds kAcceptPause(100);
 
-std::string Answer(const char* pszStatus, const char* pszType, const std::string& body, const char* pszMore = "") {
+std::string Answer(const char* pszStatus, const char* pszType, const std::string& body,
+                   const char* pszMore = "") {
   return std::string("HTTP/1.1 ") + pszStatus + "\r\nContent-Type: " + pszType +
-         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + pszMore + "Connection: close\r\n\r\n" + body;
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + pszMore +
+         "Connection: close\r\n\r\n" + body;
 }
 
 std::string Plain(const char* pszStatus) {
@@ -35,7 +37,8 @@ std::string Respond(const std::string& request, const HttpListener::PageFn& page
   const std::string version = line.substr(sp2 + 1);
   if (version != "HTTP/1.1" && version != "HTTP/1.0") return Plain("400 Bad Request");
   if (line.compare(0, sp1, "GET") != 0)
-    return Answer("405 Method Not Allowed", "text/plain; charset=utf-8", "405 Method Not Allowed\n", "Allow: GET\r\n");
+    return Answer("405 Method Not Allowed", "text/plain; charset=utf-8", "405 Method Not Allowed\n",
+                  "Allow: GET\r\n");
   const std::string target = line.substr(sp1 + 1, sp2 - sp1 - 1);
   if (target.substr(0, target.find('?')) != "/metrics") return Plain("404 Not Found");
   return Answer("200 OK", "text/plain; version=0.0.4; charset=utf-8", page());

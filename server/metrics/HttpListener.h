@@ -2,11 +2,11 @@
 // GET /metrics answers 200 with the page, another path 404, another method 405, a request line
 // it cannot read 400. It reads at most kMaxRequestBytes of request line and headers (more gets
 // 431), a connection is closed at the read deadline whatever it is doing (run by the
-// housekeeping delayer, so tests drive it), at most kMaxScrapes connections are open at once (one more is closed on
-// accept), and every answer closes its connection. Nothing of the request goes back into an
-// answer. The page function runs on the I/O thread, so it may read what the server counts.
-// The listener outlives no part of the context; its connections may outlive it (they share
-// their state) until the context drops their handlers.
+// housekeeping delayer, so tests drive it), at most kMaxScrapes connections are open at once (one more is
+// closed on accept), and every answer closes its connection. Nothing of the request goes back into an answer.
+// The page function runs on the I/O thread, so it may read what the server counts. The listener outlives no
+// part of the context; its connections may outlive it (they share their state) until the context drops their
+// handlers.
 #pragma once
 
 #include <stddef.h>

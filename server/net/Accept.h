@@ -10,7 +10,7 @@
 namespace authsrv {
 
 // ec as of the accept: would_block when the backlog is empty.
-void AcceptOne(asio::ip::tcp::acceptor& acceptor, asio::ip::tcp::socket& socket, asio::ip::tcp::endpoint& remote,
-               std::error_code& ec);
+void AcceptOne(asio::ip::tcp::acceptor& acceptor, asio::ip::tcp::socket& socket,
+               asio::ip::tcp::endpoint& remote, std::error_code& ec);
 
 }  // namespace authsrv

@@ -22,8 +22,8 @@ struct SocketState : asio::ip::tcp::socket {
 
 }  // namespace
 
-void AcceptOne(asio::ip::tcp::acceptor& acceptor, asio::ip::tcp::socket& socket, asio::ip::tcp::endpoint& remote,
-               std::error_code& ec) {
+void AcceptOne(asio::ip::tcp::acceptor& acceptor, asio::ip::tcp::socket& socket,
+               asio::ip::tcp::endpoint& remote, std::error_code& ec) {
   sockaddr_storage address{};
   socklen_t nAddress = sizeof address;
   const int fd = accept4(acceptor.native_handle(), reinterpret_cast<sockaddr*>(&address), &nAddress,

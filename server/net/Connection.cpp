@@ -121,7 +121,8 @@ void Connection::Frame() {
   }
   const size_t nLength = FrameLength(m_packet);
   if (nLength < kLengthBytes) {
-    Shut("packet length " + std::to_string(nLength) + " below its own 2 bytes, closing", CloseReason::BadFrame);
+    Shut("packet length " + std::to_string(nLength) + " below its own 2 bytes, closing",
+         CloseReason::BadFrame);
     return;
   }
   if (m_packet.size() < nLength) {
@@ -241,7 +242,8 @@ void Connection::Write(const std::vector<uint8_t>& reply, bool bCloseAfter) {
 
 void Connection::Written(const std::error_code& ec, size_t nBytes, bool bCloseAfter) {
   if (ec) Shut("write failed: " + ec.message(), CloseReason::Error);
-  else if (bCloseAfter) Shut("closed by the server after " + std::to_string(nBytes) + " bytes", CloseReason::Fault);
+  else if (bCloseAfter)
+    Shut("closed by the server after " + std::to_string(nBytes) + " bytes", CloseReason::Fault);
   else ReadNext();
 }
 

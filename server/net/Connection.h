@@ -7,8 +7,8 @@
 //
 // Its phase and when that phase began are what the server's deadlines judge: reading (from a
 // frame's first byte), idle (waiting for the next frame), busy (deciding a reply, the store's
-// answer included, and sending it while the socket takes it at once) and sending (a reply the socket did not take at once).
-// Its standing in the connection table follows its requests: keyless until one is answered, in
+// answer included, and sending it while the socket takes it at once) and sending (a reply the socket did not
+// take at once). Its standing in the connection table follows its requests: keyless until one is answered, in
 // session while its last reply opened a session. Until it has made a request afresh (one only
 // the key's holder can make) its lines go through the repeat limiter: anyone can cause them.
 // Its first line, where it connected from, waits for its second (its first request, or its
@@ -27,13 +27,13 @@
 
 #include <asio/ip/tcp.hpp>
 
-#include "server/store/Clock.h"
-#include "server/net/ConnectionTable.h"
-#include "server/store/Delayer.h"
 #include "server/exchange/Exchange.h"
 #include "server/metrics/Counters.h"
+#include "server/net/ConnectionTable.h"
 #include "server/net/Log.h"
 #include "server/net/RepeatLimiter.h"
+#include "server/store/Clock.h"
+#include "server/store/Delayer.h"
 
 namespace authsrv {
 
@@ -42,7 +42,7 @@ struct ConnectionContext {
   Exchange& exchange;
   Log& log;
   RepeatLimiter& limiter;  // lines of connections without a fresh request
-  Delayer& delayer;  // late and split replies
+  Delayer& delayer;        // late and split replies
   Clock& clock;
   ConnectionTable& table;
   // One read's landing place, shared by every connection of the I/O thread: a read copies

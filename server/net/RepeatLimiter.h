@@ -16,8 +16,8 @@
 #include <map>
 #include <string>
 
-#include "server/store/Clock.h"
 #include "server/net/Log.h"
+#include "server/store/Clock.h"
 
 namespace authsrv {
 

@@ -14,7 +14,7 @@ namespace {
 const std::chrono::milliseconds kCheckEvery(1000);
 const std::chrono::milliseconds kFirstAcceptPause(10);
 const std::chrono::milliseconds kLongestAcceptPause(1000);
-const int kAcceptBurst = 256;  // connections taken at once, before the other handlers run again
+const int kAcceptBurst = 256;     // connections taken at once, before the other handlers run again
 const size_t kReadBytes = 65536;  // a whole frame of the largest length
 
 }  // namespace
@@ -178,7 +178,8 @@ bool Server::MakeRoom(Connection* pGivesWay, const std::string& why) {
   MOSRI_ASSERT(bKeyless || (pGivesWay->CurrentStanding() == ConnectionTable::Standing::Answered &&
                             pGivesWay->CurrentPhase() == Connection::Phase::Idle));
   pGivesWay->Expire(std::string("closed, the oldest ") + (bKeyless ? "without a valid request" : "idle") +
-                    ", to make room for a new connection (" + why + ")", CloseReason::GiveWay);
+                        ", to make room for a new connection (" + why + ")",
+                    CloseReason::GiveWay);
   return true;
 }
 
@@ -193,9 +194,11 @@ void Server::CheckDeadlines() {
     const uint64_t nFor = nNow - c->PhaseSinceMs();
     using Phase = Connection::Phase;
     if (c->CurrentStanding() == ConnectionTable::Standing::Keyless && nNow - c->AcceptedAtMs() > nFrameMs)
-      c->Expire("no valid request within " + frameDeadline + " of its accept, closing", CloseReason::Deadline);
+      c->Expire("no valid request within " + frameDeadline + " of its accept, closing",
+                CloseReason::Deadline);
     else if (c->CurrentPhase() == Phase::Reading && nFor > nFrameMs)
-      c->Expire("no whole frame within " + frameDeadline + " of its first byte, closing", CloseReason::Deadline);
+      c->Expire("no whole frame within " + frameDeadline + " of its first byte, closing",
+                CloseReason::Deadline);
     else if (c->CurrentPhase() == Phase::Sending && nFor > nFrameMs)
       c->Expire("reply not taken by the client within " + frameDeadline + ", closing", CloseReason::Deadline);
     else if ((c->CurrentPhase() == Phase::Idle || c->CurrentPhase() == Phase::Busy) && nFor > nIdleMs)

@@ -22,14 +22,14 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
-#include "server/store/Clock.h"
+#include "server/exchange/Exchange.h"
 #include "server/net/Connection.h"
 #include "server/net/ConnectionTable.h"
-#include "server/store/Delayer.h"
-#include "server/exchange/Exchange.h"
-#include "server/store/Limits.h"
 #include "server/net/Log.h"
 #include "server/net/RepeatLimiter.h"
+#include "server/store/Clock.h"
+#include "server/store/Delayer.h"
+#include "server/store/Limits.h"
 
 namespace authsrv {
 

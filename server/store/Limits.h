@@ -8,15 +8,15 @@
 namespace authsrv {
 
 struct AccountLimits {
-  uint32_t nReplayWindowS = 300;       // a timestamp this much older than the UIN's newest is a replay
-  uint32_t nNonceMemoryS = 600;        // seen nonces with their replies, and the UIN's newest timestamp
-  uint32_t nSessionLifeS = 600;        // from reply 309 to the request 310 that uses it up
-  uint32_t nSessionIdMemoryS = 3600;   // a session ID is not given to the same UIN again within this
-  uint32_t nSessionsPerAccount = 16;   // open at once; the oldest gives way to a new one
-  uint32_t nFailureLimit = 5;          // wrong answers within the period, then 310s are refused
-  uint32_t nFailurePeriodS = 900;      // runs from the first wrong answer
-  uint32_t nVerifyLimit = 30;          // requests 308 of one UIN within the period
-  uint32_t nVerifyPeriodS = 60;        // runs from the first of them
+  uint32_t nReplayWindowS = 300;      // a timestamp this much older than the UIN's newest is a replay
+  uint32_t nNonceMemoryS = 600;       // seen nonces with their replies, and the UIN's newest timestamp
+  uint32_t nSessionLifeS = 600;       // from reply 309 to the request 310 that uses it up
+  uint32_t nSessionIdMemoryS = 3600;  // a session ID is not given to the same UIN again within this
+  uint32_t nSessionsPerAccount = 16;  // open at once; the oldest gives way to a new one
+  uint32_t nFailureLimit = 5;         // wrong answers within the period, then 310s are refused
+  uint32_t nFailurePeriodS = 900;     // runs from the first wrong answer
+  uint32_t nVerifyLimit = 30;         // requests 308 of one UIN within the period
+  uint32_t nVerifyPeriodS = 60;       // runs from the first of them
 };
 
 // An account's wrong answers and refusals use its own refuse_result; these are the server's.

@@ -74,8 +74,12 @@ void MemoryStore::Tell(const Q& request, DecisionSink& sink) {
   sink.Decided(result);
 }
 
-void MemoryStore::Decide(const Request308& request, std::shared_ptr<DecisionSink> sink) { Tell(request, *sink); }
-void MemoryStore::Decide(const Request310& request, std::shared_ptr<DecisionSink> sink) { Tell(request, *sink); }
+void MemoryStore::Decide(const Request308& request, std::shared_ptr<DecisionSink> sink) {
+  Tell(request, *sink);
+}
+void MemoryStore::Decide(const Request310& request, std::shared_ptr<DecisionSink> sink) {
+  Tell(request, *sink);
+}
 
 void MemoryStore::Of(const Request308& request, Decision& out) {
   const uint64_t nNow = m_clock.SteadyMs();

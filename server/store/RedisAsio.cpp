@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include <asio/posix/stream_descriptor.hpp>
 #include <hiredis/async.h>
+#include <asio/posix/stream_descriptor.hpp>
 
 namespace authsrv {
 namespace {

@@ -107,14 +107,16 @@ void RedisDialer::Reach(const RedisNode& node) {
     link.Command({"ROLE"}, [this, where, failed](const redisReply* r, const std::string& error) {
       if (failed(r, error)) return;
       const std::string role = r->type == REDIS_REPLY_ARRAY && r->elements > 0 ? Text(r->element[0]) : "";
-      if (role != "master") Fail(where + ": not the primary (its role is " + (role.empty() ? "unknown" : role) + ")");
+      if (role != "master")
+        Fail(where + ": not the primary (its role is " + (role.empty() ? "unknown" : role) + ")");
     });
   link.Command({"INFO", "memory"}, [this, where, failed](const redisReply* r, const std::string& error) {
     if (failed(r, error)) return;
     const std::string policy = InfoField(Text(r), "maxmemory_policy");
     if (policy != "noeviction")
       Fail(where + ": maxmemory-policy is " + (policy.empty() ? std::string("not reported") : policy) +
-           ": under memory pressure Redis would drop failure budgets and request counts; set it to noeviction");
+           ": under memory pressure Redis would drop failure budgets and request counts; set it to "
+           "noeviction");
   });
   // The scripts by their digests from now on; a Redis that loses them gets them again whole.
   m_ready.lstShas.assign(m_lstScripts.size(), std::string());

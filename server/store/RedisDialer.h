@@ -24,7 +24,7 @@ class RedisDialer {
  public:
   struct Ready {
     std::unique_ptr<RedisLink> link;
-    RedisNode node;                  // where it leads
+    RedisNode node;                    // where it leads
     std::vector<std::string> lstShas;  // of the scripts, in their order
   };
   // The Redis reached, or null with the reason.

@@ -66,7 +66,9 @@ bool RedisLink::Command(const std::vector<std::string>& args, Reply reply) {
     const std::unique_ptr<Due> due(static_cast<Due*>(p));
     if (due->state->bClosed) return;
     const auto* r = static_cast<const redisReply*>(pReply);
-    due->reply(r, r ? std::string() : c->errstr[0] ? std::string(c->errstr) : std::string("connection closed"));
+    due->reply(r, r              ? std::string()
+                  : c->errstr[0] ? std::string(c->errstr)
+                                 : std::string("connection closed"));
   };
   if (redisAsyncCommandArgv(m_pState->pContext, call, pDue, int(argv.size()), argv.data(), lengths.data()) ==
       REDIS_OK)

@@ -156,12 +156,13 @@ std::string Limits(const AccountLimits& l) {
   const uint64_t nIdMs = std::max(Ms(l.nSessionIdMemoryS), Ms(l.nSessionLifeS) + nDecidedMs);
   const auto n = [](uint64_t v) { return std::to_string(v); };
   // The expiries a script passes to SET as text, which Redis takes without converting a number.
-  return "local kMaxAnswers, kReplayWindow, kNonceMs, kLifeMs, kIdMs, kPerAccount = " + n(kMaxAnswers) + ", " +
-         n(l.nReplayWindowS) + ", " + n(Ms(l.nNonceMemoryS)) + ", " + n(Ms(l.nSessionLifeS)) + ", " + n(nIdMs) +
-         ", " + n(l.nSessionsPerAccount) + "\nlocal kFailureLimit, kFailureMs, kVerifyLimit, kVerifyMs = " +
-         n(l.nFailureLimit) + ", " + n(Ms(l.nFailurePeriodS)) + ", " + n(l.nVerifyLimit) + ", " +
-         n(Ms(l.nVerifyPeriodS)) + "\nlocal kNonceText, kDecidedText = '" + n(Ms(l.nNonceMemoryS)) + "', '" +
-         n(nDecidedMs) + "'\nlocal kMacDigits = " + n(2 * std::tuple_size<Mac>::value) + "\n";
+  return "local kMaxAnswers, kReplayWindow, kNonceMs, kLifeMs, kIdMs, kPerAccount = " + n(kMaxAnswers) +
+         ", " + n(l.nReplayWindowS) + ", " + n(Ms(l.nNonceMemoryS)) + ", " + n(Ms(l.nSessionLifeS)) + ", " +
+         n(nIdMs) + ", " + n(l.nSessionsPerAccount) +
+         "\nlocal kFailureLimit, kFailureMs, kVerifyLimit, kVerifyMs = " + n(l.nFailureLimit) + ", " +
+         n(Ms(l.nFailurePeriodS)) + ", " + n(l.nVerifyLimit) + ", " + n(Ms(l.nVerifyPeriodS)) +
+         "\nlocal kNonceText, kDecidedText = '" + n(Ms(l.nNonceMemoryS)) + "', '" + n(nDecidedMs) +
+         "'\nlocal kMacDigits = " + n(2 * std::tuple_size<Mac>::value) + "\n";
 }
 
 std::string Key(uint32_t dwUin, const std::string& strWhat) {
@@ -247,11 +248,11 @@ ScriptCall CallOf(Signer& signer, const Request310& request) {
   c.dwUin = request.dwUin;
   c.strBinding = BindingOfAnswers(answers);
   c.lstArgs = Call({Key(request.dwUin, "d:" + std::to_string(request.ushId)), Key(request.dwUin, "s")});
-  for (std::string arg : {HexDigits(request.nonce.data(), request.nonce.size()), std::to_string(request.dwTimestamp),
-                          std::string(request.bMayUse ? "1" : "0"), std::to_string(request.ushId),
-                          std::string(request.bRight ? "1" : "0"), HexDigits(answers.data(), answers.size()),
-                          SealRecord(signer, request.dwUin, c.strBinding,
-                                     request.bRight ? request.verified : request.refused)})
+  for (std::string arg :
+       {HexDigits(request.nonce.data(), request.nonce.size()), std::to_string(request.dwTimestamp),
+        std::string(request.bMayUse ? "1" : "0"), std::to_string(request.ushId),
+        std::string(request.bRight ? "1" : "0"), HexDigits(answers.data(), answers.size()),
+        SealRecord(signer, request.dwUin, c.strBinding, request.bRight ? request.verified : request.refused)})
     c.lstArgs.push_back(std::move(arg));
   c.replayed = request.replayed;
   c.refused = request.refused;
@@ -260,7 +261,8 @@ ScriptCall CallOf(Signer& signer, const Request310& request) {
   return c;
 }
 
-bool ReadDecision(Signer& signer, const ScriptCall& call, const redisReply* r, Decision& out, std::string& error) {
+bool ReadDecision(Signer& signer, const ScriptCall& call, const redisReply* r, Decision& out,
+                  std::string& error) {
   if (!r || r->type != REDIS_REPLY_ARRAY || r->elements == 0) return Unexpected(r, error);
   using S = Decision::State;
   const std::string word = Word(r, 0);

@@ -39,7 +39,8 @@ struct ScriptCall {
   std::vector<std::string> lstArgs;
   uint32_t dwUin = 0;
   std::string strBinding;  // what the request's kept reply is bound to
-  ReplyRecord replayed, refused, limited, granted;  // limited: throttled or locked; granted: opened or verified
+  ReplyRecord replayed, refused, limited,
+      granted;  // limited: throttled or locked; granted: opened or verified
 };
 
 ScriptCall CallOf(Signer& signer, const Request308& request);

@@ -2,9 +2,9 @@
 
 #include <hiredis/hiredis.h>
 
+#include <string.h>
 #include <algorithm>
 #include <chrono>
-#include <string.h>
 
 #include <asio/post.hpp>
 

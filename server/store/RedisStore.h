@@ -65,12 +65,12 @@ class RedisStore : public Store {
     ScriptCall call;
     std::shared_ptr<DecisionSink> sink;  // null once told
     uint64_t nDeadlineMs = 0;
-    bool bSent = false;    // on the link, its reply due
-    bool bResent = false;  // sent again after a connection broke under it
-    bool bWhole = false;   // sent as the script's source (Redis had lost it)
+    bool bSent = false;        // on the link, its reply due
+    bool bResent = false;      // sent again after a connection broke under it
+    bool bWhole = false;       // sent as the script's source (Redis had lost it)
     bool bReplicated = false;  // its reply waits until a replica has its decision
-    uint64_t nTurn = 0;    // the turn whose WAIT tells that
-    bool bHeld = false;    // decided, waiting for that WAIT
+    uint64_t nTurn = 0;        // the turn whose WAIT tells that
+    bool bHeld = false;        // decided, waiting for that WAIT
     StoreResult held;
   };
 

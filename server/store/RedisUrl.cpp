@@ -54,7 +54,8 @@ bool ParseNode(const std::string& text, RedisNode& node) {
 
 bool IsName(const std::string& name) {
   return !name.empty() &&
-         name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") == std::string::npos;
+         name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") ==
+             std::string::npos;
 }
 
 }  // namespace
@@ -71,12 +72,14 @@ std::string RedisTarget::HostPort() const {
 }
 
 std::string RedisTarget::Describe() const {
-  return (ViaSentinels() ? kSentinelScheme : kScheme) + (strUser.empty() ? std::string() : strUser + "@") + HostPort() +
-         (ViaSentinels() ? "/" + strPrimaryName : std::string());
+  return (ViaSentinels() ? kSentinelScheme : kScheme) + (strUser.empty() ? std::string() : strUser + "@") +
+         HostPort() + (ViaSentinels() ? "/" + strPrimaryName : std::string());
 }
 
 bool ParseRedisUrl(const std::string& strUrl, RedisTarget& target, std::string& error) {
-  error = "expected redis://[USER[:PASSWORD]@]HOST:PORT or redis-sentinel://[USER[:PASSWORD]@]HOST:PORT[,HOST:PORT...]/NAME";
+  error =
+      "expected redis://[USER[:PASSWORD]@]HOST:PORT or "
+      "redis-sentinel://[USER[:PASSWORD]@]HOST:PORT[,HOST:PORT...]/NAME";
   const size_t nScheme = SchemeOf(strUrl.c_str());
   if (nScheme == 0) return false;
   const bool bSentinels = nScheme == strlen(kSentinelScheme);

@@ -6,12 +6,17 @@ namespace authsrv {
 
 std::string RefusalMessage(const Account& a, Verdict verdict) {
   switch (verdict) {
-    case Verdict::Locked: return "密保验证失败次数过多，请稍后再试";
-    case Verdict::Throttled: return "验证请求过于频繁，请稍后再试";
-    case Verdict::Replayed: return "请求已过期，请重新验证";
-    case Verdict::Refused: return a.strRefuseMessage;
+    case Verdict::Locked:
+      return "密保验证失败次数过多，请稍后再试";
+    case Verdict::Throttled:
+      return "验证请求过于频繁，请稍后再试";
+    case Verdict::Replayed:
+      return "请求已过期，请重新验证";
+    case Verdict::Refused:
+      return a.strRefuseMessage;
     case Verdict::Questions:
-    case Verdict::Verified: break;
+    case Verdict::Verified:
+      break;
   }
   return std::string();
 }

@@ -47,7 +47,7 @@ struct Admission {
 };
 
 struct Request308 : Admission {
-  bool bMayOpen = true;   // false: refused before any session (the reply refused)
+  bool bMayOpen = true;              // false: refused before any session (the reply refused)
   std::vector<uint16_t> candidates;  // session IDs to try, in order
   ReplyRecord refused;
   ReplyRecord throttled;  // past the verify limit, or no candidate free
@@ -55,12 +55,12 @@ struct Request308 : Admission {
 };
 
 struct Request310 : Admission {
-  bool bMayUse = true;    // false: refused without touching a session (the reply refused)
-  uint16_t ushId = 0;     // the session it names
-  bool bRight = false;    // every answer right
+  bool bMayUse = true;           // false: refused without touching a session (the reply refused)
+  uint16_t ushId = 0;            // the session it names
+  bool bRight = false;           // every answer right
   std::vector<uint8_t> Answers;  // the answers as sent (from the item count on): a resend brings the same
-  ReplyRecord refused;    // also a wrong answer, or no such open session
-  ReplyRecord locked;     // the failure budget is spent
+  ReplyRecord refused;           // also a wrong answer, or no such open session
+  ReplyRecord locked;            // the failure budget is spent
   ReplyRecord verified;
 };
 

@@ -32,7 +32,8 @@ bool StoreKey::Load(const std::string& strPath, StoreKey& key, std::string& erro
   if (!ParseHex(Trim(text), bytes) && !ParseBase64(Trim(text), bytes)) bytes.assign(text.begin(), text.end());
   if (bytes.size() != kBytes) {
     error = "the store key " + strPath +
-            " is not 32 bytes (as 64 hex digits, in base64 or as they are); authserverd --make-store-key FILE makes one";
+            " is not 32 bytes (as 64 hex digits, in base64 or as they are); authserverd --make-store-key "
+            "FILE makes one";
     return false;
   }
   std::copy(bytes.begin(), bytes.end(), key.m_bytes.begin());

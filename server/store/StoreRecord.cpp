@@ -32,7 +32,8 @@ bool ParseText(const std::string& text, ReplyRecord& r) {
 }  // namespace
 
 RecordText TextAroundSource(const ReplyRecord& r) {
-  return {std::to_string(r.ushCommand) + " " + std::to_string(int(r.verdict)) + " " + std::to_string(r.ulResult) + " ",
+  return {std::to_string(r.ushCommand) + " " + std::to_string(int(r.verdict)) + " " +
+              std::to_string(r.ulResult) + " ",
           " " + std::to_string(r.ushDestinationId) + " " + std::to_string(r.dwTimestamp) + " "};
 }
 

@@ -18,18 +18,16 @@ const char kDefaultServerList[] = "C:\\AuthRoot\\config\\OndiSvrs.xml";
 
 std::string Cp936(const std::string& strUtf8) {
   std::vector<WCHAR> wide(strUtf8.size() + 1);
-  int nWide = MultiByteToWideChar(CP_UTF8, 0, strUtf8.data(), int(strUtf8.size()), wide.data(),
-                                  int(wide.size()));
+  int nWide =
+      MultiByteToWideChar(CP_UTF8, 0, strUtf8.data(), int(strUtf8.size()), wide.data(), int(wide.size()));
   std::string strOut(strUtf8.size() * 2 + 1, '\0');
-  int nOut = WideCharToMultiByte(936, 0, wide.data(), nWide, &strOut[0], int(strOut.size()),
-                                 nullptr, nullptr);
+  int nOut =
+      WideCharToMultiByte(936, 0, wide.data(), nWide, &strOut[0], int(strOut.size()), nullptr, nullptr);
   strOut.resize(nOut > 0 ? nOut : 0);
   return strOut;
 }
 
-std::string TimeTail(DWORD dwTick) {
-  return Cp936("【 ") + std::to_string(int(dwTick)) + Cp936(" 】");
-}
+std::string TimeTail(DWORD dwTick) { return Cp936("【 ") + std::to_string(int(dwTick)) + Cp936(" 】"); }
 
 void RecordingSink::Record(Event& event) {
   Events.push_back(event);
@@ -105,8 +103,7 @@ void AuthAccountTest::MakeReady() {
 }
 
 DWORD AuthAccountTest::SetLogin(const Bytes& signature) {
-  return m_pAccount->SetLoginInfo(kUin, kLoginKey, sizeof kLoginKey, signature.data(),
-                               int(signature.size()));
+  return m_pAccount->SetLoginInfo(kUin, kLoginKey, sizeof kLoginKey, signature.data(), int(signature.size()));
 }
 
 VerifyFields AuthAccountTest::Operation() {
@@ -123,10 +120,9 @@ VerifyFields AuthAccountTest::Operation() {
 
 DWORD AuthAccountTest::Verify() {
   VerifyFields fields = Operation();
-  return m_pAccount->VerifyAuthSignature(fields.dwBusinessID, fields.dwOperationType,
-                                      fields.dwSubOperatureType, fields.dwAppId, fields.dwToUin,
-                                      fields.dwMoney, fields.ExtraData.data(),
-                                      int(fields.ExtraData.size()));
+  return m_pAccount->VerifyAuthSignature(
+      fields.dwBusinessID, fields.dwOperationType, fields.dwSubOperatureType, fields.dwAppId, fields.dwToUin,
+      fields.dwMoney, fields.ExtraData.data(), int(fields.ExtraData.size()));
 }
 
 void AuthAccountTest::VerifyAndConnect() {
@@ -159,10 +155,9 @@ void AuthAccountTest::ReleaseAccount() {
 
 std::vector<std::string> AuthAccountTest::ClientCalls() const {
   std::vector<std::string> lines = TestFactoryJournal(
-      Factory(), {"CreateInstance(1131", "CreateInstance(50,", "SetConfig", "SetOption",
-                  "LoadServerList", "Activate", "Connect", "Close", "Reconnect", "Send(",
-                  "Advise(1131", "Unadvise(1131", "StartTicking", "StopTicking", "Release(1131",
-                  "Release(50,"});
+      Factory(), {"CreateInstance(1131", "CreateInstance(50,", "SetConfig", "SetOption", "LoadServerList",
+                  "Activate", "Connect", "Close", "Reconnect", "Send(", "Advise(1131", "Unadvise(1131",
+                  "StartTicking", "StopTicking", "Release(1131", "Release(50,"});
   // The path a sub-component is created with is the runtime's business, not the component's.
   for (std::string& strLine : lines) {
     if (strLine.rfind("CreateInstance(", 0) == 0) strLine = strLine.substr(0, strLine.find(',')) + ")";
@@ -194,8 +189,7 @@ void AuthAccountTest::ExpectSent308(RequestFrame frame, const VerifyFields& fiel
   EXPECT_EQ(Request308(frame, fields), packet);
 }
 
-void AuthAccountTest::ExpectSent310(RequestFrame frame, unsigned chItemCount,
-                                    const Bytes& items) const {
+void AuthAccountTest::ExpectSent310(RequestFrame frame, unsigned chItemCount, const Bytes& items) const {
   const Bytes packet = TakeSent(frame);
   EXPECT_EQ(Request310(frame, chItemCount, items), packet);
 }

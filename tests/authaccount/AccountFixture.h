@@ -49,8 +49,8 @@ extern const char kKeyText[];              // "Hex:000102030405060708090A0B0C0D0
 extern const DWORD kUin;                   // 10001
 extern const uint16_t kBusinessCode;       // 7
 // The root path component 991 reports, and the default server-list file under it.
-extern const char kRootPath[];             // "C:\\AuthRoot"
-extern const char kDefaultServerList[];    // "C:\\AuthRoot\\config\\OndiSvrs.xml"
+extern const char kRootPath[];           // "C:\\AuthRoot"
+extern const char kDefaultServerList[];  // "C:\\AuthRoot\\config\\OndiSvrs.xml"
 
 // A text of the tests (UTF-8) in code page 936, converted by the platform.
 std::string Cp936(const std::string& strUtf8);

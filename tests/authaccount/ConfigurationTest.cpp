@@ -13,9 +13,14 @@ namespace authtest {
 namespace {
 
 const std::vector<std::string> kInitializeCalls = {
-    "CreateInstance(50)",  "StartTicking(1000,0)", "CreateInstance(1131)", "SetOptionA(1)",
-    "SetOptionB(1)",       "SetOptionC(1048576,2,0)",
-    std::string("LoadServerList(") + kDefaultServerList + ",AuthServer)", "Activate",
+    "CreateInstance(50)",
+    "StartTicking(1000,0)",
+    "CreateInstance(1131)",
+    "SetOptionA(1)",
+    "SetOptionB(1)",
+    "SetOptionC(1048576,2,0)",
+    std::string("LoadServerList(") + kDefaultServerList + ",AuthServer)",
+    "Activate",
     "Advise(1131,0)"};
 
 std::string NotReadyLine() {
@@ -44,11 +49,20 @@ TEST_F(AuthAccountTest, InitializeConfiguresTheClientInOrder) {
   config.dwSize = MOSRI_TCP_CONFIG_SIZE;
   EXPECT_EQ(1u, m_pAccount->Initialize(&config));
   const std::vector<std::string> expected = {
-      "Unadvise(1131)", "Close", "Advise(1131,0)",   // CloseConnection
-      "Unadvise(1131)", "Close", "Advise(1131,0)",   // UninitHandler
-      "Release(1131,0)", "CreateInstance(1131)",
-      "SetConfig(828)", "SetOptionA(1)", "SetOptionB(1)", "SetOptionC(1048576,2,0)",
-      std::string("LoadServerList(") + kDefaultServerList + ",AuthServer)", "Activate",
+      "Unadvise(1131)",
+      "Close",
+      "Advise(1131,0)",  // CloseConnection
+      "Unadvise(1131)",
+      "Close",
+      "Advise(1131,0)",  // UninitHandler
+      "Release(1131,0)",
+      "CreateInstance(1131)",
+      "SetConfig(828)",
+      "SetOptionA(1)",
+      "SetOptionB(1)",
+      "SetOptionC(1048576,2,0)",
+      std::string("LoadServerList(") + kDefaultServerList + ",AuthServer)",
+      "Activate",
       "Advise(1131,0)"};
   EXPECT_EQ(expected, ClientCalls());
 }
@@ -68,8 +82,7 @@ TEST_F(AuthAccountTest, FailedServerListLeavesTheComponentNotReady) {
   EXPECT_EQ(1u, m_pAccount->SetFreePath(dir.WriteText("servers.xml", "<Servers/>").c_str()));
   Factory()->ClearCalls();
   EXPECT_EQ(0u, Verify());
-  EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " +
-                                    TimeTail(s_dwNow))));
+  EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " + TimeTail(s_dwNow))));
   EXPECT_TRUE(TestFactoryJournal(Factory(), {"Connect", "Send("}).empty());
 }
 
@@ -86,8 +99,8 @@ TEST_F(AuthAccountTest, InitializeWithoutATcpClientFails) {
 TEST_F(AuthAccountTest, InitializeWithoutATimerFailsAndRetries) {
   Factory()->RefuseComponent(MOSRI_ID_TIMER, 1);
   EXPECT_EQ(0u, m_pAccount->Initialize(nullptr));
-  EXPECT_EQ(1, CountLines(ErrorLine(
-                   "CAuthAccount::Initialize(), no timer component: time limits cannot run")));
+  EXPECT_EQ(1,
+            CountLines(ErrorLine("CAuthAccount::Initialize(), no timer component: time limits cannot run")));
   EXPECT_TRUE(m_debug.Contains(TraceLine("CAuthAccount::Initialize(), result = 0")));
   EXPECT_EQ(std::vector<std::string>{"CreateInstance(50)"}, ClientCalls());
 
@@ -157,10 +170,14 @@ struct LoginCase {
 // Every rejected login leaves the stored one in place; the line shows the arguments passed.
 TEST_F(AuthAccountTest, SetLoginInfoAcceptsOnlyWellFormedLogins) {
   const LoginCase cases[] = {
-      {"longest signature", false, 16, false, 128, 1}, {"shortest signature", false, 16, false, 1, 1},
-      {"key of 15", false, 15, false, 16, 0},          {"key of 17", false, 17, false, 16, 0},
-      {"signature of 129", false, 16, false, 129, 0},  {"empty signature", false, 16, false, 0, 0},
-      {"negative signature", false, 16, false, -1, 0}, {"null signature", false, 16, true, 16, 0},
+      {"longest signature", false, 16, false, 128, 1},
+      {"shortest signature", false, 16, false, 1, 1},
+      {"key of 15", false, 15, false, 16, 0},
+      {"key of 17", false, 17, false, 16, 0},
+      {"signature of 129", false, 16, false, 129, 0},
+      {"empty signature", false, 16, false, 0, 0},
+      {"negative signature", false, 16, false, -1, 0},
+      {"null signature", false, 16, true, 16, 0},
       {"null key", true, 16, false, 16, 0},
   };
   MakeReady();
@@ -171,12 +188,11 @@ TEST_F(AuthAccountTest, SetLoginInfoAcceptsOnlyWellFormedLogins) {
     ASSERT_EQ(1u, SetLogin(m_signature));
     m_debug.Clear();
     EXPECT_EQ(c.dwResult, m_pAccount->SetLoginInfo(4242, c.bNullKey ? nullptr : kLoginKey, c.nKeyLen,
-                                                c.bNullSignature ? nullptr : signature,
-                                                c.nSignatureLen));
-    EXPECT_EQ(1, CountLines(TraceLine("CAuthAccount::SetLoginInfo, uin = 4242, LoginKeyLen = " +
-                                      std::to_string(c.nKeyLen) + ", GameSignature = " +
-                                      std::to_string(c.nSignatureLen) + ", return : " +
-                                      std::to_string(c.dwResult))));
+                                                   c.bNullSignature ? nullptr : signature, c.nSignatureLen));
+    EXPECT_EQ(1, CountLines(TraceLine(
+                     "CAuthAccount::SetLoginInfo, uin = 4242, LoginKeyLen = " + std::to_string(c.nKeyLen) +
+                     ", GameSignature = " + std::to_string(c.nSignatureLen) +
+                     ", return : " + std::to_string(c.dwResult))));
     VerifyAndConnect();
     RequestFrame frame = Frame308();
     if (c.dwResult) {
@@ -209,12 +225,11 @@ TEST(AuthAccountHexEncode, UpperCaseHighHalfFirstWithFourCharactersOfRoom) {
   for (const HexCase& c : cases) {
     std::vector<char> out(c.nCapacity, 'u');
     strcpy(out.data(), "untouched");
-    EXPECT_EQ(c.nResult, CAuthAccount::HexEncode(c.Input.data(), int(c.Input.size()), out.data(),
-                                                 c.nCapacity));
+    EXPECT_EQ(c.nResult,
+              CAuthAccount::HexEncode(c.Input.data(), int(c.Input.size()), out.data(), c.nCapacity));
     EXPECT_EQ(c.strOutput, std::string(out.data()));
     // The whole capacity is zero-filled behind the digits.
-    for (int i = int(c.strOutput.size()) + 1; c.nResult && i < c.nCapacity; ++i)
-      EXPECT_EQ(0, out[i]) << i;
+    for (int i = int(c.strOutput.size()) + 1; c.nResult && i < c.nCapacity; ++i) EXPECT_EQ(0, out[i]) << i;
   }
   char out[8] = "keep";
   EXPECT_EQ(0, CAuthAccount::HexEncode(nullptr, 1, out, sizeof out));
@@ -249,16 +264,14 @@ TEST_F(AuthAccountTest, UninitializeReleasesTheClientAndStopsTheTimer) {
   VerifyAndConnect();
   Factory()->ClearCalls();
   static_cast<CAuthAccount*>(m_pAccount)->Uninitialize();
-  EXPECT_EQ((std::vector<std::string>{"Unadvise(1131)", "Close", "Advise(1131,0)", "Unadvise(1131)",
-                                      "Close", "Advise(1131,0)", "StopTicking", "Close",
-                                      "Release(1131,0)"}),
+  EXPECT_EQ((std::vector<std::string>{"Unadvise(1131)", "Close", "Advise(1131,0)", "Unadvise(1131)", "Close",
+                                      "Advise(1131,0)", "StopTicking", "Close", "Release(1131,0)"}),
             ClientCalls());
   EXPECT_EQ(0, Factory()->LiveComponentCount(MOSRI_ID_TCP_CLIENT));
   m_debug.Clear();
   EXPECT_EQ(0u, Verify());
   EXPECT_EQ(0, CountLines(NotReadyLine()));
-  EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " +
-                                    TimeTail(s_dwNow))));
+  EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " + TimeTail(s_dwNow))));
   QuestionBlock answers = {};
   EXPECT_EQ(0u, m_pAccount->VerifyAnswer(&answers));
   EXPECT_TRUE(m_sink.Events.empty());

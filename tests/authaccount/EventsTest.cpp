@@ -29,7 +29,7 @@ void ExpectError(const Event& event, uint32_t dwCode, uint32_t ulResult, const s
 
 struct RefusalCase {
   const char* lpszName;
-  bool bAnswer;        // reply 311 to request 310, else reply 309 to request 308
+  bool bAnswer;  // reply 311 to request 310, else reply 309 to request 308
   uint32_t ulResult;
   const char* lpszLine;  // UTF-8
 };
@@ -186,7 +186,7 @@ struct OutOfTurnCase {
   Step eStep;
   bool bVerdict;  // a reply 311 (verified, with a key), else a reply 309
   uint32_t ulResult;
-  int nAwaited;   // the reply the step waits for, as the Trace line names it
+  int nAwaited;  // the reply the step waits for, as the Trace line names it
 };
 
 class OutOfTurnTest : public AuthAccountTest {
@@ -245,8 +245,9 @@ TEST_F(OutOfTurnTest, RepliesOutOfTurnChangeNothing) {
     const std::string strIgnored = "[Trace]CAuthAccount, reply " + std::to_string(c.bVerdict ? 311 : 309) +
                                    " out of turn (awaited: " + std::to_string(c.nAwaited) +
                                    "), ignored! time : " + TimeTail(s_dwNow);
-    EXPECT_EQ((std::vector<std::string>{"[Trace]" + Cp936("收到包! time : ") + TimeTail(s_dwNow), strIgnored}),
-              ComponentLines());
+    EXPECT_EQ(
+        (std::vector<std::string>{"[Trace]" + Cp936("收到包! time : ") + TimeTail(s_dwNow), strIgnored}),
+        ComponentLines());
     // The overall limit still runs for a request under way, and only for one.
     s_dwNow += 60001;
     Factory()->Tick();

@@ -180,10 +180,8 @@ TEST_F(RefusedAnswerTest, ARefusedAnswerLeavesNoRequestUnderWay) {
   for (const UnderWayCase& u : cases) {
     SCOPED_TRACE(u.lpszName);
     m_sink.Events.clear();
-    if (u.bConfirming)
-      ReachConfirming();
-    else
-      VerifyAndConnect();
+    if (u.bConfirming) ReachConfirming();
+    else VerifyAndConnect();
     const size_t nEvents = m_sink.Events.size();
     QuestionBlock answers = Arm(kCases[0]);
     EXPECT_EQ(0u, m_pAccount->VerifyAnswer(&answers));

@@ -61,11 +61,15 @@ TEST_F(AuthAccountTest, WholeVerificationSendsBothRequestsAndDeliversTheKey) {
   EXPECT_EQ(sppKey, m_sink.Events[1].SppKey);
 
   // Request 308 on a fresh connection; 310 on the connection reply 309 came on; closed after 311.
-  const std::vector<std::string> expected = {
-      "Unadvise(1131)", "Close", "Advise(1131,0)", "Connect",
-      "Send(" + std::to_string(packet308.size()) + ")",
-      "Send(" + std::to_string(packet310.size()) + ")",
-      "Unadvise(1131)", "Close", "Advise(1131,0)"};
+  const std::vector<std::string> expected = {"Unadvise(1131)",
+                                             "Close",
+                                             "Advise(1131,0)",
+                                             "Connect",
+                                             "Send(" + std::to_string(packet308.size()) + ")",
+                                             "Send(" + std::to_string(packet310.size()) + ")",
+                                             "Unadvise(1131)",
+                                             "Close",
+                                             "Advise(1131,0)"};
   EXPECT_EQ(expected, ClientCalls());
 
   const std::string strTime = TimeTail(s_dwNow);
@@ -106,17 +110,17 @@ TEST_F(AuthAccountTest, EveryRequestIsSealedWithTheHexKeyText) {
 TEST_F(AuthAccountTest, GetAuthSignatureSendsRequest308WithoutExtraData) {
   MakeReady();
   VerifyFields fields = Operation();
-  ASSERT_EQ(1u, m_pAccount->GetAuthSignature(fields.dwBusinessID, fields.dwOperationType,
-                                          fields.dwSubOperatureType, fields.dwAppId,
-                                          fields.dwToUin, fields.dwMoney));
+  ASSERT_EQ(
+      1u, m_pAccount->GetAuthSignature(fields.dwBusinessID, fields.dwOperationType, fields.dwSubOperatureType,
+                                       fields.dwAppId, fields.dwToUin, fields.dwMoney));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   RequestFrame frame = Frame308();
   Bytes packet = TakeSent(frame);
   fields.ExtraData.clear();
   EXPECT_EQ(Request308(frame, fields), packet);
-  EXPECT_TRUE(m_debug.Contains(TraceLine(
-      "CAuthAccount::GetAuthSignature, dwBusinessID = 16909060,\t\t\tdwOperationType = 2, "
-      "dwSubOperatureType = 3,\t\t\tdwAppId = -1582119980, dwToUin = 20002, dwMoney = 500")));
+  EXPECT_TRUE(m_debug.Contains(
+      TraceLine("CAuthAccount::GetAuthSignature, dwBusinessID = 16909060,\t\t\tdwOperationType = 2, "
+                "dwSubOperatureType = 3,\t\t\tdwAppId = -1582119980, dwToUin = 20002, dwMoney = 500")));
 }
 
 // Extra data: a null pointer still sends the length, with zero bytes; a length beyond the
@@ -125,8 +129,8 @@ TEST_F(AuthAccountTest, ExtraDataLengthIsSentAsGivenWithinItsField) {
   MakeReady();
   VerifyFields fields = Operation();
   ASSERT_EQ(1u, m_pAccount->VerifyAuthSignature(fields.dwBusinessID, fields.dwOperationType,
-                                             fields.dwSubOperatureType, fields.dwAppId,
-                                             fields.dwToUin, fields.dwMoney, nullptr, 10));
+                                                fields.dwSubOperatureType, fields.dwAppId, fields.dwToUin,
+                                                fields.dwMoney, nullptr, 10));
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   RequestFrame frame = Frame308();
   Bytes packet = TakeSent(frame);
@@ -149,8 +153,7 @@ TEST_F(AuthAccountTest, ExtraDataLengthIsSentAsGivenWithinItsField) {
     EXPECT_EQ(0u, m_pAccount->VerifyAuthSignature(1, 2, 3, 4, 5, 6, tooLong.data(), nLen)) << nLen;
     EXPECT_EQ(nSent, Factory()->SentCount());
     EXPECT_TRUE(ClientCalls().empty()) << nLen;
-    EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " +
-                                      TimeTail(s_dwNow))))
+    EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " + TimeTail(s_dwNow))))
         << nLen;
   }
 }

@@ -50,8 +50,7 @@ Bytes Reply311(const ReplyHead& head, const Bytes& sppKey, const std::string& ut
   return Frame(head.ushBusinessCode, head.dwUin, {}, body.Get(), false);
 }
 
-Bytes QuestionsItem(const uint16_t (&ids)[3], const std::string (&utf8Texts)[3],
-                    unsigned chQuestionCount) {
+Bytes QuestionsItem(const uint16_t (&ids)[3], const std::string (&utf8Texts)[3], unsigned chQuestionCount) {
   ByteWriter w;
   w.U8(1).U8(0).U16(0);
   for (int j = 0; j < 3; ++j) w.U16(ids[j]).Text8(utf8Texts[j]);

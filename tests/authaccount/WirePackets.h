@@ -12,8 +12,8 @@
 
 namespace authtest {
 
-using mosri_test::ByteWriter;
 using mosri_test::Bytes;
+using mosri_test::ByteWriter;
 
 // --- Replies (server to client) ---
 

@@ -126,8 +126,7 @@ TEST(BoundedFormat, LimitsAndResults) {
   };
   for (const auto& c : cases) {
     Destination dst;
-    EXPECT_EQ(c.nExpected, Format(dst.szData, c.nBufSize, c.nMaxCount, "%s", "0123456789"))
-        << c.lpszName;
+    EXPECT_EQ(c.nExpected, Format(dst.szData, c.nBufSize, c.nMaxCount, "%s", "0123456789")) << c.lpszName;
     EXPECT_STREQ(c.lpszAfter, dst.szData) << c.lpszName;
   }
   EXPECT_EQ(-1, Format(nullptr, 8, -1, "%d", 1));

@@ -27,12 +27,12 @@
 
 #include "server/accounts/Accounts.h"
 #include "server/codec/Crypto.h"
-#include "server/exchange/Exchange.h"
-#include "server/store/MemoryStore.h"
 #include "server/codec/Reply.h"
 #include "server/codec/Request.h"
+#include "server/exchange/Exchange.h"
 #include "server/exchange/SealReply.h"
 #include "server/net/Server.h"
+#include "server/store/MemoryStore.h"
 
 using namespace authsrv;
 
@@ -46,8 +46,10 @@ bool ParsePlay(const std::string& name, Play& play) {
   const struct {
     const char* name;
     Play play;
-  } plays[] = {{"verdict-for-308", Play::VerdictFor308}, {"questions-for-310", Play::QuestionsFor310},
-               {"second-309", Play::Second309}, {"second-311", Play::Second311},
+  } plays[] = {{"verdict-for-308", Play::VerdictFor308},
+               {"questions-for-310", Play::QuestionsFor310},
+               {"second-309", Play::Second309},
+               {"second-311", Play::Second311},
                {"control-texts", Play::ControlTexts}};
   for (const auto& p : plays)
     if (name == p.name) {
@@ -76,8 +78,9 @@ Bytes Verdict(const Account& a, const RequestFrame& frame, bool bVerified) {
   head.dwUin = a.dwUin;
   head.dwTimestamp = SystemClock().WallSeconds();
   head.ulResult = bVerified ? kResultVerified : a.ulRefuseResult;
-  return SealReply(a, frame, EncodeVerifyResultBody(head, bVerified ? a.SppKey : Bytes(),
-                                                      bVerified ? "forged verdict" : a.strRefuseMessage));
+  return SealReply(a, frame,
+                   EncodeVerifyResultBody(head, bVerified ? a.SppKey : Bytes(),
+                                          bVerified ? "forged verdict" : a.strRefuseMessage));
 }
 
 Bytes Refusal309(const Account& a, const RequestFrame& frame) {
@@ -100,7 +103,8 @@ class HostileServer {
     std::string error;
     FaultRule rule;
     if (m_play == Play::VerdictFor308 && ParseFaultRule("refuse@308", rule, error)) m_faults.Add(rule, error);
-    if ((m_play == Play::Second311 || m_play == Play::ControlTexts) && ParseFaultRule("refuse@310", rule, error))
+    if ((m_play == Play::Second311 || m_play == Play::ControlTexts) &&
+        ParseFaultRule("refuse@310", rule, error))
       m_faults.Add(rule, error);
   }
 
@@ -195,8 +199,10 @@ int main(int argc, char** argv) {
   }
   AccountTable accounts;
   asio::ip::tcp::endpoint endpoint;
-  if (!LoadAccounts(strAccounts, accounts, error) || !ParseEndpoint(strListen, endpoint, error) || !InitCrypto()) {
-    fprintf(stderr, "hostile-authserverd: %s\n", error.empty() ? "the system's cryptography cannot be used" : error.c_str());
+  if (!LoadAccounts(strAccounts, accounts, error) || !ParseEndpoint(strListen, endpoint, error) ||
+      !InitCrypto()) {
+    fprintf(stderr, "hostile-authserverd: %s\n",
+            error.empty() ? "the system's cryptography cannot be used" : error.c_str());
     return 1;
   }
   if (play == Play::ControlTexts) PutControlsIntoTexts(accounts);

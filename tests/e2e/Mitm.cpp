@@ -149,7 +149,9 @@ int main(int argc, char** argv) {
     return 64;
   }
   const int nUpstream = atoi(argv[1]);
-  Proxy proxy(mode == "capture" ? Mode::Capture : mode == "replay-at-308" ? Mode::ReplayAt308 : Mode::ReplayFor310,
+  Proxy proxy(mode == "capture"         ? Mode::Capture
+              : mode == "replay-at-308" ? Mode::ReplayAt308
+                                        : Mode::ReplayFor310,
               argv[3]);
 
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -157,8 +159,8 @@ int main(int argc, char** argv) {
   at.sin_family = AF_INET;
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t nAt = sizeof at;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 8) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&at), &nAt) != 0) {
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      listen(listener, 8) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&at), &nAt) != 0) {
     perror("e2e_mitm: listen");
     return 1;
   }

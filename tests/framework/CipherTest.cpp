@@ -37,7 +37,8 @@ Bytes OpenWith(ICipher* pOpen, const Bytes& sealed, const char* lpszKeyText) {
   const int nLen = static_cast<int>(sealed.size());
   const int nSize = pOpen->GetOutputSize(sealed.data(), nLen, lpszKeyText);
   Bytes out(static_cast<size_t>(nSize > 0 ? nSize : 16), 0xEE);
-  const int nDone = pOpen->Transform(sealed.data(), nLen, out.data(), static_cast<int>(out.size()), lpszKeyText);
+  const int nDone =
+      pOpen->Transform(sealed.data(), nLen, out.data(), static_cast<int>(out.size()), lpszKeyText);
   if (nSize > 0 && nDone == nSize) return out;
   EXPECT_EQ(nDone, 0);
   EXPECT_EQ(out, Bytes(out.size(), 0xEE)) << "nothing is written for a reply that does not open";
@@ -60,7 +61,8 @@ class CipherTest : public ::testing::Test {
   Bytes Seal(const Bytes& plain, const char* lpszKeyText) {
     int n = m_pSeal->GetOutputSize(plain.data(), static_cast<int>(plain.size()), lpszKeyText);
     Bytes out(static_cast<size_t>(n > 0 ? n : 0));
-    EXPECT_EQ(m_pSeal->Transform(plain.data(), static_cast<int>(plain.size()), out.data(), n, lpszKeyText), n);
+    EXPECT_EQ(m_pSeal->Transform(plain.data(), static_cast<int>(plain.size()), out.data(), n, lpszKeyText),
+              n);
     return out;
   }
   int OpenSize(const Bytes& sealed, const char* lpszKeyText) {
@@ -124,9 +126,10 @@ TEST_F(CipherTest, ReplyThatDoesNotVerifyGivesNothing) {
       {"body changed", good, lpszKeyText},
       {"nonce changed", good, lpszKeyText},
       {"wrong key text", good, "K"},
-      {"without associated data", SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, 0x77), plain), lpszKeyText},
-      {"for a request never sealed", SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, 0x77), plain, Bytes(12, 1)),
+      {"without associated data", SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, 0x77), plain),
        lpszKeyText},
+      {"for a request never sealed",
+       SealBlock(DerivedKey(lpszKeyText, "reply"), Bytes(12, 0x77), plain, Bytes(12, 1)), lpszKeyText},
       {"shorter than nonce and tag", Bytes(good.begin(), good.begin() + 27), lpszKeyText},
       {"empty", Bytes(), lpszKeyText},
   };
@@ -178,7 +181,8 @@ TEST_F(CipherTest, TransformOpensWhatItIsGivenNotWhatWasSizedBefore) {
   const Bytes other(40, 0x44);
   struct Case {
     const char* lpszName;
-    int nTransformed;  // put into the buffer GetOutputSize saw: 0 reply A, 1 reply B, 2 A changed, 3 under "key AB"
+    int nTransformed;  // put into the buffer GetOutputSize saw: 0 reply A, 1 reply B, 2 A changed, 3 under
+                       // "key AB"
     const char* lpszKeyText;
     Bytes expected;  // empty: Transform must refuse
   } cases[] = {
@@ -245,8 +249,10 @@ TEST_F(CipherTest, AReplyOpensOnlyForAPendingRequestAndOnlyOnce) {
     Bytes reply;
   } cases[] = {
       {"a recorded reply replayed later", reply311},
-      {"a reply for another request of the same key text", ReplyTo(request308, lpszKeyText, Bytes(31, 0x62), 3)},
-      {"a second reply to a request (its resent copy's)", ReplyTo(request310, lpszKeyText, Bytes(31, 0x63), 4)},
+      {"a reply for another request of the same key text",
+       ReplyTo(request308, lpszKeyText, Bytes(31, 0x62), 3)},
+      {"a second reply to a request (its resent copy's)",
+       ReplyTo(request310, lpszKeyText, Bytes(31, 0x63), 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lpszName);
@@ -297,7 +303,8 @@ TEST_F(CipherTest, OnlyTheEightNewestRequestsOfAKeyTextCanBeAnswered) {
   std::vector<Bytes> requests;
   for (int k = 0; k < 9; ++k) requests.push_back(Request(lpszKeyText));
   EXPECT_TRUE(Open(ReplyTo(requests[0], lpszKeyText, plain), lpszKeyText).empty());
-  for (int k = 1; k < 9; ++k) EXPECT_EQ(Open(ReplyTo(requests[k], lpszKeyText, plain), lpszKeyText), plain) << k;
+  for (int k = 1; k < 9; ++k)
+    EXPECT_EQ(Open(ReplyTo(requests[k], lpszKeyText, plain), lpszKeyText), plain) << k;
 }
 
 TEST(CipherPairs, TwoComponentsWithTheSameKeyTextVerifyAtOnce) {
@@ -350,16 +357,16 @@ Round FreshCiphersRound(const std::string& strKeyText, const Bytes& plain) {
     const int nPlain = static_cast<int>(plain.size());
     Bytes sealed(plain.size() + 28);
     bool bVerified = false;
-    const bool bSealed = pSeal->Transform(plain.data(), nPlain, sealed.data(), static_cast<int>(sealed.size()),
-                                          lpszKeyText) == static_cast<int>(sealed.size()) &&
-                         OpenBlock(DerivedKey(strKeyText, "request"), sealed, &bVerified) == plain && bVerified;
+    const bool bSealed =
+        pSeal->Transform(plain.data(), nPlain, sealed.data(), static_cast<int>(sealed.size()), lpszKeyText) ==
+            static_cast<int>(sealed.size()) &&
+        OpenBlock(DerivedKey(strKeyText, "request"), sealed, &bVerified) == plain && bVerified;
     const Bytes reply = ReplyTo(sealed, strKeyText, plain, 3);
     const int nReply = static_cast<int>(reply.size());
     Bytes out(plain.size(), 0xEE);
     const int nSize = bSealed ? pOpen->GetOutputSize(reply.data(), nReply, lpszKeyText) : -1;
     const int nDone = bSealed ? pOpen->Transform(reply.data(), nReply, out.data(), nPlain, lpszKeyText) : -1;
-    if (nSize == 0 && nDone == 0 && out == Bytes(plain.size(), 0xEE))
-      round = Round::UNANSWERED;
+    if (nSize == 0 && nDone == 0 && out == Bytes(plain.size(), 0xEE)) round = Round::UNANSWERED;
     else if (nSize == nPlain && nDone == nPlain && out == plain &&
              pOpen->GetOutputSize(reply.data(), nReply, lpszKeyText) == 0)
       round = Round::AGREED;
@@ -441,7 +448,8 @@ TEST(CipherThreads, CiphersOnSeveralThreadsAtOnce) {
   // request. On one key text for all, a round goes unanswered when another thread's newer
   // request had its reply open between this round's request and its reply.
   ASSERT_NE(fwtest::Factory(), nullptr);
-  const Rounds own = RoundsOnThreads([](int t, int k) { return "thread " + std::to_string(t) + " round " + std::to_string(k); });
+  const Rounds own = RoundsOnThreads(
+      [](int t, int k) { return "thread " + std::to_string(t) + " round " + std::to_string(k); });
   EXPECT_EQ(own.nWrong, 0) << "a key text each";
   EXPECT_EQ(own.nUnanswered, 0) << "a key text each";
   const Rounds shared = RoundsOnThreads([](int, int) { return std::string("one key text on all threads"); });

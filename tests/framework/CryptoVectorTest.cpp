@@ -128,7 +128,8 @@ TEST(KeyDerivation, EachDirectionHasTheHmacOfItsLabelUnderTheKeyText) {
       // Code page 936 bytes: the key text is taken as bytes, not as characters.
       {"\xb2\xe2\xca\xd4", "request", "bd42ca63cbcc7448790fb9887ff839c6f4f542e4eeace5b16b3dc25be5c5f4f0"},
       // Up to the terminator: what follows it is not part of the key text.
-      {"reply key text\0ignored", "reply", "f30e1321c42d32bcaa66a4d63b8ad9b39353e475c8e3e126c81217cea3f75a77"},
+      {"reply key text\0ignored", "reply",
+       "f30e1321c42d32bcaa66a4d63b8ad9b39353e475c8e3e126c81217cea3f75a77"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lpszKeyText) + " / " + c.lpszLabel);
@@ -148,12 +149,12 @@ struct GcmCase {
 std::vector<GcmCase> PublishedGcmCases() {
   const Bytes key = Hex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
   const Bytes nonce = Hex("cafebabefacedbaddecaf888");
-  const Bytes plain = Hex(
-      "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
-      "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
-  const Bytes cipher = Hex(
-      "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
-      "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad");
+  const Bytes plain =
+      Hex("d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+          "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
+  const Bytes cipher =
+      Hex("522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
+          "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad");
   return {
       {"13: empty plaintext", Bytes(32, 0), Bytes(12, 0), Bytes(), Bytes(), Bytes(),
        Hex("530f8afbc74536b9a963b4f1c4cb738b")},
@@ -227,7 +228,8 @@ TEST(Gcm, OneKeyServesManyMessagesUntilItIsReplacedOrCleared) {
   GcmKey key;
   Bytes out(c15.plain.size()), tag(GCM_TAG_BYTES);
   EXPECT_FALSE(key.Ready());
-  EXPECT_FALSE(key.Seal(c15.nonce.data(), nullptr, 0, c15.plain.data(), c15.plain.size(), out.data(), tag.data()))
+  EXPECT_FALSE(
+      key.Seal(c15.nonce.data(), nullptr, 0, c15.plain.data(), c15.plain.size(), out.data(), tag.data()))
       << "no key yet";
 
   ASSERT_TRUE(key.Set(c15.key.data()));
@@ -244,14 +246,17 @@ TEST(Gcm, OneKeyServesManyMessagesUntilItIsReplacedOrCleared) {
   const GcmCase& c14 = cases[1];
   ASSERT_TRUE(key.Set(c14.key.data()));
   Bytes body(c14.plain.size());
-  ASSERT_TRUE(key.Seal(c14.nonce.data(), nullptr, 0, c14.plain.data(), c14.plain.size(), body.data(), tag.data()));
+  ASSERT_TRUE(
+      key.Seal(c14.nonce.data(), nullptr, 0, c14.plain.data(), c14.plain.size(), body.data(), tag.data()));
   EXPECT_EQ(tag, c14.tag) << "the new key, not the old one";
 
   key.Clear();
   EXPECT_FALSE(key.Ready());
-  EXPECT_FALSE(key.Seal(c14.nonce.data(), nullptr, 0, c14.plain.data(), c14.plain.size(), body.data(), tag.data()));
+  EXPECT_FALSE(
+      key.Seal(c14.nonce.data(), nullptr, 0, c14.plain.data(), c14.plain.size(), body.data(), tag.data()));
   body.assign(body.size(), 0xEE);
-  EXPECT_FALSE(key.Open(c14.nonce.data(), nullptr, 0, c14.cipher.data(), c14.cipher.size(), c14.tag.data(), body.data()));
+  EXPECT_FALSE(key.Open(c14.nonce.data(), nullptr, 0, c14.cipher.data(), c14.cipher.size(), c14.tag.data(),
+                        body.data()));
   EXPECT_EQ(body, Bytes(body.size(), 0));
 }
 
@@ -275,7 +280,8 @@ TEST(Gcm, ManyKeysAtOnceEachSealWithTheirOwnKey) {
       if (k % 3 == 2) continue;
       const GcmCase& c = k % 3 == 0 ? c15 : c14;
       Bytes body(c.plain.size()), tag(GCM_TAG_BYTES);
-      ASSERT_TRUE(keys[k]->Seal(c.nonce.data(), nullptr, 0, c.plain.data(), c.plain.size(), body.data(), tag.data()));
+      ASSERT_TRUE(
+          keys[k]->Seal(c.nonce.data(), nullptr, 0, c.plain.data(), c.plain.size(), body.data(), tag.data()));
       EXPECT_EQ(tag, c.tag) << "key " << k;
     }
     // Given back newest first in even rounds, oldest first in odd ones.

@@ -42,9 +42,13 @@ TEST(DerivedKeys, GivesTheDerivedKeyOfEachLabelAndKeyText) {
   };
   // Pairs whose label and key text run together the same way ("ab"+"c", "a"+"bc") must not
   // share an entry.
-  const Case cases[] = {{"Hex:00112233", "request"}, {"Hex:00112233", "reply"},
-                        {"Hex:00112233", "recorded nonces"}, {"Hex:44556677", "request"},
-                        {"c", "ab"}, {"bc", "a"}, {"", "request"}};
+  const Case cases[] = {{"Hex:00112233", "request"},
+                        {"Hex:00112233", "reply"},
+                        {"Hex:00112233", "recorded nonces"},
+                        {"Hex:44556677", "request"},
+                        {"c", "ab"},
+                        {"bc", "a"},
+                        {"", "request"}};
   DerivedKeys keys;
   for (int round = 0; round < 2; ++round) {  // derived, then from the table
     for (const Case& c : cases)
@@ -165,7 +169,8 @@ TEST(DerivedKeys, ALeasedEntryStaysUntilTheLeaseEnds) {
     EXPECT_EQ(0, memory.Dirty());
     // The key object of a dropped entry serves the entry that took its place.
     ASSERT_TRUE(keys.Borrow(KeyText(DerivedKeys::MAX_ENTRIES + 1).c_str(), "request", lease));
-    EXPECT_EQ(TagOf(lease.Key()), TagUnder(Derived(KeyText(DerivedKeys::MAX_ENTRIES + 1).c_str(), "request")));
+    EXPECT_EQ(TagOf(lease.Key()),
+              TagUnder(Derived(KeyText(DerivedKeys::MAX_ENTRIES + 1).c_str(), "request")));
   }
   EXPECT_EQ(0u, memory.Live());
   EXPECT_EQ(0, memory.Dirty());

@@ -183,8 +183,8 @@ TEST_F(RegistryTest, SetDLLRegistryBetweenCallsIsUsedAtTheNext) {
 TEST_F(RegistryTest, RelativeLibraryIsFoundWithTheModulesRules) {
   ASSERT_NE(Factory(), nullptr);
   // DllPath in front of a relative DLL value, relative to the registry's folder.
-  const std::string strRegistry =
-      Registry("[DefaultValue]\nDllPath=" + mosri_test::ExeDirectory() + "\\fwplugin\n[7001]\nDLL=FwPlugin.dll\n");
+  const std::string strRegistry = Registry("[DefaultValue]\nDllPath=" + mosri_test::ExeDirectory() +
+                                           "\\fwplugin\n[7001]\nDLL=FwPlugin.dll\n");
   IComponent* pComponent = Factory()->CreateInstance(7001, strRegistry.c_str());
   ASSERT_NE(pComponent, nullptr);
   EXPECT_EQ(Factory()->ReleaseInstance(pComponent), 1);
@@ -219,21 +219,23 @@ TEST_F(RegistryTest, ComponentsThatCannotBeMadeGiveNullAndAnErrorLine) {
 // Chinese, which code page 936 writes, works.
 TEST_F(RegistryTest, PathsTheAnsiCodePageCannotWriteAreNamedSo) {
   ASSERT_NE(Factory(), nullptr);
-  const std::string strKorean = "\xea\xb2\x8c\xec\x9e\x84";  // "게임"
-  const std::string strLatin = "Jeux \xc3\xb8";                  // "Jeux ø"
+  const std::string strKorean = "\xea\xb2\x8c\xec\x9e\x84";   // "게임"
+  const std::string strLatin = "Jeux \xc3\xb8";               // "Jeux ø"
   const std::string strChinese = "\xe6\xb8\xb8\xe6\x88\x8f";  // "游戏"
   const std::string strPlugin = "[7001]\nDLL=" + PluginPath() + "\n";
   auto RegistryIn = [&](const std::string& strUtf8Folder, const std::string& strBody) {
     std::filesystem::create_directory(mosri_test::Utf8Path(m_dir.Path() + "\\" + strUtf8Folder));
-    std::ofstream(mosri_test::Utf8Path(m_dir.Path() + "\\" + strUtf8Folder + "\\Mosri.ini"), std::ios::binary) << strBody;
+    std::ofstream(mosri_test::Utf8Path(m_dir.Path() + "\\" + strUtf8Folder + "\\Mosri.ini"), std::ios::binary)
+        << strBody;
     return m_dir.Path() + "\\" + mosri_test::AnsiOfUtf8(strUtf8Folder) + "\\Mosri.ini";
   };
   // The library's path in a registry file of UTF-16 (little-endian, with its mark), which can
   // hold any name; its ANSI value has '?' where the code page lacks a character.
   auto Utf16Registry = [&](const std::string& strUtf8Body) {
     std::vector<WCHAR> units(strUtf8Body.size() + 1);
-    const int nUnits = MultiByteToWideChar(CP_UTF8, 0, strUtf8Body.data(), static_cast<int>(strUtf8Body.size()),
-                                           units.data(), static_cast<int>(units.size()));
+    const int nUnits =
+        MultiByteToWideChar(CP_UTF8, 0, strUtf8Body.data(), static_cast<int>(strUtf8Body.size()),
+                            units.data(), static_cast<int>(units.size()));
     std::string strBytes("\xff\xfe");
     for (int n = 0; n < nUnits; ++n) {
       strBytes.push_back(static_cast<char>(units[n] & 0xFF));
@@ -241,7 +243,8 @@ TEST_F(RegistryTest, PathsTheAnsiCodePageCannotWriteAreNamedSo) {
     }
     return m_dir.WriteText("Utf16.ini", strBytes);
   };
-  const std::string kLost = " cannot be written in the ANSI code page 936 (each '?' stands for a character it lacks).\n";
+  const std::string kLost =
+      " cannot be written in the ANSI code page 936 (each '?' stands for a character it lacks).\n";
   const struct {
     const char* lpszName;
     std::string strRegistry;
@@ -251,7 +254,8 @@ TEST_F(RegistryTest, PathsTheAnsiCodePageCannotWriteAreNamedSo) {
        "the path of the component registry \"" + m_dir.Path() + "\\??\\Mosri.ini\"" + kLost},
       {"registry with a character 936 lacks", RegistryIn(strLatin, strPlugin),
        "the path of the component registry \"" + m_dir.Path() + "\\Jeux ?\\Mosri.ini\"" + kLost},
-      {"library in Korean", Utf16Registry("[7001]\nDLL=" + m_dir.Path() + "\\" + strKorean + "\\FwPlugin.dll\n"),
+      {"library in Korean",
+       Utf16Registry("[7001]\nDLL=" + m_dir.Path() + "\\" + strKorean + "\\FwPlugin.dll\n"),
        "the path of the library \"" + m_dir.Path() + "\\??\\FwPlugin.dll\"" + kLost},
       {"registry in Chinese", RegistryIn(strChinese, strPlugin), ""},
   };
@@ -283,8 +287,9 @@ TEST_F(RegistryTest, RegistryThatIsNoFileIsRefused) {
       SCOPED_TRACE(c.strPath + " / " + std::to_string(nId));
       mosri_test::DebugCapture capture;
       EXPECT_EQ(Factory()->CreateInstance(nId, c.strPath.c_str()), nullptr);
-      EXPECT_TRUE(capture.Contains("[M361][Error]Component " + std::to_string(nId) + ": the component registry \"" +
-                                   c.strPath + "\" is " + c.lpszKind + ", not a file.\n"))
+      EXPECT_TRUE(capture.Contains("[M361][Error]Component " + std::to_string(nId) +
+                                   ": the component registry \"" + c.strPath + "\" is " + c.lpszKind +
+                                   ", not a file.\n"))
           << capture.Text();
     }
   }
@@ -294,11 +299,13 @@ TEST_F(RegistryTest, RegistryThatIsNoFileIsRefused) {
 // (RegistryTest.cpp: the chain's other changes).
 TEST_F(RegistryTest, ChainTooLongIsReportedAtEveryCall) {
   ASSERT_NE(Factory(), nullptr);
-  const std::string strStart = m_dir.WriteText("start.ini", "[Redirect]\nPath=" + m_dir.File("start.ini") + "\n");
+  const std::string strStart =
+      m_dir.WriteText("start.ini", "[Redirect]\nPath=" + m_dir.File("start.ini") + "\n");
   for (int nCall = 0; nCall < 2; ++nCall) {
     mosri_test::DebugCapture capture;
     IComponent* pTimer = Factory()->CreateInstance(MOSRI_ID_TIMER, strStart.c_str());
-    EXPECT_TRUE(capture.Contains("[Mosri_Error] Redirect chain from " + strStart + " is longer than 16 files.\n"))
+    EXPECT_TRUE(
+        capture.Contains("[Mosri_Error] Redirect chain from " + strStart + " is longer than 16 files.\n"))
         << nCall << ": " << capture.Text();
     if (pTimer) Factory()->ReleaseInstance(pTimer);
   }

@@ -27,7 +27,8 @@ Bytes SealBlock(const Bytes& key, const Bytes& nonce, const Bytes& plain, const 
   GcmKey gcm;
   Bytes out = nonce;
   out.resize(GCM_NONCE_BYTES + plain.size() + GCM_TAG_BYTES);
-  const bool bSealed = key.size() == AES256_KEY_BYTES && nonce.size() == GCM_NONCE_BYTES && gcm.Set(key.data()) &&
+  const bool bSealed = key.size() == AES256_KEY_BYTES && nonce.size() == GCM_NONCE_BYTES &&
+                       gcm.Set(key.data()) &&
                        gcm.Seal(nonce.data(), aad.data(), aad.size(), plain.data(), plain.size(),
                                 out.data() + GCM_NONCE_BYTES, out.data() + GCM_NONCE_BYTES + plain.size());
   EXPECT_TRUE(bSealed);
@@ -40,9 +41,8 @@ bool OpenBlock(const Bytes& key, const Bytes& sealed, Bytes& plain) {
   GcmKey gcm;
   const size_t nBody = sealed.size() - GCM_NONCE_BYTES - GCM_TAG_BYTES;
   Bytes body(nBody);
-  if (!gcm.Set(key.data()) ||
-      !gcm.Open(sealed.data(), nullptr, 0, sealed.data() + GCM_NONCE_BYTES, nBody,
-                sealed.data() + GCM_NONCE_BYTES + nBody, body.data()))
+  if (!gcm.Set(key.data()) || !gcm.Open(sealed.data(), nullptr, 0, sealed.data() + GCM_NONCE_BYTES, nBody,
+                                        sealed.data() + GCM_NONCE_BYTES + nBody, body.data()))
     return false;
   plain = body;
   return true;

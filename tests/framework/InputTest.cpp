@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/net/PacketFramer.h"
 #include "framework/config/ServerList.h"
+#include "framework/net/PacketFramer.h"
 
 namespace {
 
@@ -79,12 +79,12 @@ std::string Xml(const std::string& strSection) {
 }
 
 TEST(ServerList, ReadsTheServersOfTheSection) {
-  const std::string xml = Xml(
-      "<Other><Server host=\"9.9.9.9\" port=\"1\"/></Other>"
-      "<AuthServer><!-- first --><Server host=\"127.0.0.1\" port=\"8601\"/>"
-      "<Note/><Server port=\"443\" host=\"[2001:db8::1]\"/>"
-      "<Server host=\"auth2.example.net\" port=\"65535\"></Server></AuthServer>"
-      "<AuthServer><Server host=\"ignored\" port=\"2\"/></AuthServer>");
+  const std::string xml =
+      Xml("<Other><Server host=\"9.9.9.9\" port=\"1\"/></Other>"
+          "<AuthServer><!-- first --><Server host=\"127.0.0.1\" port=\"8601\"/>"
+          "<Note/><Server port=\"443\" host=\"[2001:db8::1]\"/>"
+          "<Server host=\"auth2.example.net\" port=\"65535\"></Server></AuthServer>"
+          "<AuthServer><Server host=\"ignored\" port=\"2\"/></AuthServer>");
   std::vector<mosfact::ServerAddress> servers;
   std::string strError;
   ASSERT_TRUE(mosfact::ParseServerList(xml.data(), xml.size(), "AuthServer", servers, strError)) << strError;
@@ -108,7 +108,8 @@ TEST(ServerList, RefusesUnusableLists) {
       {"not XML", "hello"},
       {"unclosed", Xml("<AuthServer><Server host=\"a\" port=\"1\"/>")},
       {"no section", Xml("<Other/>")},
-      {"section deeper than the root's child", Xml("<X><AuthServer><Server host=\"a\" port=\"1\"/></AuthServer></X>")},
+      {"section deeper than the root's child",
+       Xml("<X><AuthServer><Server host=\"a\" port=\"1\"/></AuthServer></X>")},
       {"no server", Xml("<AuthServer><Host/></AuthServer>")},
       {"no host", Xml("<AuthServer><Server port=\"1\"/></AuthServer>")},
       {"empty host", Xml("<AuthServer><Server host=\"\" port=\"1\"/></AuthServer>")},
@@ -118,7 +119,9 @@ TEST(ServerList, RefusesUnusableLists) {
       {"port too big", Xml("<AuthServer><Server host=\"a\" port=\"65536\"/></AuthServer>")},
       {"port not decimal", Xml("<AuthServer><Server host=\"a\" port=\"0x50\"/></AuthServer>")},
       {"too many servers", Xml("<AuthServer>" + many + "</AuthServer>")},
-      {"a DTD", "<!DOCTYPE Servers [<!ENTITY h \"a\">]><Servers><AuthServer><Server host=\"&h;\" port=\"1\"/></AuthServer></Servers>"},
+      {"a DTD",
+       "<!DOCTYPE Servers [<!ENTITY h \"a\">]><Servers><AuthServer><Server host=\"&h;\" "
+       "port=\"1\"/></AuthServer></Servers>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lpszName);

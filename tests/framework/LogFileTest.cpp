@@ -23,8 +23,8 @@ namespace {
 
 using mosfact::LogFileOpening;
 
-const char kKorean[] = "\xea\xb2\x8c\xec\x9e\x84";  // "게임": no character of it in code page 936
-const char kLatin[] = "Jeux \xc3\xb8";             // "Jeux ø": the "ø" is not in it
+const char kKorean[] = "\xea\xb2\x8c\xec\x9e\x84";   // "게임": no character of it in code page 936
+const char kLatin[] = "Jeux \xc3\xb8";               // "Jeux ø": the "ø" is not in it
 const char kChinese[] = "\xe6\x97\xa5\xe5\xbf\x97";  // "日志"
 const char kLost[] = "cannot be written in the ANSI code page 936 (each '?' stands for a character it lacks)";
 
@@ -108,7 +108,8 @@ TEST_F(LogFileOpen, MovesAFileThatReachedTheLimit) {
       const bool bMoved = c.eRotation == LogFileOpening::ROTATION_DONE;
       EXPECT_EQ(opening.nFullSize, bMoved ? c.nSize : 0u);
       EXPECT_EQ(mosri_test::ReadFile(Path()), bMoved ? "" : strOld);
-      EXPECT_EQ(mosri_test::ReadFile(Previous()), bMoved ? strOld : "older") << "one previous file, the newest";
+      EXPECT_EQ(mosri_test::ReadFile(Previous()), bMoved ? strOld : "older")
+          << "one previous file, the newest";
     }
     std::filesystem::remove(mosri_test::NativePath(Path()));
   }
@@ -208,8 +209,10 @@ TEST(LogFileHeader, NamesTheDateTheVersionsAndTheProcess) {
     std::string strRegistry;
     std::string strModuleText;
   } cases[] = {
-      {"the module's file", "[1250]\nDLL=" + strModule + "\n", "AuthAccount.dll " MOSRI_VERSION_STRING " (" + strModule + ")"},
-      {"a file without a version", "[1250]\nDLL=" + strPlugin + "\n", "AuthAccount.dll without a version (" + strPlugin + ")"},
+      {"the module's file", "[1250]\nDLL=" + strModule + "\n",
+       "AuthAccount.dll " MOSRI_VERSION_STRING " (" + strModule + ")"},
+      {"a file without a version", "[1250]\nDLL=" + strPlugin + "\n",
+       "AuthAccount.dll without a version (" + strPlugin + ")"},
       {"a missing file", "[1250]\nDLL=gone.dll\n", "AuthAccount.dll missing (" + dir.File("gone.dll") + ")"},
       {"none named", "[7]\nDLL=x.dll\n", "AuthAccount.dll not in the registry"},
   };
@@ -218,9 +221,10 @@ TEST(LogFileHeader, NamesTheDateTheVersionsAndTheProcess) {
   char szDate[48];
   snprintf(szDate, sizeof szDate, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   for (const auto& c : cases) {
-    const std::string strText =
-        mosfact::LogHeaderText(now, *mosfact::RegistrySnapshot::Read(dir.WriteText("Mosri.ini", c.strRegistry)));
-    const std::regex start("^" + Literal(std::string("Log opened on ") + szDate) + " \\(UTC[-+]\\d\\d:\\d\\d\\) by " +
+    const std::string strText = mosfact::LogHeaderText(
+        now, *mosfact::RegistrySnapshot::Read(dir.WriteText("Mosri.ini", c.strRegistry)));
+    const std::regex start("^" + Literal(std::string("Log opened on ") + szDate) +
+                           " \\(UTC[-+]\\d\\d:\\d\\d\\) by " +
                            Literal(ExeName() + ": MosFact.dll " MOSRI_VERSION_STRING ", "));
     std::smatch match;
     ASSERT_TRUE(std::regex_search(strText, match, start)) << strText;

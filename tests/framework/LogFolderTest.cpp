@@ -43,8 +43,9 @@ TEST(LogFolders, MissingFoldersAreMade) {
   for (const auto& c : lost) {
     mosri_test::ScopedVariable folder("MOSRI_T_LOGS", dir.Path() + "\\" + c.lpszUtf8);
     mosri_test::DebugCapture capture;
-    EXPECT_EQ(RegisterLogUnder(dir.WriteText(c.lpszRegistry, "[Log]\nFile=%MOSRI_T_LOGS%\\fw.log\nFileLevels=3\n")),
-              nullptr);
+    EXPECT_EQ(
+        RegisterLogUnder(dir.WriteText(c.lpszRegistry, "[Log]\nFile=%MOSRI_T_LOGS%\\fw.log\nFileLevels=3\n")),
+        nullptr);
     EXPECT_TRUE(capture.Contains("[M361][Error]Cannot open the log file " + dir.Path() + "\\" + c.lpszAnsi +
                                  "\\fw.log: the path cannot be written in the ANSI code page 936 (each '?' "
                                  "stands for a character it lacks).\n"))
@@ -56,8 +57,8 @@ TEST(LogFolders, MissingFoldersAreMade) {
   // it, and the folder has its Unicode name.
   const std::string strChinese = "\xe6\x97\xa5\xe5\xbf\x97";  // "日志"
   mosri_test::ScopedVariable folder("MOSRI_T_LOGS", dir.Path() + "\\" + strChinese);
-  LogTarget* pTarget =
-      RegisterLogUnder(dir.WriteText("Mosri.ini", "[Log]\nFile=%MOSRI_T_LOGS%\\2024\\fw.log\nFileLevels=3\n"));
+  LogTarget* pTarget = RegisterLogUnder(
+      dir.WriteText("Mosri.ini", "[Log]\nFile=%MOSRI_T_LOGS%\\2024\\fw.log\nFileLevels=3\n"));
   ASSERT_NE(pTarget, nullptr);
   EXPECT_NE(pTarget->hFile, INVALID_HANDLE_VALUE);
   const std::filesystem::path file = mosri_test::Utf8Path(dir.Path() + "\\" + strChinese + "\\2024\\fw.log");

@@ -20,17 +20,18 @@ TEST(LogInUse, AFullFileInUseElsewhereIsAppendedTo) {
   const std::string strPath = dir.WriteText("fw.log", strFull);
   mosfact::FileHandle other(mosfact::OpenLogFile(strPath, 0).hFile);
   ASSERT_TRUE(other.IsOpen());
-  LogTarget* pTarget =
-      fwtest::RegisterLogUnder(dir.WriteText("Mosri.ini", "[Log]\nFile=fw.log\nFileLevels=3\nFileSizeLimit=100\n"));
+  LogTarget* pTarget = fwtest::RegisterLogUnder(
+      dir.WriteText("Mosri.ini", "[Log]\nFile=fw.log\nFileLevels=3\nFileSizeLimit=100\n"));
   ASSERT_NE(pTarget, nullptr);
   EXPECT_FALSE(mosri_test::FileExists(strPath + ".1"));
   const std::string strLog = mosri_test::ReadFile(strPath);
   ASSERT_EQ(strLog.compare(0, strFull.size(), strFull), 0) << strLog;
   EXPECT_NE(strLog.find("[M361][Trace]Log opened on "), std::string::npos) << strLog;
-  EXPECT_NE(strLog.find("[M361][Trace]The log file had reached FileSizeLimit (100 of 100 bytes) while another "
-                        "process had it open: this one appends to it, the first to open it alone moves it to " +
-                        strPath + ".1.\n"),
-            std::string::npos)
+  EXPECT_NE(
+      strLog.find("[M361][Trace]The log file had reached FileSizeLimit (100 of 100 bytes) while another "
+                  "process had it open: this one appends to it, the first to open it alone moves it to " +
+                  strPath + ".1.\n"),
+      std::string::npos)
       << strLog;
 }
 

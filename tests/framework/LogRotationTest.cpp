@@ -23,9 +23,10 @@ TEST(LogRotation, AFullFileBecomesThePreviousOne) {
   ASSERT_NE(pTarget, nullptr);
   EXPECT_EQ(mosri_test::ReadFile(dir.File("logs\\fw.log.1")), strFull);
   const std::string strLog = mosri_test::ReadFile(dir.File("logs\\fw.log"));
-  const std::regex lines("0\t[^\n]*\\[M361\\]\\[Trace\\]Log opened on [^\n]*\n"
-                         "1\t[^\n]*\\[M361\\]\\[Trace\\]The log file had reached FileSizeLimit \\(64 of 64 bytes\\): "
-                         "it is now [^\n]*fw\\.log\\.1\\.\n");
+  const std::regex lines(
+      "0\t[^\n]*\\[M361\\]\\[Trace\\]Log opened on [^\n]*\n"
+      "1\t[^\n]*\\[M361\\]\\[Trace\\]The log file had reached FileSizeLimit \\(64 of 64 bytes\\): "
+      "it is now [^\n]*fw\\.log\\.1\\.\n");
   EXPECT_TRUE(std::regex_match(strLog, lines)) << strLog;
 }
 

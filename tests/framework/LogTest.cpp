@@ -9,8 +9,8 @@
 #include "FrameworkFixture.h"
 #include "mosri/Cipher.h"
 #include "mosri/Exports.h"
-#include "support/ExportOf.h"
 #include "support/DebugCapture.h"
+#include "support/ExportOf.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 
@@ -50,7 +50,8 @@ void ProvokeCipherError() {
 // no CreateInstance has named one.
 TEST(Log, SetDLLRegistryHasTheSettingsReadAgainAtTheNextBinding) {
   ASSERT_NE(fwtest::Factory(), nullptr);
-  auto pfnSetRegistry = mosri_test::ExportOf<PFN_SetDLLRegistry>(fwtest::FrameworkLibrary(), "SetDLLRegistry");
+  auto pfnSetRegistry =
+      mosri_test::ExportOf<PFN_SetDLLRegistry>(fwtest::FrameworkLibrary(), "SetDLLRegistry");
   ASSERT_NE(pfnSetRegistry, nullptr);
   mosri_test::TempDir dir;
   const std::string strA = dir.WriteText("A.ini", "[Log]\nDebugLevels=2\n");
@@ -83,7 +84,8 @@ TEST(Log, SettingsFileAndLock) {
   UseRegistry(dir.WriteText("Mosri.ini",
                             "[Log]\nFile=fw.log\nDebugLevels=0\nFileLevels=1\n"
                             "DebugLevels.1250=3\nFileLevels.1250=0x2\nDebugLevels.7=junk\n"
-                            "[1250]\nDLL=" + strModule + "\n"));
+                            "[1250]\nDLL=" +
+                                strModule + "\n"));
   Registration module = Register(1250);
   EXPECT_EQ(module.dwDebug, 3u);
   EXPECT_EQ(module.dwFile, 2u);
@@ -112,11 +114,13 @@ TEST(Log, SettingsFileAndLock) {
   // The file begins with the facility's header line, whatever FileLevels says.
   const std::string strLog = mosri_test::ReadFile(dir.File("fw.log"));
   const std::string strProcess = "\\[P" + std::to_string(GetCurrentProcessId()) + "\\]";
-  const std::regex lines("0\t\\d\\d:\\d\\d:\\d\\d\t" + strProcess +
-                         "\\[T\\d+\\]\\[M361\\]\\[Trace\\]Log opened on \\d{4}-\\d\\d-\\d\\d \\(UTC[-+]\\d\\d:\\d\\d\\) by "
-                         "test_framework_log(\\.exe)?: MosFact\\.dll [0-9.]+, AuthAccount\\.dll [0-9.]+ \\([^\n]*\\)\\.\n"
-                         "module line\n"
-                         "1\t\\d\\d:\\d\\d:\\d\\d\t" + strProcess + "\\[T\\d+\\]\\[M1054\\]\\[Error\\]GetOutputSize: [^\n]*\n");
+  const std::regex lines(
+      "0\t\\d\\d:\\d\\d:\\d\\d\t" + strProcess +
+      "\\[T\\d+\\]\\[M361\\]\\[Trace\\]Log opened on \\d{4}-\\d\\d-\\d\\d \\(UTC[-+]\\d\\d:\\d\\d\\) by "
+      "test_framework_log(\\.exe)?: MosFact\\.dll [0-9.]+, AuthAccount\\.dll [0-9.]+ \\([^\n]*\\)\\.\n"
+      "module line\n"
+      "1\t\\d\\d:\\d\\d:\\d\\d\t" +
+      strProcess + "\\[T\\d+\\]\\[M1054\\]\\[Error\\]GetOutputSize: [^\n]*\n");
   EXPECT_TRUE(std::regex_match(strLog, lines)) << strLog;
 
   // Another registry naming another file: the process keeps its one file.

@@ -1,10 +1,10 @@
 #include "LoopbackServer.h"
 
 #include <array>
-#include <chrono>
-#include <future>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
+#include <chrono>
+#include <future>
 
 namespace fwtest {
 
@@ -57,16 +57,18 @@ void LoopbackServer::Accept() {
 
 void LoopbackServer::Read(const std::shared_ptr<tcp::socket>& socket) {
   auto buffer = std::make_shared<std::array<char, 4096>>();
-  socket->async_read_some(asio::buffer(*buffer), [this, socket, buffer](const asio::error_code& ec, size_t n) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (ec) {
-      if (socket == m_latest) m_bClientClosed = true;
-      if (ec != asio::error::operation_aborted) Note("end");  // not the server's own close
-      return;
-    }
-    m_received.append(buffer->data(), n);
-    asio::post(m_io, [this, socket] { Read(socket); });
-  });
+  socket->async_read_some(asio::buffer(*buffer),
+                          [this, socket, buffer](const asio::error_code& ec, size_t n) {
+                            std::lock_guard<std::mutex> lock(m_mutex);
+                            if (ec) {
+                              if (socket == m_latest) m_bClientClosed = true;
+                              if (ec != asio::error::operation_aborted)
+                                Note("end");  // not the server's own close
+                              return;
+                            }
+                            m_received.append(buffer->data(), n);
+                            asio::post(m_io, [this, socket] { Read(socket); });
+                          });
 }
 
 void LoopbackServer::Note(const char* lpszWhat) {

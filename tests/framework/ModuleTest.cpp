@@ -43,14 +43,17 @@ TEST(ModuleThroughFactory, SendsARequestTheServerCanOpen) {
   ASSERT_TRUE(server.Listening());
   mosri_test::TempDir dir;
   dir.MakeDir("config");
-  dir.WriteText("config\\OndiSvrs.xml",
-                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Servers><AuthServer><Server host=\"127.0.0.1\" port=\"" +
-                    std::to_string(server.Port()) + "\"/></AuthServer></Servers>\n");
+  dir.WriteText(
+      "config\\OndiSvrs.xml",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Servers><AuthServer><Server host=\"127.0.0.1\" port=\"" +
+          std::to_string(server.Port()) + "\"/></AuthServer></Servers>\n");
   const std::string strModule = mosri_test::ExeDirectory() + "\\AuthAccount.dll";
-  const std::string strRegistry = dir.WriteText(
-      "Mosri.ini", "[1250]\nDLL=" + strModule + "\n[mosri_rootpath]\nmosri_rootpath_data=" + dir.Path() + "\n");
+  const std::string strRegistry =
+      dir.WriteText("Mosri.ini", "[1250]\nDLL=" + strModule +
+                                     "\n[mosri_rootpath]\nmosri_rootpath_data=" + dir.Path() + "\n");
 
-  IAuthAccount* pAuth = static_cast<IAuthAccount*>(fwtest::Factory()->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, strRegistry.c_str()));
+  IAuthAccount* pAuth = static_cast<IAuthAccount*>(
+      fwtest::Factory()->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, strRegistry.c_str()));
   ASSERT_NE(pAuth, nullptr);
   NullEvents events;
   static_cast<IEventSource*>(pAuth)->Advise(static_cast<IAuthAccountEvents*>(&events), 0);
@@ -72,7 +75,8 @@ TEST(ModuleThroughFactory, SendsARequestTheServerCanOpen) {
   EXPECT_EQ(Be(packet, 12, 4), 123456789u);
   ASSERT_EQ(Be(packet, 17, 1), 4u);
   // HMAC-SHA256("Hex:00112233445566778899AABBCCDDEEFF", "request")
-  const fwtest::Bytes requestKey = fwtest::Hex("5a54a3f6ec5b92df4a8fb7045487684dd8b7e73f64886062d68ac15afaa055e6");
+  const fwtest::Bytes requestKey =
+      fwtest::Hex("5a54a3f6ec5b92df4a8fb7045487684dd8b7e73f64886062d68ac15afaa055e6");
   const std::string body = Open(requestKey, packet.substr(18 + 4));
   ASSERT_GE(body.size(), 50u) << "the body opens with the request key of the key text";
   EXPECT_EQ(Be(body, 2, 2), 308u);
@@ -97,8 +101,8 @@ TEST(ModuleThroughFactory, RelativeRootIsTheRegistryFolder) {
                 "<Servers><AuthServer><Server host=\"127.0.0.1\" port=\"9\"/></AuthServer></Servers>\n");
   dir.WriteText("lists\\other.xml", "");
   const std::string strModule = mosri_test::ExeDirectory() + "\\AuthAccount.dll";
-  const std::string strRegistry = dir.WriteText(
-      "Mosri.ini", "[1250]\nDLL=" + strModule + "\n[mosri_rootpath]\nmosri_rootpath_data=.\n");
+  const std::string strRegistry =
+      dir.WriteText("Mosri.ini", "[1250]\nDLL=" + strModule + "\n[mosri_rootpath]\nmosri_rootpath_data=.\n");
 
   IAuthAccount* pAuth = static_cast<IAuthAccount*>(
       fwtest::Factory()->CreateInstance(MOSRI_ID_AUTH_ACCOUNT, strRegistry.c_str()));

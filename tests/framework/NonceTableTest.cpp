@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "framework/crypto/NonceTable.h"
 #include "WatchedMemory.h"
+#include "framework/crypto/NonceTable.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ std::vector<Bytes> Offered(NonceTable& table, const Bytes& id) {
 
 // Takes that nonce when the table offers it.
 bool Use(NonceTable& table, const Bytes& id, const Bytes& nonce) {
-  return table.UseFirst(id.data(), [&](const uint8_t* pNonce) { return memcmp(pNonce, nonce.data(), nonce.size()) == 0; });
+  return table.UseFirst(
+      id.data(), [&](const uint8_t* pNonce) { return memcmp(pNonce, nonce.data(), nonce.size()) == 0; });
 }
 
 class NonceTableTest : public ::testing::Test {
@@ -147,7 +148,8 @@ TEST_F(NonceTableTest, HoldsAtMostItsTotalAndLetsTheOldestGo) {
   EXPECT_EQ(m_table.Size(), static_cast<size_t>(NonceTable::MAX_ENTRIES));
   EXPECT_TRUE(Offered(m_table, KeyId(0)).empty()) << "the oldest of all went";
   Record(KeyId(nKeys + 1), Nonce(2));
-  EXPECT_EQ(Offered(m_table, KeyId(1)).size(), static_cast<size_t>(NonceTable::PER_KEY - 1)) << "then the next oldest";
+  EXPECT_EQ(Offered(m_table, KeyId(1)).size(), static_cast<size_t>(NonceTable::PER_KEY - 1))
+      << "then the next oldest";
   EXPECT_EQ(Offered(m_table, KeyId(nKeys + 1)), (std::vector<Bytes>{Nonce(2), Nonce(1)}));
 }
 

@@ -55,8 +55,8 @@ const char kRegistry[] =
     "a=1\n"
     "[login]\n"
     "Extra=hidden by the first [Login]\n"
-    "[\xd5\xcb\xba\xc5]\n"       // "账号"
-    "\xb0\xb2\xc8\xab=\xd6\xb5\n"  // "安全" = "值"
+    "[\xd5\xcb\xba\xc5]\n"          // "账号"
+    "\xb0\xb2\xc8\xab=\xd6\xb5\n"   // "安全" = "值"
     "[\xa6\xa1\xa7\xa5\xa3\xc1]\n"  // "ΑДＡ"
     "\xa7\xa7=\xa6\xc1\n"           // "Ё" = "α"
     "[NoValues]\n"
@@ -71,15 +71,23 @@ TEST_F(RegistryTest, SnapshotAnswersWhatTheIniFunctionsAnswer) {
     const char* lpszSection;
     const char* lpszKey;
   } kAsked[] = {
-      {"Login", "Server"},          {"LOGIN", "server"},       {"  Login ", " SERVER  "},
-      {"Login", "Quoted"},          {"Login", "Empty"},        {"Login", "Bare"},
-      {"Login", "Commented"},       {"Login", "Twice"},        {"Spaced Section", "a"},
-      {"login", "Extra"},           {"Login", "Missing"},      {"Missing", "Server"},
+      {"Login", "Server"},
+      {"LOGIN", "server"},
+      {"  Login ", " SERVER  "},
+      {"Login", "Quoted"},
+      {"Login", "Empty"},
+      {"Login", "Bare"},
+      {"Login", "Commented"},
+      {"Login", "Twice"},
+      {"Spaced Section", "a"},
+      {"login", "Extra"},
+      {"Login", "Missing"},
+      {"Missing", "Server"},
       {"\xd5\xcb\xba\xc5", "\xb0\xb2\xc8\xab"},
       {"\xa6\xa1\xa7\xa5\xa3\xc1", "\xa7\xa7"},  // as written
       {"\xa6\xc1\xa7\xd5\xa3\xe1", "\xa7\xd7"},  // "αдａ" = "ё": the same names in lower case
       {"\xa6\xa1\xa7\xa5\xa3\xe1", "\xa7\xa7"},  // one letter other
-      {"\xb0\xb2", "\xb0\xb2"},  // "安": a double-byte character, no letter for the case
+      {"\xb0\xb2", "\xb0\xb2"},                  // "安": a double-byte character, no letter for the case
   };
   for (const auto& c : kAsked) {
     SCOPED_TRACE(std::string("[") + c.lpszSection + "] " + c.lpszKey);
@@ -87,7 +95,8 @@ TEST_F(RegistryTest, SnapshotAnswersWhatTheIniFunctionsAnswer) {
     GetPrivateProfileStringA(c.lpszSection, c.lpszKey, "", szValue, sizeof szValue, strFile.c_str());
     EXPECT_EQ(pRegistry->Value(c.lpszSection, c.lpszKey), szValue);
     char szKeys[4096] = {0};
-    const bool bListsKeys = GetPrivateProfileStringA(c.lpszSection, nullptr, "", szKeys, sizeof szKeys, strFile.c_str()) > 0;
+    const bool bListsKeys =
+        GetPrivateProfileStringA(c.lpszSection, nullptr, "", szKeys, sizeof szKeys, strFile.c_str()) > 0;
     EXPECT_EQ(pRegistry->HasSection(c.lpszSection), bListsKeys);
   }
   // What the table compares, as it is.
@@ -100,14 +109,13 @@ TEST_F(RegistryTest, SnapshotAnswersWhatTheIniFunctionsAnswer) {
 }
 
 TEST_F(RegistryTest, LibraryOfAComponentFollowsTheModulesRules) {
-  const std::string strFile = m_dir.WriteText(
-      "Mosri.ini",
-      "[DefaultValue]\nDllPath=lib\n"
-      "[1]\nDLL=C:\\Game\\One.dll\n"
-      "[2]\nDLL= Two.dll \n"
-      "[3]\nDLL=Three.dll\nNotUseDefaultDllPath=1\n"
-      "[4]\nDLL=\n"
-      "[5]\nOther=x\n");
+  const std::string strFile = m_dir.WriteText("Mosri.ini",
+                                              "[DefaultValue]\nDllPath=lib\n"
+                                              "[1]\nDLL=C:\\Game\\One.dll\n"
+                                              "[2]\nDLL= Two.dll \n"
+                                              "[3]\nDLL=Three.dll\nNotUseDefaultDllPath=1\n"
+                                              "[4]\nDLL=\n"
+                                              "[5]\nOther=x\n");
   const std::shared_ptr<const RegistrySnapshot> pRegistry = m_registry.Snapshot(strFile.c_str());
   for (int nId : {1, 2, 3}) {
     char szLibrary[MOSRI_INI_PATH_CHARS] = {0};
@@ -175,8 +183,8 @@ TEST_F(RegistryTest, ChainFilesChangedAreSeenOnceTheIntervalHasPassed) {
   struct Step {
     const char* lpszName;
     std::function<void()> pfnChange;
-    std::string strPath;     // the file the chain ends at
-    const char* lpszKind;    // what it is when it is no file
+    std::string strPath;   // the file the chain ends at
+    const char* lpszKind;  // what it is when it is no file
   } steps[] = {
       {"no registry at all", [] {}, strStart, nullptr},
       {"the start becomes a folder", [&] { m_dir.MakeDir("start.ini"); }, strStart, "a folder"},
@@ -187,7 +195,12 @@ TEST_F(RegistryTest, ChainFilesChangedAreSeenOnceTheIntervalHasPassed) {
        },
        strEnd, nullptr},
       {"the missing end becomes a folder", [&] { m_dir.MakeDir("end.ini"); }, strEnd, "a folder"},
-      {"and a file", [&] { Remove(strEnd); m_dir.WriteText("end.ini", "[1]\nDLL=x.dll\n"); }, strEnd, nullptr},
+      {"and a file",
+       [&] {
+         Remove(strEnd);
+         m_dir.WriteText("end.ini", "[1]\nDLL=x.dll\n");
+       },
+       strEnd, nullptr},
       {"a relative Redirect to a folder",
        [&] {
          m_dir.WriteText("start.ini", "[Redirect]\nPath=sub\\x.ini\n");
@@ -213,17 +226,19 @@ TEST_F(RegistryTest, ChainFilesChangedAreSeenOnceTheIntervalHasPassed) {
 // A chain that comes back to its start ends in no file; CreateInstance's looks report it every
 // time, not only when the chain is read, and the log facility's looks only when it is read.
 TEST_F(RegistryTest, ChainTooLongIsReportedAtEveryLookThatAsks) {
-  const std::string strStart = m_dir.WriteText("start.ini", "[Redirect]\nPath=" + m_dir.File("start.ini") + "\n");
+  const std::string strStart =
+      m_dir.WriteText("start.ini", "[Redirect]\nPath=" + m_dir.File("start.ini") + "\n");
   const std::string strLine = "[Mosri_Error] Redirect chain from " + strStart + " is longer than 16 files.\n";
   const struct {
     mosfact::EChainFailure eFailure;
     int nLines;
-  } kLooks[] = {{mosfact::CHAIN_FAILURE_EVERY_CALL, 1},   // read: FindIniFile's line
-                {mosfact::CHAIN_FAILURE_EVERY_CALL, 1},   // kept: the same line again
+  } kLooks[] = {{mosfact::CHAIN_FAILURE_EVERY_CALL, 1},  // read: FindIniFile's line
+                {mosfact::CHAIN_FAILURE_EVERY_CALL, 1},  // kept: the same line again
                 {mosfact::CHAIN_FAILURE_WHEN_CHANGED, 0}};
   for (const auto& look : kLooks) {
     mosri_test::DebugCapture capture;
-    const std::shared_ptr<const RegistrySnapshot> pRegistry = m_registry.Snapshot(strStart.c_str(), look.eFailure);
+    const std::shared_ptr<const RegistrySnapshot> pRegistry =
+        m_registry.Snapshot(strStart.c_str(), look.eFailure);
     EXPECT_TRUE(pRegistry->ChainTooLong());
     EXPECT_EQ(pRegistry->Path(), "");
     int nLines = 0;

@@ -147,7 +147,8 @@ TEST_F(TcpClientTest, FailsOverToTheNextServer) {
   ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
   EXPECT_EQ(m_sink.events, std::vector<std::string>{"connect"});
   EXPECT_TRUE(PumpUntil([&] { return server.Accepted() == 1; }));
-  EXPECT_TRUE(capture.Contains("[M1131][Error]Connect to 127.0.0.1 port " + std::to_string(nDead) + " failed"))
+  EXPECT_TRUE(
+      capture.Contains("[M1131][Error]Connect to 127.0.0.1 port " + std::to_string(nDead) + " failed"))
       << capture.Text();
 }
 
@@ -222,7 +223,8 @@ TEST_F(TcpClientTest, ConnectTimeLimitSetWhileThePumpWaits) {
 
 TEST_F(TcpClientTest, NoServerReachableIsAnError) {
   mosri_test::DebugCapture capture;
-  ASSERT_EQ(LoadServers({{"127.0.0.1", LoopbackServer::DeadPort()}, {"127.0.0.1", LoopbackServer::DeadPort()}}), 2);
+  ASSERT_EQ(
+      LoadServers({{"127.0.0.1", LoopbackServer::DeadPort()}, {"127.0.0.1", LoopbackServer::DeadPort()}}), 2);
   ASSERT_NE(m_pClient->Connect(), 0);
   ASSERT_TRUE(PumpUntil([&] { return !m_sink.events.empty(); }));
   EXPECT_EQ(m_sink.events, std::vector<std::string>{"error:" + std::to_string(MOSRI_TCP_NO_SERVER)});
@@ -254,7 +256,11 @@ TEST_F(TcpClientTest, EveryConnectionReadsAFreshStream) {
     std::function<int(ITcpClient*)> reopen;
   } steps[] = {
       {"Reconnect", [](ITcpClient* p) { return p->Reconnect(); }},
-      {"Close then Connect", [](ITcpClient* p) { p->Close(); return p->Connect(); }},
+      {"Close then Connect",
+       [](ITcpClient* p) {
+         p->Close();
+         return p->Connect();
+       }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.lpszName);
@@ -350,7 +356,8 @@ TEST_F(TcpClientTest, CallsFromInsideItsOwnEvents) {
   Case cases[] = {
       {"Close", [](TcpClientTest* t) { t->m_pClient->Close(); }, 1, false},
       {"Release", [](TcpClientTest* t) { t->ReleaseClient(); }, 1, true},
-      {"Unadvise", [](TcpClientTest* t) { t->m_pClient->Unadvise(static_cast<ITcpClientSink*>(&t->m_sink)); }, 1, false},
+      {"Unadvise", [](TcpClientTest* t) { t->m_pClient->Unadvise(static_cast<ITcpClientSink*>(&t->m_sink)); },
+       1, false},
       {"Send", [](TcpClientTest* t) { t->m_pClient->Send("\x00\x03z", 3); }, 2, false},
       {"Connect", [](TcpClientTest* t) { t->m_pClient->Connect(); }, 1, false},
   };
@@ -529,7 +536,8 @@ TEST_F(TcpClientTest, UnusableServerListsAreRefused) {
       {"malformed", "<Servers><AuthServer><Server host=\"a\" port=\"1\"></Servers>", "AuthServer"},
       {"no such section", "<Servers><Other><Server host=\"a\" port=\"1\"/></Other></Servers>", "AuthServer"},
       {"empty section", "<Servers><AuthServer/></Servers>", "AuthServer"},
-      {"bad port", "<Servers><AuthServer><Server host=\"a\" port=\"70000\"/></AuthServer></Servers>", "AuthServer"},
+      {"bad port", "<Servers><AuthServer><Server host=\"a\" port=\"70000\"/></AuthServer></Servers>",
+       "AuthServer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lpszName);
@@ -549,7 +557,9 @@ TEST_F(TcpClientTest, ServerListThatIsNoFileIsRefusedAtOnce) {
   const struct {
     std::string strPath;
     const char* lpszKind;
-  } cases[] = {{fifo.Path(), "a FIFO"}, {m_dir.MakeDir("folder.xml"), "a folder"}, {mosri_test::NullDevice(), "a device"}};
+  } cases[] = {{fifo.Path(), "a FIFO"},
+               {m_dir.MakeDir("folder.xml"), "a folder"},
+               {mosri_test::NullDevice(), "a device"}};
   for (const auto& c : cases) {
     mosri_test::DebugCapture capture;
     EXPECT_EQ(m_pClient->LoadServerList(c.strPath.c_str(), "AuthServer"), 0) << c.strPath;

@@ -90,7 +90,8 @@ class StoreTest : public ::testing::Test {
   // Each registry a file of its own, beside the others (a file written anew is seen only once
   // the registry's check interval has passed).
   IRegistry* Store(const std::string& strBody) {
-    const std::string strRegistry = m_dir.WriteText("Mosri" + std::to_string(++m_nRegistries) + ".ini", strBody);
+    const std::string strRegistry =
+        m_dir.WriteText("Mosri" + std::to_string(++m_nRegistries) + ".ini", strBody);
     m_pStore = fwtest::Create<IRegistry>(MOSRI_ID_ROOT_PATH, strRegistry.c_str());
     return m_pStore;
   }
@@ -144,11 +145,12 @@ TEST_F(StoreTest, RelativeRootIsBesideTheRegistry) {
       {"MOSRI_ROOTPATH", "game", strHere + "\\game"},  // names compared as the INI reader does
       {"mosri_rootpath", "D:\\Game", "D:\\Game"},
       {"mosri_rootpath", "\\Game\\.", "\\Game\\."},  // absolute: as written
-      {"other", "game", "game"},                       // only the root is resolved
+      {"other", "game", "game"},                     // only the root is resolved
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lpszSection) + ": " + c.lpszValue);
-    IRegistry* pStore = Store(std::string("[") + c.lpszSection + "]\nmosri_rootpath_data=" + c.lpszValue + "\n");
+    IRegistry* pStore =
+        Store(std::string("[") + c.lpszSection + "]\nmosri_rootpath_data=" + c.lpszValue + "\n");
     ASSERT_NE(pStore, nullptr);
     DWORD dwKey = 0;
     ASSERT_NE(pStore->OpenKey(MOSRI_REGISTRY_ROOT, c.lpszSection, 1, MOSRI_REGISTRY_ROOT, &dwKey), 0);

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kZhong = "\xD6\xD0";     // 中: 2 bytes in code page 936, 3 in UTF-8
+const std::string kZhong = "\xD6\xD0";            // 中: 2 bytes in code page 936, 3 in UTF-8
 const std::string kChinese = "\xD6\xD0\xCE\xC4";  // 中文: 4 bytes in code page 936, 6 in UTF-8
 
 std::string Times(int n, const std::string& strText) {

@@ -23,8 +23,7 @@ bool ReadText(const fs::path& file, std::string& strText) {
 }
 
 bool IsSource(const fs::path& file) {
-  static const char* const kSuffixes[] = {".h",   ".hpp", ".c",  ".cc",
-                                          ".cpp", ".inc", ".rc", ".rc.in"};
+  static const char* const kSuffixes[] = {".h", ".hpp", ".c", ".cc", ".cpp", ".inc", ".rc", ".rc.in"};
   const std::string strName = file.filename().string();
   for (const char* lpszSuffix : kSuffixes) {
     const std::string strSuffix = lpszSuffix;
@@ -66,21 +65,17 @@ std::string Resolve(const fs::path& root, const std::string& strName) {
 }
 
 // "ARCHITECTURE.md:12", the place of the rule's row.
-std::string RowOf(const LayerRule& rule) {
-  return std::string(kDocument) + ":" + std::to_string(rule.nLine);
-}
+std::string RowOf(const LayerRule& rule) { return std::string(kDocument) + ":" + std::to_string(rule.nLine); }
 
 // The table's own faults: rows naming nothing, a folder twice, an entry that lies in no row
 // below the one that allows it.
-void CheckTable(const fs::path& root, const LayerTable& table,
-                std::vector<std::string>& lstFaults) {
+void CheckTable(const fs::path& root, const LayerTable& table, std::vector<std::string>& lstFaults) {
   std::set<std::string> folders;
   for (const LayerRule& rule : table.lstRules) {
     const std::string strRow = RowOf(rule) + ": ";
     if (!folders.insert(rule.strFolder).second)
       lstFaults.push_back(strRow + rule.strFolder + " has a row already");
-    if (!fs::is_directory(root / rule.strFolder))
-      lstFaults.push_back(strRow + "no folder " + rule.strFolder);
+    if (!fs::is_directory(root / rule.strFolder)) lstFaults.push_back(strRow + "no folder " + rule.strFolder);
     if (IsUnchecked(rule)) continue;
     for (const std::string& strEntry : rule.lstAllowed) {
       const LayerRule* pOwner = table.RuleFor(strEntry);
@@ -91,9 +86,8 @@ void CheckTable(const fs::path& root, const LayerTable& table,
       } else if (!pOwner || IsUnchecked(*pOwner)) {
         lstFaults.push_back(strRow + strEntry + " lies in no checked row");
       } else if (pOwner >= &rule) {
-        lstFaults.push_back(strRow + rule.strFolder + " may include " + strEntry +
-                            ", which lies in " + pOwner->strFolder +
-                            ", a row at or after its own: the rows go bottom-up");
+        lstFaults.push_back(strRow + rule.strFolder + " may include " + strEntry + ", which lies in " +
+                            pOwner->strFolder + ", a row at or after its own: the rows go bottom-up");
       }
     }
   }
@@ -115,9 +109,8 @@ void CheckFile(const fs::path& root, const std::string& strPath, const LayerRule
         lstFaults.push_back(strAt + "\"" + include.strName +
                             "\" names no file from the top of the tree or from include/");
     } else if (!Allows(rule, strTarget)) {
-      lstFaults.push_back(strAt + "includes " + strTarget + ", which " + rule.strFolder +
-                          " may not: " + rule.strFolder + " may include " + AllowedText(rule) +
-                          " (" + RowOf(rule) + ")");
+      lstFaults.push_back(strAt + "includes " + strTarget + ", which " + rule.strFolder + " may not: " +
+                          rule.strFolder + " may include " + AllowedText(rule) + " (" + RowOf(rule) + ")");
     }
   }
 }
@@ -130,8 +123,7 @@ std::vector<std::string> CheckLayers(const fs::path& root) {
   LayerTable table;
   if (!ReadText(root / kDocument, strDocument))
     return {std::string("no ") + kDocument + " at the top of the tree"};
-  if (!ParseLayerTable(strDocument, table, strError))
-    return {std::string(kDocument) + ": " + strError};
+  if (!ParseLayerTable(strDocument, table, strError)) return {std::string(kDocument) + ": " + strError};
   CheckTable(root, table, lstFaults);
   std::set<std::string> unheld;  // folders reported once, not once per file
   for (const std::string& strPath : SourcesOf(root)) {

@@ -8,8 +8,7 @@ namespace {
 const char kHeading[] = "## Layers";
 
 std::string TrimRight(std::string strText) {
-  while (!strText.empty() &&
-         (strText.back() == ' ' || strText.back() == '\t' || strText.back() == '\r'))
+  while (!strText.empty() && (strText.back() == ' ' || strText.back() == '\t' || strText.back() == '\r'))
     strText.pop_back();
   return strText;
 }
@@ -67,10 +66,8 @@ std::string RowError(int nLine, const std::string& strWhat) {
 bool ReadRow(const std::string& strRow, int nLine, LayerTable& table, std::string& strError) {
   const std::vector<std::string> lstCells = Cells(strRow);
   std::vector<std::string> lstFolders, lstAllowed;
-  if (lstCells.size() < 2 || !ReadEntries(lstCells[0], lstFolders) ||
-      !ReadEntries(lstCells[1], lstAllowed)) {
-    strError =
-        RowError(nLine, "a row names its folders and what they may include, each in backquotes");
+  if (lstCells.size() < 2 || !ReadEntries(lstCells[0], lstFolders) || !ReadEntries(lstCells[1], lstAllowed)) {
+    strError = RowError(nLine, "a row names its folders and what they may include, each in backquotes");
     return false;
   }
   for (const std::string& strFolder : lstFolders) {
@@ -85,8 +82,7 @@ bool ReadRow(const std::string& strRow, int nLine, LayerTable& table, std::strin
       return false;
     }
   }
-  for (const std::string& strFolder : lstFolders)
-    table.lstRules.push_back({strFolder, lstAllowed, nLine});
+  for (const std::string& strFolder : lstFolders) table.lstRules.push_back({strFolder, lstAllowed, nLine});
   return true;
 }
 
@@ -102,9 +98,7 @@ const LayerRule* LayerTable::RuleFor(const std::string& strPath) const {
   return pBest;
 }
 
-bool IsUnchecked(const LayerRule& rule) {
-  return rule.lstAllowed.size() == 1 && rule.lstAllowed[0] == "*";
-}
+bool IsUnchecked(const LayerRule& rule) { return rule.lstAllowed.size() == 1 && rule.lstAllowed[0] == "*"; }
 
 bool Allows(const LayerRule& rule, const std::string& strPath) {
   for (const std::string& strEntry : rule.lstAllowed) {
@@ -116,8 +110,7 @@ bool Allows(const LayerRule& rule, const std::string& strPath) {
 
 std::string AllowedText(const LayerRule& rule) {
   std::string strText;
-  for (const std::string& strEntry : rule.lstAllowed)
-    strText += (strText.empty() ? "" : ", ") + strEntry;
+  for (const std::string& strEntry : rule.lstAllowed) strText += (strText.empty() ? "" : ", ") + strEntry;
   return strText;
 }
 

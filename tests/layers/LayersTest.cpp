@@ -21,8 +21,8 @@ const char kRows[] =
     "| `tests/` | `*` | not checked |\n";
 
 std::string Document(const std::string& strRows) {
-  return "# Fixture\n\n## Layers\n\n| folder | may include | what |\n| --- | --- | --- |\n" +
-         strRows + "\n## Invariants\n\n| `low/` | `top/` | a later table is not read |\n";
+  return "# Fixture\n\n## Layers\n\n| folder | may include | what |\n| --- | --- | --- |\n" + strRows +
+         "\n## Invariants\n\n| `low/` | `top/` | a later table is not read |\n";
 }
 
 struct TreeFile {
@@ -77,8 +77,7 @@ TEST(LayerCheck, IncludesOfTheTree) {
        {"mid/deep/Deep.cpp:2: includes low/Low.h, which mid/deep/ may not: mid/deep/ may include "
         "mid/deep/, include/ (ARCHITECTURE.md:10)"}},
       {"a single file of a folder allows only that file",
-       {{"top/Top.cpp",
-         "#include \"mid/only.h\"\n#include \"mid/Mid.h\"\n#include \"mid/only.hpp\"\n"},
+       {{"top/Top.cpp", "#include \"mid/only.h\"\n#include \"mid/Mid.h\"\n#include \"mid/only.hpp\"\n"},
         {"mid/only.hpp", ""}},
        {"top/Top.cpp:2: includes mid/Mid.h, which top/ may not: top/ may include top/, mid/only.h, "
         "low/ (ARCHITECTURE.md:11)",
@@ -115,9 +114,8 @@ TEST(LayerCheck, TheTableItself) {
        {},
        {"ARCHITECTURE.md:7: include/ may include low/, which lies in low/, a row at or after "
         "its own: the rows go bottom-up"},
-       Document(
-           "| `include/` | `include/`, `low/` | |\n| `low/` | `low/` | |\n| `tests/` | `*` | |\n"
-           "| `mid/`, `top/` | `*` | |\n")},
+       Document("| `include/` | `include/`, `low/` | |\n| `low/` | `low/` | |\n| `tests/` | `*` | |\n"
+                "| `mid/`, `top/` | `*` | |\n")},
       {"folders and entries that are not there, a folder twice",
        {},
        {"ARCHITECTURE.md:8: no folder gone/", "ARCHITECTURE.md:8: no file or folder low/Gone.h",
@@ -162,8 +160,7 @@ TEST(LayerCheck, TheTableItself) {
 // Every fault of the tree, one per line, so that a failure names each file, line and rule.
 TEST(Layers, TheTreeKeepsThem) {
   std::string strFaults;
-  for (const std::string& strFault : layers::CheckLayers(MOSRI_SOURCE_DIR))
-    strFaults += strFault + "\n";
+  for (const std::string& strFault : layers::CheckLayers(MOSRI_SOURCE_DIR)) strFaults += strFault + "\n";
   EXPECT_EQ("", strFaults);
 }
 
@@ -174,9 +171,9 @@ TEST(Layers, TheTableForbidsTheEdgesThatMadeCycles) {
     const char* lpszIncluded;
   };
   const Edge forbidden[] = {
-      {"module/ComponentMap.cpp", "runtime/MosriPtr.h"},  // the module host under the runtime
-      {"base/BoundedString.cpp", "module/ModuleHost.h"},  // the bounded routines under both
-      {"wire/ReplyParser.cpp", "module/ModuleHost.h"},    // the wire format beside the module host
+      {"module/ComponentMap.cpp", "runtime/MosriPtr.h"},         // the module host under the runtime
+      {"base/BoundedString.cpp", "module/ModuleHost.h"},         // the bounded routines under both
+      {"wire/ReplyParser.cpp", "module/ModuleHost.h"},           // the wire format beside the module host
       {"framework/factory/Exports.cpp", "module/ModuleHost.h"},  // MosFact.dll and the module
       {"include/mosri/Exports.h", "platform/Win32.h"},           // the public headers ship alone
       {"server/codec/Request.cpp", "wire/RequestEncoder.h"},     // the server's own codec
@@ -189,8 +186,7 @@ TEST(Layers, TheTableForbidsTheEdgesThatMadeCycles) {
   for (const Edge& edge : forbidden) {
     const layers::LayerRule* pRule = table.RuleFor(edge.lpszFile);
     ASSERT_NE(nullptr, pRule) << edge.lpszFile;
-    EXPECT_FALSE(layers::Allows(*pRule, edge.lpszIncluded))
-        << edge.lpszFile << " -> " << edge.lpszIncluded;
+    EXPECT_FALSE(layers::Allows(*pRule, edge.lpszIncluded)) << edge.lpszFile << " -> " << edge.lpszIncluded;
   }
 }
 

@@ -52,8 +52,7 @@ class Cycles {
     host.pAccount = static_cast<IAuthAccount*>(pComponent);
     std::string strFailure = Verify(host);
     host.pAccount->Release(0);
-    if (strFailure.empty() && m_module.CanUnloadNow() != 1)
-      strFailure = "the module still has components";
+    if (strFailure.empty() && m_module.CanUnloadNow() != 1) strFailure = "the module still has components";
     if (strFailure.empty() && m_pFactory->LiveComponentCount(0) != 0)
       strFailure = std::to_string(m_pFactory->LiveComponentCount(0)) + " factory components alive";
     return strFailure;
@@ -114,12 +113,14 @@ TEST(LifetimeTest, CyclesLeaveNothingAliveAndMemoryFlat) {
     return;
   }
   if (UnderMemoryTool()) {
-    printf("lifetime: under valgrind or ThreadSanitizer, whose own memory grows; the flat-memory check is skipped\n");
+    printf(
+        "lifetime: under valgrind or ThreadSanitizer, whose own memory grows; the flat-memory check is "
+        "skipped\n");
     return;
   }
   EXPECT_LE(curve.back() - nBaselineKiB, kToleranceKiB)
-      << "resident memory grew from " << nBaselineKiB << " KiB after the warm-up to "
-      << curve.back() << " KiB";
+      << "resident memory grew from " << nBaselineKiB << " KiB after the warm-up to " << curve.back()
+      << " KiB";
 }
 
 }  // namespace

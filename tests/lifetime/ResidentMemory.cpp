@@ -1,8 +1,8 @@
 #include "ResidentMemory.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 #else
 #include <stdio.h>
 #include <stdlib.h>

@@ -60,9 +60,9 @@ TEST(ThreadsTest, ThreadsCreateAndReleaseTheirOwnComponentsAtOnce) {
                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Servers><AuthServer>"
                 "<Server host=\"127.0.0.1\" port=\"9\"/></AuthServer></Servers>\n");
   const std::string strModule = mosri_test::ExeDirectory() + "\\AuthAccount.dll";
-  const std::string strRegistry = dir.WriteText(
-      "Mosri.ini",
-      "[1250]\nDLL=" + strModule + "\n[mosri_rootpath]\nmosri_rootpath_data=" + dir.Path() + "\n");
+  const std::string strRegistry =
+      dir.WriteText("Mosri.ini", "[1250]\nDLL=" + strModule +
+                                     "\n[mosri_rootpath]\nmosri_rootpath_data=" + dir.Path() + "\n");
   // Our own reference keeps the module in the process after the factory unloads it (see
   // docs/reliability.md on what an unload leaves behind on Linux).
   static const HMODULE hModule = LoadLibraryA(strModule.c_str());

@@ -31,7 +31,7 @@ struct Step {
   bool bAnswer;        // a 310, else a 308
   uint16_t ushIds[2];  // 308: the candidates; 310: the session
   bool bRight;
-  int32_t nWant;       // 308: the session opened (0: none); 310: the decision
+  int32_t nWant;  // 308: the session opened (0: none); 310: the decision
 };
 
 constexpr Step Open(uint8_t chNonce, uint16_t a, uint16_t b, int32_t nWant, uint32_t dwUin = 1) {
@@ -53,15 +53,16 @@ const Case kCases[] = {
     {"SessionUsedUpOnce",
      {Open(1, 5, 6, 5), Use(2, 5, true, kVerified), Use(3, 5, true, kNoSession), Use(2, 5, true, kVerified)}},
     {"NeverOpened", {Use(1, 42, true, kNoSession)}},
-    {"SessionsOfOneAccountOnly", {Open(1, 5, 6, 5, 1), Use(2, 5, true, kNoSession, 2), Use(3, 5, true, kVerified, 1)}},
+    {"SessionsOfOneAccountOnly",
+     {Open(1, 5, 6, 5, 1), Use(2, 5, true, kNoSession, 2), Use(3, 5, true, kVerified, 1)}},
     {"FifthWrongAnswerLocks",
-     {Open(1, 1, 2, 1), Use(2, 1, false, kWrong), Open(3, 3, 4, 3), Use(4, 3, false, kWrong), Open(5, 5, 6, 5),
-      Use(6, 5, false, kWrong), Open(7, 7, 8, 7), Use(8, 7, false, kWrong), Open(9, 9, 10, 9),
-      Use(10, 9, false, kWrong), Open(11, 11, 12, 11), Use(12, 11, true, kLocked)}},
+     {Open(1, 1, 2, 1), Use(2, 1, false, kWrong), Open(3, 3, 4, 3), Use(4, 3, false, kWrong),
+      Open(5, 5, 6, 5), Use(6, 5, false, kWrong), Open(7, 7, 8, 7), Use(8, 7, false, kWrong),
+      Open(9, 9, 10, 9), Use(10, 9, false, kWrong), Open(11, 11, 12, 11), Use(12, 11, true, kLocked)}},
     {"RightAnswerClearsTheBudget",
-     {Open(1, 1, 2, 1), Use(2, 1, false, kWrong), Open(3, 3, 4, 3), Use(4, 3, false, kWrong), Open(5, 5, 6, 5),
-      Use(6, 5, false, kWrong), Open(7, 7, 8, 7), Use(8, 7, false, kWrong), Open(9, 9, 10, 9),
-      Use(10, 9, true, kVerified), Open(11, 11, 12, 11), Use(12, 11, false, kWrong)}},
+     {Open(1, 1, 2, 1), Use(2, 1, false, kWrong), Open(3, 3, 4, 3), Use(4, 3, false, kWrong),
+      Open(5, 5, 6, 5), Use(6, 5, false, kWrong), Open(7, 7, 8, 7), Use(8, 7, false, kWrong),
+      Open(9, 9, 10, 9), Use(10, 9, true, kVerified), Open(11, 11, 12, 11), Use(12, 11, false, kWrong)}},
 };
 
 class Decisions : public bench::limit::DecisionSink {
@@ -118,10 +119,11 @@ TEST_P(SharedStateTest, DecidesEachRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limit, SharedStateTest,
-                         testing::Combine(testing::Values(Kind::kMemory, Kind::kRedis), testing::ValuesIn(kCases)),
+                         testing::Combine(testing::Values(Kind::kMemory, Kind::kRedis),
+                                          testing::ValuesIn(kCases)),
                          [](const testing::TestParamInfo<std::tuple<Kind, Case>>& info) {
-                           return std::string(std::get<0>(info.param) == Kind::kMemory ? "Memory" : "Redis") + "_" +
-                                  std::get<1>(info.param).lpszName;
+                           return std::string(std::get<0>(info.param) == Kind::kMemory ? "Memory" : "Redis") +
+                                  "_" + std::get<1>(info.param).lpszName;
                          });
 
 }  // namespace

@@ -15,9 +15,8 @@ namespace {
 TEST(AuthAccountDll, OffersComponent1250ThroughTheSevenExports) {
   HMODULE hLibrary = LoadLibraryA((mosri_test::ExeDirectory() + "\\AuthAccount.dll").c_str());
   ASSERT_NE(nullptr, hLibrary);
-  for (const char* lpszName : {"CreateComponent", "GetComponentIDs", "SetDLLRegistry",
-                               "SetFactoryHandle", "MosriDllCanUnloadNow", "MosriDllFreeMap",
-                               "MosriSetDllSafe"})
+  for (const char* lpszName : {"CreateComponent", "GetComponentIDs", "SetDLLRegistry", "SetFactoryHandle",
+                               "MosriDllCanUnloadNow", "MosriDllFreeMap", "MosriSetDllSafe"})
     EXPECT_NE(nullptr, GetProcAddress(hLibrary, lpszName)) << lpszName;
   for (const char* lpszName : {"DllMain", "RegisterCreator", "DebugOutput"})
     EXPECT_EQ(nullptr, GetProcAddress(hLibrary, lpszName)) << lpszName;

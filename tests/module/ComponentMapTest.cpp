@@ -110,8 +110,7 @@ TEST_F(ModuleTest, LeakReportListsEveryEntryInAddressOrder) {
     ReportLeaks();
     EXPECT_EQ("", capture.Text()) << "nothing listed, nothing written";
   }
-  const std::vector<LeakedComponent> leaks = {{CQuiet::Create(), 1250, 0u},
-                                               {CQuiet::Create(), -2, 0xABCDu}};
+  const std::vector<LeakedComponent> leaks = {{CQuiet::Create(), 1250, 0u}, {CQuiet::Create(), -2, 0xABCDu}};
   for (const LeakedComponent& leak : leaks) {
     SetLiveComponent(leak.pComponent, leak.nComponentId, leak.nCreatorId);
     m_lstLeftOver.push_back(leak.pComponent);

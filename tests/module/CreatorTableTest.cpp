@@ -20,8 +20,8 @@ TEST(CreatorTable, FromEmptyToFull) {
   EXPECT_EQ(0, CopyComponentIds(nullptr, 0));
   EXPECT_EQ(nullptr, FindCreator(1250));
 
-  RegisterCreator(0, &CreateA);      // ID 0: ignored
-  RegisterCreator(1250, nullptr);    // no creator: ignored
+  RegisterCreator(0, &CreateA);    // ID 0: ignored
+  RegisterCreator(1250, nullptr);  // no creator: ignored
   EXPECT_EQ(0, CopyComponentIds(nullptr, 0));
 
   RegisterCreator(1250, &CreateA);

@@ -84,27 +84,37 @@ TEST_F(EventTest, AdviseAndUnadviseKeepOneEntryPerSink) {
 TEST_F(EventTest, ChangesDuringAFiringFollowTheSnapshot) {
   struct Case {
     const char* lpszName;
-    int nActor;                    // the sink whose call makes the change
+    int nActor;  // the sink whose call makes the change
     std::function<void(EventTest&)> fnChange;
     Calls Round1;
     Calls Round2;
   };
   const Case cases[] = {
       {"A unsubscribes B", 0, [](EventTest& t) { t.Unadvise(1); }, {"A:1", "C:1"}, {"A:2", "C:2"}},
-      {"B unsubscribes A", 1, [](EventTest& t) { t.Unadvise(0); }, {"A:1", "B:1", "C:1"},
-       {"B:2", "C:2"}},
-      {"B unsubscribes itself", 1, [](EventTest& t) { t.Unadvise(1); }, {"A:1", "B:1", "C:1"},
+      {"B unsubscribes A", 1, [](EventTest& t) { t.Unadvise(0); }, {"A:1", "B:1", "C:1"}, {"B:2", "C:2"}},
+      {"B unsubscribes itself",
+       1,
+       [](EventTest& t) { t.Unadvise(1); },
+       {"A:1", "B:1", "C:1"},
        {"A:2", "C:2"}},
-      {"B subscribes D", 1, [](EventTest& t) { t.Advise(3); }, {"A:1", "B:1", "C:1"},
+      {"B subscribes D",
+       1,
+       [](EventTest& t) { t.Advise(3); },
+       {"A:1", "B:1", "C:1"},
        {"A:2", "B:2", "C:2", "D:2"}},
-      {"C subscribes A again", 2, [](EventTest& t) { t.Advise(0, 5); }, {"A:1", "B:1", "C:1"},
+      {"C subscribes A again",
+       2,
+       [](EventTest& t) { t.Advise(0, 5); },
+       {"A:1", "B:1", "C:1"},
        {"A:2", "B:2", "C:2"}},
-      {"B unsubscribes and subscribes itself", 1,
+      {"B unsubscribes and subscribes itself",
+       1,
        [](EventTest& t) {
          t.Unadvise(1);
          t.Advise(1);
        },
-       {"A:1", "B:1", "C:1"}, {"A:2", "B:2", "C:2"}},
+       {"A:1", "B:1", "C:1"},
+       {"A:2", "B:2", "C:2"}},
   };
   for (const Case& c : cases) {
     for (int i = 0; i < 4; ++i) Unadvise(i);

@@ -41,9 +41,9 @@ void LeakOnPurpose(const void* pObject) {
 #endif
 }
 
-const char* const kExportNames[] = {"CreateComponent",      "GetComponentIDs", "SetDLLRegistry",
-                                    "SetFactoryHandle",     "MosriDllCanUnloadNow",
-                                    "MosriDllFreeMap",      "MosriSetDllSafe"};
+const char* const kExportNames[] = {"CreateComponent",  "GetComponentIDs",      "SetDLLRegistry",
+                                    "SetFactoryHandle", "MosriDllCanUnloadNow", "MosriDllFreeMap",
+                                    "MosriSetDllSafe"};
 
 // ModuleProbe.dll loaded for one test, and its exports.
 class ProbeLibrary {
@@ -113,8 +113,8 @@ struct ProbeSink : IProbeEvents {
 TEST_F(ExportsTest, OnlyTheSevenExportsAreVisible) {
   for (const char* lpszName : kExportNames)
     EXPECT_NE(nullptr, GetProcAddress(m_probe.hLibrary, lpszName)) << lpszName;
-  for (const char* lpszName : {"DllMain", "RegisterCreator", "FindCreator", "ModuleLockEnter",
-                               "DebugOutput", "BoundedCopy", "OutputDebugStringA"})
+  for (const char* lpszName : {"DllMain", "RegisterCreator", "FindCreator", "ModuleLockEnter", "DebugOutput",
+                               "BoundedCopy", "OutputDebugStringA"})
     EXPECT_EQ(nullptr, GetProcAddress(m_probe.hLibrary, lpszName)) << lpszName;
 }
 
@@ -124,8 +124,7 @@ TEST_F(ExportsTest, GetComponentIDsListsTheCreatorTable) {
   EXPECT_EQ(kProbeIdCount, m_probe.GetComponentIDs(ids, 2));
   EXPECT_EQ((std::vector<int>{kProbeId, kProbeId, -1, -1, -1}), std::vector<int>(ids, ids + 5));
   EXPECT_EQ(kProbeIdCount, m_probe.GetComponentIDs(ids, 5));
-  EXPECT_EQ((std::vector<int>{kProbeId, kProbeId, kProbeNullId, -1, -1}),
-            std::vector<int>(ids, ids + 5));
+  EXPECT_EQ((std::vector<int>{kProbeId, kProbeId, kProbeNullId, -1, -1}), std::vector<int>(ids, ids + 5));
 }
 
 TEST_F(ExportsTest, CreateComponentUsesTheFirstCreatorOfAnId) {
@@ -242,8 +241,7 @@ TEST_F(ExportsTest, TheLastReleaseNotifiesTheFactoryOnce) {
   pFirst->Release(0);
   EXPECT_EQ(std::vector<std::string>{}, TestFactoryJournal(m_factory.Control()));
   pSecond->Release(0);
-  EXPECT_EQ((std::vector<std::string>{"CreateComponent(361,0)",
-                                      "CreateInstance(361,C:\\game\\Mosri.ini)",
+  EXPECT_EQ((std::vector<std::string>{"CreateComponent(361,0)", "CreateInstance(361,C:\\game\\Mosri.ini)",
                                       "SetAutoFree(361,1)", "NotifyModuleCanUnload"}),
             TestFactoryJournal(m_factory.Control()));
   EXPECT_EQ(m_probe.hLibrary, m_factory->LastNotifiedModule());
@@ -256,7 +254,7 @@ TEST_F(ExportsTest, TheLastReleaseNotifiesTheFactoryOnce) {
 
 TEST_F(ExportsTest, UnloadReportsLeakedComponents) {
   const std::vector<LeakedComponent> leaks = {{m_probe.Create(0x11), kProbeId, 0x11},
-                                               {m_probe.Create(0xABCDEF01u), kProbeId, 0xABCDEF01u}};
+                                              {m_probe.Create(0xABCDEF01u), kProbeId, 0xABCDEF01u}};
   for (const LeakedComponent& leak : leaks) {
     ASSERT_NE(nullptr, leak.pComponent);
     LeakOnPurpose(leak.pComponent);

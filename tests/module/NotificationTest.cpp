@@ -41,8 +41,8 @@ TEST_F(NotificationTest, TheLastReleaseNotifiesWithTheModuleHandle) {
   pSecond->Release(0);
   EXPECT_EQ((std::vector<std::string>{"CreateInstance(361,C:\\game\\Mosri.ini)", "SetAutoFree(361,1)",
                                       "NotifyModuleCanUnload"}),
-            TestFactoryJournal(m_factory.Control(), {"CreateInstance", "SetAutoFree", "Notify",
-                                                   "Release", "ReleaseInstance"}))
+            TestFactoryJournal(m_factory.Control(),
+                               {"CreateInstance", "SetAutoFree", "Notify", "Release", "ReleaseInstance"}))
       << "the factory instance is left to the factory's own free-all step";
   EXPECT_EQ(kModule, m_factory->LastNotifiedModule());
 }

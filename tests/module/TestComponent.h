@@ -48,9 +48,7 @@ class CTestComponent : public TEventComponent<ITestComponent, ITestEvents, ID> {
   }
 
   void FireOne(DWORD dwValue) { this->Fire(&ITestEvents::OnOne, dwValue); }
-  void FireTwo(const char* lpszText, DWORD dwValue) {
-    this->Fire(&ITestEvents::OnTwo, lpszText, dwValue);
-  }
+  void FireTwo(const char* lpszText, DWORD dwValue) { this->Fire(&ITestEvents::OnTwo, lpszText, dwValue); }
   int Alive() const { return this->bAlive; }
   int CallDepth() const { return this->nCallDepth; }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kAnquan936[] = "\xb0\xb2\xc8\xab";         // "安全"
+const char kAnquan936[] = "\xb0\xb2\xc8\xab";  // "安全"
 const char kAnquanUtf8[] = "\xe5\xae\x89\xe5\x85\xa8";
 const WCHAR kAnquan[] = {0x5B89, 0x5168, 0};
 
@@ -36,8 +36,8 @@ Narrow ToNarrow(UINT nCodePage, DWORD dwFlags, const std::u16string& strSrc) {
   char buffer[64];
   BOOL bUsed = 7;
   SetLastError(0);
-  int n = WideCharToMultiByte(nCodePage, dwFlags, (const WCHAR*)strSrc.data(), (int)strSrc.size(),
-                              buffer, 64, nullptr, nCodePage == CP_UTF8 ? nullptr : &bUsed);
+  int n = WideCharToMultiByte(nCodePage, dwFlags, (const WCHAR*)strSrc.data(), (int)strSrc.size(), buffer, 64,
+                              nullptr, nCodePage == CP_UTF8 ? nullptr : &bUsed);
   return Narrow{std::string(buffer, n > 0 ? (size_t)n : 0), n > 0 ? 0 : GetLastError(), bUsed};
 }
 
@@ -55,14 +55,14 @@ struct RoundTrip {
 TEST(CodePageTest, ConvertsTextBothWays) {
   const RoundTrip kCases[] = {
       {936, "\xb0\xb2\xc8\xab", u"\u5B89\u5168"},
-      {936, "abc \x80", u"abc \u20AC"},                      // the euro sign is one byte
+      {936, "abc \x80", u"abc \u20AC"},  // the euro sign is one byte
       {936, "\xa8\xa6", u"\u00E9"},
-      {936, "\xaa\xa1", u"\uE000"},                          // user-defined area
+      {936, "\xaa\xa1", u"\uE000"},  // user-defined area
       {CP_UTF8, "\xe5\xae\x89\xe5\x85\xa8", u"\u5B89\u5168"},
-      {CP_UTF8, "\xf0\x9f\x98\x80", u"\U0001F600"},          // a surrogate pair
+      {CP_UTF8, "\xf0\x9f\x98\x80", u"\U0001F600"},  // a surrogate pair
       {CP_UTF8, "a\xc3\xa9", u"a\u00E9"},
       {1252, "\x80\xe9", u"\u20AC\u00E9"},
-      {1252, "\x81\x8d", u"\u0081\u008D"},                   // the undefined bytes map to C1
+      {1252, "\x81\x8d", u"\u0081\u008D"},  // the undefined bytes map to C1
   };
   for (const RoundTrip& c : kCases) {
     EXPECT_EQ(c.strWide, ToWide(c.nCodePage, MB_ERR_INVALID_CHARS, c.lpszBytes).strText)
@@ -84,10 +84,12 @@ TEST(CodePageTest, EveryDoubleByteOf936RoundTrips) {
       if (nTrail == 0x7F) continue;
       const char pair[2] = {(char)nLead, (char)nTrail};
       WCHAR cWide = 0;
-      ASSERT_EQ(1, MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, pair, 2, &cWide, 1)) << nLead << " " << nTrail;
+      ASSERT_EQ(1, MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, pair, 2, &cWide, 1))
+          << nLead << " " << nTrail;
       char back[2] = {0, 0};
       BOOL bUsed = TRUE;
-      ASSERT_EQ(2, WideCharToMultiByte(936, 0, &cWide, 1, back, 2, nullptr, &bUsed)) << nLead << " " << nTrail;
+      ASSERT_EQ(2, WideCharToMultiByte(936, 0, &cWide, 1, back, 2, nullptr, &bUsed))
+          << nLead << " " << nTrail;
       ASSERT_EQ(std::string(pair, 2), std::string(back, 2));
       ASSERT_FALSE(bUsed);
       ++nChecked;
@@ -106,18 +108,21 @@ struct InvalidCase {
 // as much of a bad sequence as Windows takes at a time); with it the call fails with 1113.
 TEST(CodePageTest, ReplacesOrRejectsInvalidBytes) {
   const InvalidCase kCases[] = {
-      {936, "a\xb0", u"a?"},               // a lead byte at the end
-      {936, "\xb0 z", u"?z"},              // a lead byte takes the byte after it
+      {936, "a\xb0", u"a?"},                                         // a lead byte at the end
+      {936, "\xb0 z", u"?z"},                                        // a lead byte takes the byte after it
       {936, std::string("\xb0\0z", 3), std::u16string(u"?\0z", 3)},  // but not a NUL
       {936, "\x81\x7f", u"?"},
       {936, "\x81\x30", u"?"},
       {936, "\xff", u"\uF8F5"},
-      {CP_UTF8, "a\xe5\xae" "b", u"a\uFFFDb"},   // a cut sequence is one character
+      {CP_UTF8,
+       "a\xe5\xae"
+       "b",
+       u"a\uFFFDb"},  // a cut sequence is one character
       {CP_UTF8, "a\xe5\xae", u"a\uFFFD"},
-      {CP_UTF8, "\xc0\x80", u"\uFFFD\uFFFD"},    // overlong
-      {CP_UTF8, "\xed\xa0\x80", u"\uFFFD\uFFFD"},  // an encoded surrogate
+      {CP_UTF8, "\xc0\x80", u"\uFFFD\uFFFD"},                // overlong
+      {CP_UTF8, "\xed\xa0\x80", u"\uFFFD\uFFFD"},            // an encoded surrogate
       {CP_UTF8, "\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-      {CP_UTF8, "\x80\xbf", u"\uFFFD\uFFFD"},    // stray continuation bytes
+      {CP_UTF8, "\x80\xbf", u"\uFFFD\uFFFD"},                // stray continuation bytes
       {CP_UTF8, "\xfe", u"\uFFFD"},
   };
   for (const InvalidCase& c : kCases) {
@@ -131,7 +136,10 @@ TEST(CodePageTest, ReplacesOrRejectsInvalidBytes) {
 }
 
 TEST(CodePageTest, UnmappableAndLoneSurrogates) {
-  const std::u16string strLone(u"\xD800" u"a", 2);
+  const std::u16string strLone(
+      u"\xD800"
+      u"a",
+      2);
   Narrow n936 = ToNarrow(936, 0, u"\U0001F600");  // no such character in 936
   EXPECT_EQ("??", n936.strText);
   EXPECT_TRUE(n936.bUsedDefault);
@@ -143,7 +151,10 @@ TEST(CodePageTest, UnmappableAndLoneSurrogates) {
   EXPECT_EQ("**x", std::string(buffer, n > 0 ? n : 0));
   EXPECT_TRUE(bUsed);
 
-  EXPECT_EQ("\xef\xbf\xbd" "a", ToNarrow(CP_UTF8, 0, strLone).strText);
+  EXPECT_EQ(
+      "\xef\xbf\xbd"
+      "a",
+      ToNarrow(CP_UTF8, 0, strLone).strText);
   Narrow rejected = ToNarrow(CP_UTF8, WC_ERR_INVALID_CHARS, strLone);
   EXPECT_EQ("", rejected.strText);
   EXPECT_EQ((DWORD)ERROR_NO_UNICODE_TRANSLATION, rejected.dwError);
@@ -174,7 +185,8 @@ TEST(CodePageTest, SizeQueriesAndSmallBuffers) {
   const Short kShort[] = {
       {"936 to wide", MultiByteToWideChar(936, 0, kAnquan936, 4, wide, 1)},
       {"UTF-8 to wide", MultiByteToWideChar(CP_UTF8, 0, kAnquanUtf8, 6, wide, 1)},
-      {"wide to 936, half a character room", WideCharToMultiByte(936, 0, kAnquan, 2, narrow, 3, nullptr, nullptr)},
+      {"wide to 936, half a character room",
+       WideCharToMultiByte(936, 0, kAnquan, 2, narrow, 3, nullptr, nullptr)},
       {"wide to UTF-8", WideCharToMultiByte(CP_UTF8, 0, kAnquan, 2, narrow, 5, nullptr, nullptr)},
       {"NUL left out", WideCharToMultiByte(936, 0, kAnquan, -1, narrow, 4, nullptr, nullptr)},
   };
@@ -193,17 +205,22 @@ TEST(CodePageTest, RejectsBadArguments) {
   const Bad kCases[] = {
       {"empty input", [] { return MultiByteToWideChar(936, 0, "a", 0, wide, 4); }, ERROR_INVALID_PARAMETER},
       {"no input", [] { return MultiByteToWideChar(936, 0, nullptr, 1, wide, 4); }, ERROR_INVALID_PARAMETER},
-      {"size without output", [] { return MultiByteToWideChar(936, 0, "a", 1, nullptr, 4); }, ERROR_INVALID_PARAMETER},
-      {"unknown code page", [] { return MultiByteToWideChar(999, 0, "a", 1, wide, 4); }, ERROR_INVALID_PARAMETER},
+      {"size without output", [] { return MultiByteToWideChar(936, 0, "a", 1, nullptr, 4); },
+       ERROR_INVALID_PARAMETER},
+      {"unknown code page", [] { return MultiByteToWideChar(999, 0, "a", 1, wide, 4); },
+       ERROR_INVALID_PARAMETER},
       {"unknown flag", [] { return MultiByteToWideChar(936, 0x10, "a", 1, wide, 4); }, ERROR_INVALID_FLAGS},
       {"wide: empty input",
-       [] { return WideCharToMultiByte(936, 0, kAnquan, 0, narrow, 4, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
-      {"wide: no input",
-       [] { return WideCharToMultiByte(936, 0, nullptr, 1, narrow, 4, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
+       [] { return WideCharToMultiByte(936, 0, kAnquan, 0, narrow, 4, nullptr, nullptr); },
+       ERROR_INVALID_PARAMETER},
+      {"wide: no input", [] { return WideCharToMultiByte(936, 0, nullptr, 1, narrow, 4, nullptr, nullptr); },
+       ERROR_INVALID_PARAMETER},
       {"wide: unknown code page",
-       [] { return WideCharToMultiByte(999, 0, kAnquan, 1, narrow, 4, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
+       [] { return WideCharToMultiByte(999, 0, kAnquan, 1, narrow, 4, nullptr, nullptr); },
+       ERROR_INVALID_PARAMETER},
       {"wide: unknown flag",
-       [] { return WideCharToMultiByte(936, 0x10000, kAnquan, 1, narrow, 4, nullptr, nullptr); }, ERROR_INVALID_FLAGS},
+       [] { return WideCharToMultiByte(936, 0x10000, kAnquan, 1, narrow, 4, nullptr, nullptr); },
+       ERROR_INVALID_FLAGS},
   };
   for (const Bad& c : kCases) {
     SetLastError(0);

@@ -17,7 +17,8 @@ std::vector<WCHAR> Wide(const std::string& strUtf8) {
 
 std::string Utf8(const WCHAR* pUnits) {
   std::string strOut(256, '\0');
-  int n = WideCharToMultiByte(CP_UTF8, 0, pUnits, -1, &strOut[0], static_cast<int>(strOut.size()), nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, pUnits, -1, &strOut[0], static_cast<int>(strOut.size()), nullptr,
+                              nullptr);
   strOut.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
   return strOut;
 }
@@ -52,7 +53,8 @@ TEST(Environment, ExpandsSetVariablesAndKeepsTheRest) {
       {"a name with a blank", "%MOSRI_T A%", "spaced"},
       {"set and empty", "[%MOSRI_T_EMPTY%]", "[]"},
       {"unset stays", "%MOSRI_T_UNSET%\\x.log", "%MOSRI_T_UNSET%\\x.log"},
-      {"unset, then set: each pair of marks once", "%MOSRI_T_UNSET%MOSRI_T_SUB%", "%MOSRI_T_UNSET%MOSRI_T_SUB%"},
+      {"unset, then set: each pair of marks once", "%MOSRI_T_UNSET%MOSRI_T_SUB%",
+       "%MOSRI_T_UNSET%MOSRI_T_SUB%"},
       {"unset beside set", "%MOSRI_T_UNSET%%MOSRI_T_SUB%", "%MOSRI_T_UNSET%2024"},
       {"a bare % at the end", "100%", "100%"},
       {"a bare % at the start", "%MOSRI_T_SUB", "%MOSRI_T_SUB"},

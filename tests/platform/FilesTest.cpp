@@ -154,14 +154,10 @@ TEST(FilesTest, TellsWhatIsNoFile) {
     std::string strPath;
     const char* lpszKind;
   } cases[] = {
-      {dir.WriteText("file.ini", "[s]\n"), nullptr},
-      {dir.File("missing.ini"), nullptr},
-      {dir.File("no\\folder\\missing.ini"), nullptr},
-      {dir.Path(), "a folder"},
-      {dir.MakeDir("sub") + "\\", "a folder"},
-      {fifo.Path(), "a FIFO"},
-      {mosri_test::NullDevice(), "a device"},
-      {"", nullptr},
+      {dir.WriteText("file.ini", "[s]\n"), nullptr},  {dir.File("missing.ini"), nullptr},
+      {dir.File("no\\folder\\missing.ini"), nullptr}, {dir.Path(), "a folder"},
+      {dir.MakeDir("sub") + "\\", "a folder"},        {fifo.Path(), "a FIFO"},
+      {mosri_test::NullDevice(), "a device"},         {"", nullptr},
   };
   for (const auto& c : cases) {
     const char* lpszKind = MosriNotAFile(c.strPath.c_str());

@@ -38,9 +38,9 @@ const char kIni[] =
     "a=1\n"
     "[login]\n"
     "Extra=hidden by the first [Login]\n"
-    "[\xd5\xcb\xba\xc5]\n"  // "账号"
-    "\xc3\xdc\xc2\xeb=\xd6\xb5\n"  // "密码" = "值"
-    "[\xa6\xa1\xa7\xa5\xa3\xc1]\n"      // "ΑДＡ": Greek, Cyrillic, full width
+    "[\xd5\xcb\xba\xc5]\n"          // "账号"
+    "\xc3\xdc\xc2\xeb=\xd6\xb5\n"   // "密码" = "值"
+    "[\xa6\xa1\xa7\xa5\xa3\xc1]\n"  // "ΑДＡ": Greek, Cyrillic, full width
     "Key=letters\n";
 
 class IniReaderTest : public ::testing::Test {
@@ -49,8 +49,8 @@ class IniReaderTest : public ::testing::Test {
 
   // The value and the result, read with an nSize-byte buffer that is checked for writes
   // past its end.
-  std::string Read(const char* lpszSection, const char* lpszKey, const char* lpszDefault,
-                   DWORD nSize, DWORD* pResult, const std::string* pFile = nullptr) {
+  std::string Read(const char* lpszSection, const char* lpszKey, const char* lpszDefault, DWORD nSize,
+                   DWORD* pResult, const std::string* pFile = nullptr) {
     char buffer[128];
     memset(buffer, '#', sizeof(buffer));
     *pResult = GetPrivateProfileStringA(lpszSection, lpszKey, lpszDefault, buffer, nSize,
@@ -73,32 +73,33 @@ struct ValueCase {
 
 TEST_F(IniReaderTest, FindsValuesAsWindowsReadsThem) {
   const ValueCase kCases[] = {
-      {"Login", "Server", "", "auth.example.net"},       // blanks around name and value
-      {"LOGIN", "server", "", "auth.example.net"},       // case of section and key
-      {"  Login ", " SERVER  ", "", "auth.example.net"}, // blanks around the asked names
-      {"Login", "Port", "", "8000"},                     // tabs count as blanks
-      {"Login", "Quoted", "", "  spaced out  "},         // quotes removed, blanks inside kept
+      {"Login", "Server", "", "auth.example.net"},        // blanks around name and value
+      {"LOGIN", "server", "", "auth.example.net"},        // case of section and key
+      {"  Login ", " SERVER  ", "", "auth.example.net"},  // blanks around the asked names
+      {"Login", "Port", "", "8000"},                      // tabs count as blanks
+      {"Login", "Quoted", "", "  spaced out  "},          // quotes removed, blanks inside kept
       {"Login", "Single", "", "x"},
-      {"Login", "Unbalanced", "", "\"open"},             // no matching quote: kept
+      {"Login", "Unbalanced", "", "\"open"},  // no matching quote: kept
       {"Login", "LoneQuote", "", "\""},
       {"Login", "Inner", "", "a\"b\"c"},
-      {"Login", "Equals", "", "a = b"},                  // the first '=' splits
-      {"Login", "Empty", "default", ""},                 // an empty value is a value
-      {"Login", "Bare", "default", "default"},           // a key without '=' has none
+      {"Login", "Equals", "", "a = b"},         // the first '=' splits
+      {"Login", "Empty", "default", ""},        // an empty value is a value
+      {"Login", "Bare", "default", "default"},  // a key without '=' has none
       {"Login", "Commented", "default", "default"},
       {"Login", "Indented", "default", "default"},
-      {"Login", "Twice", "", "first"},                   // the first of a repeated key
+      {"Login", "Twice", "", "first"},  // the first of a repeated key
       {"Login", "Name", "", "\xb0\xb2\xc8\xab"},
-      {"Spaced Section", "a", "", "1"},                  // blanks inside the brackets dropped
-      {"login", "Extra", "default", "default"},          // only the first section of a name
-      {"", "top", "", "before any section"},             // keys before any section
+      {"Spaced Section", "a", "", "1"},                          // blanks inside the brackets dropped
+      {"login", "Extra", "default", "default"},                  // only the first section of a name
+      {"", "top", "", "before any section"},                     // keys before any section
       {"\xd5\xcb\xba\xc5", "\xc3\xdc\xc2\xeb", "", "\xd6\xb5"},  // GBK names and value
       {"\xa6\xa1\xa7\xa5\xa3\xc1", "KEY", "", "letters"},
-      {"\xa6\xc1\xa7\xd5\xa3\xe1", "Key", "default", "default"},  // "αдａ": only A to Z without regard to case
+      {"\xa6\xc1\xa7\xd5\xa3\xe1", "Key", "default",
+       "default"},  // "αдａ": only A to Z without regard to case
       {"Login", "Missing", "default", "default"},
       {"Missing", "Server", "default", "default"},
-      {"Login", "Missing", "trailing   ", "trailing"},   // blanks after a default dropped
-      {"Login", "Missing", "\"quoted\"", "quoted"},       // a default is unquoted like a value
+      {"Login", "Missing", "trailing   ", "trailing"},  // blanks after a default dropped
+      {"Login", "Missing", "\"quoted\"", "quoted"},     // a default is unquoted like a value
       {"Login", "Missing", nullptr, ""},
   };
   for (const ValueCase& c : kCases) {

@@ -112,8 +112,8 @@ TEST(ModulesDeathTest, DetachAtExitMayStillUseTheLayer) {
         std::ofstream(file) << "[Probe]\nValue=\xb0\xb2\xc8\xab\n";
         HMODULE hProbe = LoadLibraryA(ProbePath().c_str());
         if (hProbe == nullptr) exit(2);
-        mosri_test::ExportOf<void (*)(const char*)>(hProbe, "ProbeReadAtDetach")(
-            mosri_test::WindowsPath(file.string()).c_str());
+        mosri_test::ExportOf<void (*)(const char*)>(
+            hProbe, "ProbeReadAtDetach")(mosri_test::WindowsPath(file.string()).c_str());
         exit(0);
       },
       ::testing::ExitedWithCode(0), "detach read 5B89 5168");

@@ -24,8 +24,7 @@ char g_szIniAtDetach[MAX_PATH * 4];
 // hex, and removes the file.
 void ReadAtDetach() {
   char szValue[32];
-  DWORD nValue = GetPrivateProfileStringA("probe", "VALUE", "", szValue, sizeof(szValue),
-                                          g_szIniAtDetach);
+  DWORD nValue = GetPrivateProfileStringA("probe", "VALUE", "", szValue, sizeof(szValue), g_szIniAtDetach);
   WCHAR wide[16];
   int nWide = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, szValue, (int)nValue, wide, 16);
   fprintf(stderr, "detach read");

@@ -11,8 +11,8 @@ enum class Phase { Idle, Connecting, Sent, Answering };
 struct EventCase {
   const char* lpszName;
   Phase ePhase;
-  bool bClose;      // OnClose, else OnError
-  bool bReported;   // the host hears AUTH_ERR_CONNECT
+  bool bClose;     // OnClose, else OnError
+  bool bReported;  // the host hears AUTH_ERR_CONNECT
 };
 
 // A failure report closes twice: the handler first, then the component in its callback.
@@ -75,9 +75,9 @@ TEST_F(HandlerTest, ConnectSuccessWithoutPackageOnlyMarksTheConnection) {
   Enter(Phase::Idle);
   ASSERT_EQ(1, Factory()->FireConnectSuccess());
   EXPECT_EQ(0, Factory()->SentCount());
-  EXPECT_EQ((std::vector<std::string>{"[Trace]TProtocalHandler::Connect Success ! time : " +
-                                      TimeTail(s_dwNow)}),
-            ComponentLines());
+  EXPECT_EQ(
+      (std::vector<std::string>{"[Trace]TProtocalHandler::Connect Success ! time : " + TimeTail(s_dwNow)}),
+      ComponentLines());
   // The handler stays idle: no time limit runs.
   s_dwNow += 100000;
   Factory()->Tick();
@@ -152,8 +152,7 @@ TEST_F(HandlerTest, SendStepFailureOnConnectIsReported) {
   QuestionBlock answers = {};
   EXPECT_EQ(0u, m_pAccount->VerifyAnswer(&answers));
   EXPECT_TRUE(m_sink.Events.empty());
-  EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " +
-                                    TimeTail(s_dwNow))));
+  EXPECT_EQ(1, CountLines(ErrorLine("TProtocalHandler::SendPackage Fail ! time : " + TimeTail(s_dwNow))));
   Factory()->RefuseComponent(MOSRI_ID_REQUEST_CIPHER, 0);
 }
 

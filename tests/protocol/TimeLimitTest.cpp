@@ -39,8 +39,10 @@ struct AttemptCase {
 // Strictly more than 2900 ms after the connection, also across a wrap of the tick count.
 TEST_F(TimeLimitTest, SingleAttemptLimitReconnects) {
   const AttemptCase cases[] = {
-      {100000, 2900, false},     {100000, 2901, true},
-      {0xFFFFFF00u, 2900, false}, {0xFFFFFF00u, 2901, true},
+      {100000, 2900, false},
+      {100000, 2901, true},
+      {0xFFFFFF00u, 2900, false},
+      {0xFFFFFF00u, 2901, true},
   };
   for (const AttemptCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.dwStart) + " + " + std::to_string(c.dwElapsed));
@@ -81,8 +83,10 @@ struct OverallCase {
 // Strictly more than 60000 ms after the hand-over; checked before the single attempt.
 TEST_F(TimeLimitTest, OverallLimitEndsTheExchange) {
   const OverallCase cases[] = {
-      {100000, 60000, false},     {100000, 60001, true},
-      {0xFFFF0000u, 60000, false}, {0xFFFF0000u, 60001, true},
+      {100000, 60000, false},
+      {100000, 60001, true},
+      {0xFFFF0000u, 60000, false},
+      {0xFFFF0000u, 60001, true},
   };
   for (const OverallCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.dwStart) + " + " + std::to_string(c.dwElapsed));

@@ -17,7 +17,7 @@ TEST_F(AuthAccountTest, StoppedTimersAreRetiredAndReleasedWithTheComponent) {
   ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));
   ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));  // the timer is started once
   pAccount->Uninitialize();
-  pAccount->Uninitialize();  // and stopped once
+  pAccount->Uninitialize();                        // and stopped once
   ASSERT_EQ(1u, m_pAccount->Initialize(nullptr));  // a stopped timer is never started again
   EXPECT_EQ(2, Factory()->LiveComponentCount(MOSRI_ID_TIMER));
   EXPECT_EQ(1, Factory()->Tick());  // only the new one ticks
@@ -26,9 +26,8 @@ TEST_F(AuthAccountTest, StoppedTimersAreRetiredAndReleasedWithTheComponent) {
   // The stopped timer receives StopTicking once more when it is retired; Release stops the
   // current one (Uninitialize) and gives back both.
   const std::vector<std::string> expected = {
-      "CreateInstance(50,", "StartTicking(1000,0)", "StopTicking", "StopTicking",
-      "CreateInstance(50,", "StartTicking(1000,0)", "StopTicking", "Release(50,0)",
-      "Release(50,0)"};
+      "CreateInstance(50,",   "StartTicking(1000,0)", "StopTicking",   "StopTicking",  "CreateInstance(50,",
+      "StartTicking(1000,0)", "StopTicking",          "Release(50,0)", "Release(50,0)"};
   std::vector<std::string> calls = TimerCalls();
   for (std::string& strLine : calls)
     if (strLine.rfind("CreateInstance(50,", 0) == 0) strLine = "CreateInstance(50,";

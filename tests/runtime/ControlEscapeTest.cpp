@@ -33,7 +33,11 @@ TEST(ControlEscape, ControlCharactersBecomeEscapes) {
       {"code page 936, a trail byte 0x5C included", "\xb0\xb2\xc8\xab\x95\x5c", false,
        "\xb0\xb2\xc8\xab\x95\x5c"},
       {"C2 85 is a code page 936 character", "\xc2\x85", false, "\xc2\x85"},
-      {"C1 controls of UTF-8", "a\xc2\x85" "b\xc2\x9b" "31m", true, "a\\u0085b\\u009b31m"},
+      {"C1 controls of UTF-8",
+       "a\xc2\x85"
+       "b\xc2\x9b"
+       "31m",
+       true, "a\\u0085b\\u009b31m"},
       {"other UTF-8 passes", "\xc2\xa0\xe5\xae\x89\xe5\x85\xa8", true, "\xc2\xa0\xe5\xae\x89\xe5\x85\xa8"},
       {"a lead byte at the end", "x\xc2", true, "x\xc2"},
       {"C0 controls in UTF-8 mode", "\x1b\n", true, "\\x1b\\n"},

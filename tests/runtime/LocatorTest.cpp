@@ -57,8 +57,7 @@ TEST(PathTerms, AbsoluteAndBlank) {
 
 TEST(PathTerms, TrimKeepsInnerBlanksAndEmptiesWhatDoesNotFit) {
   EXPECT_EQ(Trim("  MosFact.dll  ", 260), "MosFact.dll");
-  EXPECT_EQ(Trim("\t C:\\Program Files\\x\\MosFact.dll \t", 260),
-            "C:\\Program Files\\x\\MosFact.dll");
+  EXPECT_EQ(Trim("\t C:\\Program Files\\x\\MosFact.dll \t", 260), "C:\\Program Files\\x\\MosFact.dll");
   EXPECT_EQ(Trim("   ", 260), "");
   EXPECT_EQ(Trim(" 123456789 ", 10), "123456789");
   EXPECT_EQ(Trim(" 1234567890 ", 10), "");
@@ -92,8 +91,7 @@ TEST(FactoryLibraryPath, Rules) {
        "<dir>\\bin\\MosFact.dll"},
       {"absolute DllPath", "[361]\nDLL=MosFact.dll\n[DefaultValue]\nDllPath=E:\\lib\n",
        "E:\\lib\\MosFact.dll"},
-      {"blank DllPath", "[361]\nDLL=MosFact.dll\n[DefaultValue]\nDllPath=\"  \"\n",
-       "<dir>\\MosFact.dll"},
+      {"blank DllPath", "[361]\nDLL=MosFact.dll\n[DefaultValue]\nDllPath=\"  \"\n", "<dir>\\MosFact.dll"},
       {"NotUseDefaultDllPath 1",
        "[361]\nDLL=MosFact.dll\nNotUseDefaultDllPath=1\n[DefaultValue]\nDllPath=E:\\lib\n",
        "<dir>\\MosFact.dll"},
@@ -155,8 +153,7 @@ TEST(IniChain, RedirectRules) {
 
   // A relative redirection ends the chain; the file it names is not read for another.
   dir.WriteText("conf\\other.ini", "[Redirect]\nPath=" + strPlain + "\n");
-  std::string strRelative =
-      dir.WriteText("app\\Mosri.ini", "[Redirect]\nPath=..\\conf\\other.ini\n");
+  std::string strRelative = dir.WriteText("app\\Mosri.ini", "[Redirect]\nPath=..\\conf\\other.ini\n");
   EXPECT_EQ(FindIni(strRelative), dir.Path() + "\\app\\..\\conf\\other.ini");
 
   // Absolute redirections are followed to the last file.
@@ -197,8 +194,7 @@ TEST(IniChain, CycleEndsWithAnError) {
   std::string strB = dir.File("b.ini");
   dir.WriteText("a.ini", "[Redirect]\nPath=" + strB + "\n");
   dir.WriteText("b.ini", "[Redirect]\nPath=" + strA + "\n");
-  std::string strSelf =
-      dir.WriteText("self.ini", "[Redirect]\nPath=" + dir.File("self.ini") + "\n");
+  std::string strSelf = dir.WriteText("self.ini", "[Redirect]\nPath=" + dir.File("self.ini") + "\n");
 
   DebugCapture capture;
   EXPECT_EQ(FindIni(strA), "");

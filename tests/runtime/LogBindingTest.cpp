@@ -89,11 +89,9 @@ TEST_F(LogBindingTest, FlagBitsChooseTheOutputs) {
     }
     Lines expectedDebug, expectedFile;
     for (const std::string& strLevel : c.debugLines)
-      expectedDebug.push_back(Prefix(1250, strLevel.c_str()) +
-                              (strLevel == "Trace" ? "t 1" : "e 2"));
+      expectedDebug.push_back(Prefix(1250, strLevel.c_str()) + (strLevel == "Trace" ? "t 1" : "e 2"));
     for (const std::string& strLevel : c.fileLines)
-      expectedFile.push_back(Prefix(1250, strLevel.c_str()) +
-                             (strLevel == "Trace" ? "t 1\n" : "e 2\n"));
+      expectedFile.push_back(Prefix(1250, strLevel.c_str()) + (strLevel == "Trace" ? "t 1\n" : "e 2\n"));
     EXPECT_EQ(capture.Lines(), expectedDebug) << c.dwDebug << "/" << c.dwFile;
     Lines fileLines;
     for (const FileLine& line : ParseFileLines(mosri_test::ReadFile(strFile)))
@@ -112,8 +110,8 @@ TEST_F(LogBindingTest, LinesToTheByte) {
 
   const std::string strText = mosri_test::ReadFile(strFile);
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(
-      strText, match, std::regex("(\\d+)\\t(\\d\\d):(\\d\\d):(\\d\\d)\\t\\[P(\\d+)\\](.*\\n)")))
+  ASSERT_TRUE(std::regex_match(strText, match,
+                               std::regex("(\\d+)\\t(\\d\\d):(\\d\\d):(\\d\\d)\\t\\[P(\\d+)\\](.*\\n)")))
       << strText;
   EXPECT_LT(std::stoi(match[2]), 24);
   EXPECT_LT(std::stoi(match[3]), 60);
@@ -207,8 +205,8 @@ TEST_F(LogBindingTest, ThreadsSharingTheFileDoNotInterleave) {
   size_t nBytes = 0;
   for (const FileLine& line : lines) {
     counters.insert(line.nCounter);
-    EXPECT_TRUE(std::regex_match(
-        line.strLine, std::regex("\\[T\\d+\\]\\[M\\d\\]\\[Trace\\]thread \\d line \\d+\\n")))
+    EXPECT_TRUE(
+        std::regex_match(line.strLine, std::regex("\\[T\\d+\\]\\[M\\d\\]\\[Trace\\]thread \\d line \\d+\\n")))
         << line.strLine;
     nBytes += line.strLine.size();
   }
@@ -234,8 +232,7 @@ TEST(FormatBounded, Results) {
   for (const Case& c : cases) {
     char szBuffer[32];
     memset(szBuffer, '#', sizeof szBuffer);
-    EXPECT_EQ(FormatBounded(szBuffer, c.nCapacity, c.bAllowTruncation, "%s", c.lpszText),
-              c.nExpected)
+    EXPECT_EQ(FormatBounded(szBuffer, c.nCapacity, c.bAllowTruncation, "%s", c.lpszText), c.nExpected)
         << c.nCapacity << " " << c.lpszText;
     EXPECT_STREQ(szBuffer, c.lpszExpected);
     EXPECT_EQ(szBuffer[c.nCapacity], '#');  // nothing written past the capacity

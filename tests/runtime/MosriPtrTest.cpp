@@ -74,8 +74,7 @@ TEST_F(MosriPtrTest, EachPointerTypeCreatesAndGivesBack) {
 TEST_F(MosriPtrTest, DeclinedReleaseFallsBackToTheComponentsOwnRelease) {
   m_factory->SetReleaseInstanceResult(0);
   { TRootPathPtr store; }
-  EXPECT_EQ(Journal({"ReleaseInstance", "Release("}),
-            (Lines{"ReleaseInstance(991)", "Release(991,0)"}));
+  EXPECT_EQ(Journal({"ReleaseInstance", "Release("}), (Lines{"ReleaseInstance(991)", "Release(991,0)"}));
   EXPECT_EQ(m_factory->LiveComponentCount(0), 0);
 
   // Given back through the factory: the component's own Release is not called.
@@ -148,8 +147,7 @@ TEST_F(MosriPtrTest, FactoryFailuresAreReported) {
 
 TEST_F(MosriPtrTest, FirstVariantFollowsTheIniChainWithoutAFactoryHandle) {
   TempDir dir;
-  const std::string strIni =
-      dir.WriteText("Mosri.ini", "[361]\nDLL=" + mosri_test::TestFactoryPath() + "\n");
+  const std::string strIni = dir.WriteText("Mosri.ini", "[361]\nDLL=" + mosri_test::TestFactoryPath() + "\n");
   SetFactoryHandleOfModule(nullptr);
   SetRegistryPath(strIni.c_str());
   {

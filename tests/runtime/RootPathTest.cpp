@@ -18,8 +18,8 @@ TEST_F(RootPathTest, ReadFromTheStoreUntilItGivesAPath) {
   m_factory->SetRegistry(1, 1, "");
   EXPECT_STREQ(GetRootPath(), "");
   const std::string strRegistry = kRegistryPath;
-  Lines journal = Journal(
-      {"CreateInstance", "SetAutoFree", "OpenKey", "QueryValue", "ReleaseInstance", "Release("});
+  Lines journal =
+      Journal({"CreateInstance", "SetAutoFree", "OpenKey", "QueryValue", "ReleaseInstance", "Release("});
   ASSERT_EQ(journal.size(), 5u);
   EXPECT_EQ(journal[0], "CreateInstance(991," + strRegistry + ")");
   EXPECT_EQ(journal[1], "SetAutoFree(991,0)");

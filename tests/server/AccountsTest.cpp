@@ -36,7 +36,8 @@ TEST(AccountsFile, SampleLoads) {
   EXPECT_EQ(a.Items[0].Questions[1].ushQuestionId, 102);
   EXPECT_EQ(a.Items[0].Questions[1].strAnswer, "北京");
   EXPECT_EQ(a.Items[1].kind, ItemKind::Texts);
-  EXPECT_EQ(a.Items[1].Texts, (std::vector<std::string>{"请输入您绑定的手机号码后四位", "号码：138****6789", ""}));
+  EXPECT_EQ(a.Items[1].Texts,
+            (std::vector<std::string>{"请输入您绑定的手机号码后四位", "号码：138****6789", ""}));
   EXPECT_EQ(a.Items[2].kind, ItemKind::Card);
   EXPECT_EQ(a.Items[2].strCoordinate, "A1B2C3");
   EXPECT_EQ(a.Items[3].kind, ItemKind::Raw);
@@ -76,24 +77,32 @@ TEST(AccountsFile, ErrorsNameTheLine) {
       {"[42]\nlogin_key = 000102030405060708090A0B0C0D0E0G\n", "acc.ini:2: login_key must be hex digits"},
       {k + "colour = blue\n", "acc.ini:4: unknown key colour"},
       {k + "refuse_result = 1\n", "acc.ini:4: refuse_result must be a number from 2"},
-      {k + "success_message = " + std::string(129, 'x') + "\n", "acc.ini:4: success_message is 129 bytes of UTF-8, at most 128"},
+      {k + "success_message = " + std::string(129, 'x') + "\n",
+       "acc.ini:4: success_message is 129 bytes of UTF-8, at most 128"},
       {k + "refuse_message = \xC3\x28\n", "acc.ini:4: refuse_message is not UTF-8"},
       {k + "spp_key = " + std::string(514, 'A') + "\n", "acc.ini:4: spp_key has 257 bytes"},
-      {k + "item1.type = riddle\n", "acc.ini:4: item1.type must be questions, texts, card, raw, text or pair"},
+      {k + "item1.type = riddle\n",
+       "acc.ini:4: item1.type must be questions, texts, card, raw, text or pair"},
       {k + "item2.type = text\nitem2.answer = 1\n", "acc.ini:4: unknown key item2.type"},
       {k + "item1.type = questions\n", "acc.ini:1: section [42] needs item1.q1.text"},
-      {k + "item1.type = questions\nitem1.q1.text = Q\nitem1.q1.answer = A\n", "acc.ini:1: section [42] needs item1.q1.id"},
-      {k + "item1.type = questions\nitem1.q1.id = 70000\nitem1.q1.text = Q\nitem1.q1.answer = A\n", "acc.ini:5: item1.q1.id must be a number from 0 to 65535"},
-      {k + "item1.type = questions\nitem1.q1.id = 1\nitem1.q1.text = Q\nitem1.q1.answer = A\nitem1.q3.text = Q\n",
+      {k + "item1.type = questions\nitem1.q1.text = Q\nitem1.q1.answer = A\n",
+       "acc.ini:1: section [42] needs item1.q1.id"},
+      {k + "item1.type = questions\nitem1.q1.id = 70000\nitem1.q1.text = Q\nitem1.q1.answer = A\n",
+       "acc.ini:5: item1.q1.id must be a number from 0 to 65535"},
+      {k + "item1.type = questions\nitem1.q1.id = 1\nitem1.q1.text = Q\nitem1.q1.answer = A\nitem1.q3.text = "
+           "Q\n",
        "acc.ini:8: unknown key item1.q3.text"},
-      {k + "item1.type = texts\nitem1.text1 = " + std::string(256, 'x') + "\n", "acc.ini:5: item1.text1 is 256 bytes"},
+      {k + "item1.type = texts\nitem1.text1 = " + std::string(256, 'x') + "\n",
+       "acc.ini:5: item1.text1 is 256 bytes"},
       {k + "item1.type = card\nitem1.rows = 2\nitem1.columns = 2\nitem1.coordinate = A1B\nitem1.answer = 1\n",
        "acc.ini:7: item1.coordinate must be rows x columns = 4 bytes"},
-      {k + "item1.type = card\nitem1.rows = 1\nitem1.columns = 2\nitem1.coordinate = A1\nitem1.answer = 123\n",
+      {k + "item1.type = card\nitem1.rows = 1\nitem1.columns = 2\nitem1.coordinate = A1\nitem1.answer = "
+           "123\n",
        "acc.ini:8: item1.answer must fit the card's 2 bytes"},
       {k + "item1.type = card\nitem1.rows = 0\n", "acc.ini:5: item1.rows must be a number from 1 to 255"},
       {k + "item1.type = raw\nitem1.mode = 0\n", "acc.ini:5: item1.mode must be a number from 1 to 255"},
-      {k + "item1.type = raw\nitem1.data = " + std::string(3082, '0') + "\n", "acc.ini:5: item1.data has 1541 bytes"},
+      {k + "item1.type = raw\nitem1.data = " + std::string(3082, '0') + "\n",
+       "acc.ini:5: item1.data has 1541 bytes"},
       {k + "item1.type = text\n", "acc.ini:1: section [42] needs item1.answer"},
       {k + "item1.type = text\nitem1.answer = 1\nitem2.type = text\nitem2.answer = 2\nitem3.type = text\n"
            "item3.answer = 3\nitem4.type = text\nitem4.answer = 4\nitem5.type = text\nitem5.answer = 5\n"

@@ -47,7 +47,8 @@ HalfFrames::HalfFrames(unsigned short nPort, size_t nConnections, const char* ps
   }
 }
 
-NonReaders::NonReaders(unsigned short nPort, size_t nConnections, const char* pszFrom, const std::vector<Bytes>& frames) {
+NonReaders::NonReaders(unsigned short nPort, size_t nConnections, const char* pszFrom,
+                       const std::vector<Bytes>& frames) {
   EXPECT_LE(nConnections, size_t(kMaxConnections));
   for (size_t i = 0; i < std::min(nConnections, size_t(kMaxConnections)); ++i) {
     asio::ip::tcp::socket& socket = Open(nPort, pszFrom, 1);

@@ -39,14 +39,16 @@ class HalfFrames : public Crowd {
  public:
   // head: the bytes each sends, by default a length prefix announcing the largest frame; none
   // for connections that stay silent.
-  HalfFrames(unsigned short nPort, size_t nConnections, const char* pszFrom, const Bytes& head = Bytes{0xFF, 0xFF});
+  HalfFrames(unsigned short nPort, size_t nConnections, const char* pszFrom,
+             const Bytes& head = Bytes{0xFF, 0xFF});
 };
 
 // Connections that send requests and never read a reply, their receive buffers as small as the
 // system allows: each sends the frames one after another while its socket takes them at once.
 class NonReaders : public Crowd {
  public:
-  NonReaders(unsigned short nPort, size_t nConnections, const char* pszFrom, const std::vector<Bytes>& frames);
+  NonReaders(unsigned short nPort, size_t nConnections, const char* pszFrom,
+             const std::vector<Bytes>& frames);
 };
 
 // A client that sends one frame a few bytes at a time, when the test says so.

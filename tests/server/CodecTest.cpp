@@ -20,17 +20,17 @@ namespace {
 // A request 308 frame: length 48, business code 7, the fixed bytes, UIN 10001, signature "AB",
 // then 28 bytes standing for nonce and tag of an empty body.
 Bytes Frame308() {
-  Bytes p = {0x00, 0x30, 0x00, 0x07, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF,
-             0x00, 0x00, 0x27, 0x11, 0x01, 0x02, 'A',  'B'};
+  Bytes p = {0x00, 0x30, 0x00, 0x07, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x01,
+             0xFF, 0xFF, 0x00, 0x00, 0x27, 0x11, 0x01, 0x02, 'A',  'B'};
   p.insert(p.end(), 28, 0xEE);
   return p;
 }
 
 const Bytes kHead308 = {0x00, 0x01, 0x01, 0x34, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01,
                         0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x27, 0x11, 0x78, 0x56, 0x34, 0x12};
-const Bytes kFields308 = {0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x1E,
-                          0x00, 0x00, 0x00, 0x28, 0x00, 0x03, 0xAA, 0xBB, 0xCC, 0x00, 0x00, 0x00,
-                          0x32, 0x00, 0x00, 0x00, 0x3C};
+const Bytes kFields308 = {0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00,
+                          0x00, 0x1E, 0x00, 0x00, 0x00, 0x28, 0x00, 0x03, 0xAA, 0xBB,
+                          0xCC, 0x00, 0x00, 0x00, 0x32, 0x00, 0x00, 0x00, 0x3C};
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -69,8 +69,19 @@ TEST(RequestFrame, RejectsMalformedFrames) {
       {"header byte 16", [](Bytes& p) { p[16] = 0x00; }, "unexpected header byte 16"},
       {"empty signature", [](Bytes& p) { p[17] = 0; }, "empty game signature"},
       {"signature past the end", [](Bytes& p) { p[17] = 200; }, "truncated game signature"},
-      {"sealed body too short", [](Bytes& p) { p.pop_back(); p[1] = 0x2F; }, "shorter than nonce and tag"},
-      {"cut inside the header", [](Bytes& p) { p.resize(12); p[0] = 0; p[1] = 12; }, "truncated at the UIN"},
+      {"sealed body too short",
+       [](Bytes& p) {
+         p.pop_back();
+         p[1] = 0x2F;
+       },
+       "shorter than nonce and tag"},
+      {"cut inside the header",
+       [](Bytes& p) {
+         p.resize(12);
+         p[0] = 0;
+         p[1] = 12;
+       },
+       "truncated at the UIN"},
       {"one byte", [](Bytes& p) { p.assign(1, 0); }, "truncated at the packet length"},
   };
   for (const Case& c : cases) {
@@ -104,15 +115,15 @@ TEST(RequestBody, Reads308FieldByField) {
 
 TEST(RequestBody, Reads310ItemsOfEveryType) {
   const Bytes items = {
-      0x06,                                                  // six items
-      0x01, 0x00, 0x09, 0x02, 0x00, 0x65, 0x02, 'a', 'b',    // questions: two entries
-      0x00, 0x66, 0x00,                                      //   the second empty
-      0x02, 0x00, 0x03, 0x02, 'x', 'y',                      // text
-      0x03, 0x00, 0x0F, 0x00, 0x02, 0x02, 'a', 'b', 0, 0,    // card, coordinate form, 2x2 area
-      0x04, 'A', '1', 'B', '2', 0x00, 0x01, 0x99,            //   coordinate, one data byte
-      0x03, 0x00, 0x05, 0x05, 0x00, 0x02, 0x01, 0x02,        // card, raw form (mode 5)
-      0x04, 0x00, 0x02, 0x01, 'z',                           // text
-      0x09, 0x00, 0x01, 0x42,                                // unknown type: content kept
+      0x06,                                                    // six items
+      0x01, 0x00, 0x09, 0x02, 0x00, 0x65, 0x02, 'a',  'b',     // questions: two entries
+      0x00, 0x66, 0x00,                                        //   the second empty
+      0x02, 0x00, 0x03, 0x02, 'x',  'y',                       // text
+      0x03, 0x00, 0x0F, 0x00, 0x02, 0x02, 'a',  'b',  0,   0,  // card, coordinate form, 2x2 area
+      0x04, 'A',  '1',  'B',  '2',  0x00, 0x01, 0x99,          //   coordinate, one data byte
+      0x03, 0x00, 0x05, 0x05, 0x00, 0x02, 0x01, 0x02,          // card, raw form (mode 5)
+      0x04, 0x00, 0x02, 0x01, 'z',                             // text
+      0x09, 0x00, 0x01, 0x42,                                  // unknown type: content kept
   };
   RequestBody body;
   std::string error;
@@ -160,11 +171,16 @@ TEST(RequestBody, RejectsMalformedBodies) {
       {"head cut short", Bytes(kHead308.begin(), kHead308.begin() + 15), "truncated body head"},
       {"no item count", kHead310, "truncated at the item count"},
       {"item past the body", Join({kHead310, {0x01, 0x04, 0x00, 0x05, 0x01}}), "item 1 runs past the end"},
-      {"content longer than K", Join({kHead310, {0x01, 0x02, 0x00, 0x01, 0x02}}), "item 1: content runs past its length 1"},
-      {"content shorter than K", Join({kHead310, {0x01, 0x04, 0x00, 0x03, 0x01, 'z', 0}}), "1 bytes beyond its content"},
-      {"fewer items than counted", Join({kHead310, {0x02, 0x04, 0x00, 0x01, 0x00}}), "item 2 runs past the end"},
-      {"bytes after the items", Join({kHead310, {0x01, 0x09, 0x00, 0x00, 0x00}}), "bytes after the last field"},
-      {"questions cut inside an entry", Join({kHead310, {0x01, 0x01, 0x00, 0x03, 0x01, 0x00, 0x01}}), "content runs past"},
+      {"content longer than K", Join({kHead310, {0x01, 0x02, 0x00, 0x01, 0x02}}),
+       "item 1: content runs past its length 1"},
+      {"content shorter than K", Join({kHead310, {0x01, 0x04, 0x00, 0x03, 0x01, 'z', 0}}),
+       "1 bytes beyond its content"},
+      {"fewer items than counted", Join({kHead310, {0x02, 0x04, 0x00, 0x01, 0x00}}),
+       "item 2 runs past the end"},
+      {"bytes after the items", Join({kHead310, {0x01, 0x09, 0x00, 0x00, 0x00}}),
+       "bytes after the last field"},
+      {"questions cut inside an entry", Join({kHead310, {0x01, 0x01, 0x00, 0x03, 0x01, 0x00, 0x01}}),
+       "content runs past"},
   };
   for (const Case& c : cases) {
     RequestBody body;
@@ -206,13 +222,11 @@ TEST(ReplyBody, VerifyInfoWithItemsOfEveryKind) {
       0x00, 0x00, 0x00, 0x01,                                                  // result 1
       0x00, 0x00,                                                              // empty message
       0x00, 0x06,                                                              // block head, 6 items
-      0x01, 0x00, 0x00, 0x0E, 0x00, 0x07, 0x02, 'Q', '1', 0x00, 0x09, 0x02, 'Q', '2',
-      0x00, 0x00, 0x00, 0x02,                            // empty third entry, then the count 2
-      0x02, 0x00, 0x00, 0x07, 0x02, 't', '1', 0x00, 0x02, 't', '3',
-      0x03, 0x00, 0x00, 0x0B, 0x00, 0x00, 0x01, 'P', 0x01, 0x02, 'A', '1', 0x00, 0x01, 0x0A,
-      0x03, 0x00, 0x00, 0x05, 0x02, 0x00, 0x02, 0x01, 0x02,
-      0x04, 0x00, 0x00, 0x00,
-      0x05, 0x00, 0x00, 0x06, 0x01, 'a', 0x01, 'b', 0x00, 0x3C,
+      0x01, 0x00, 0x00, 0x0E, 0x00, 0x07, 0x02, 'Q',  '1',  0x00, 0x09, 0x02, 'Q',  '2',  0x00, 0x00, 0x00,
+      0x02,  // empty third entry, then the count 2
+      0x02, 0x00, 0x00, 0x07, 0x02, 't',  '1',  0x00, 0x02, 't',  '3',  0x03, 0x00, 0x00, 0x0B, 0x00, 0x00,
+      0x01, 'P',  0x01, 0x02, 'A',  '1',  0x00, 0x01, 0x0A, 0x03, 0x00, 0x00, 0x05, 0x02, 0x00, 0x02, 0x01,
+      0x02, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x06, 0x01, 'a',  0x01, 'b',  0x00, 0x3C,
   };
   EXPECT_EQ(EncodeVerifyInfoBody(head, "", items), expected);
 }
@@ -223,9 +237,9 @@ TEST(ReplyBody, RefusalsAndVerdict) {
   head.dwUin = 10001;
   head.dwTimestamp = 0x12345678;
   head.ulResult = 2;
-  const Bytes refusal = {0x00, 0x01, 0x01, 0x35, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01,
-                         0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x27, 0x11, 0x78, 0x56, 0x34, 0x12,
-                         0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 'n',  'o'};
+  const Bytes refusal = {0x00, 0x01, 0x01, 0x35, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
+                         0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x27, 0x11, 0x78, 0x56,
+                         0x34, 0x12, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 'n',  'o'};
   // A refused 309 ends after its message, whatever items the account has.
   EXPECT_EQ(EncodeVerifyInfoBody(head, "no", std::vector<SecurityItem>(2)), refusal);
 
@@ -233,19 +247,19 @@ TEST(ReplyBody, RefusalsAndVerdict) {
   head.ushSourceId = 0x11;
   head.ushDestinationId = 1;
   head.ulResult = 0;
-  const Bytes verdict = {0x00, 0x01, 0x01, 0x37, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01,
-                         0x00, 0x11, 0x00, 0x01, 0x00, 0x00, 0x27, 0x11, 0x78, 0x56, 0x34, 0x12,
-                         0x00, 0x00, 0x00, 0x00,          // result 0
-                         0x00,                            // the byte after the result
-                         0x00, 0x03, 0xA1, 0xA2, 0xA3,    // signature key
-                         0x00, 0x02, 'o',  'k',           // message
-                         0x00};                           // the byte after the message
+  const Bytes verdict = {0x00, 0x01, 0x01, 0x37, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
+                         0x00, 0x01, 0x00, 0x11, 0x00, 0x01, 0x00, 0x00, 0x27, 0x11,
+                         0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00, 0x00,  // result 0
+                         0x00,                                            // the byte after the result
+                         0x00, 0x03, 0xA1, 0xA2, 0xA3,                    // signature key
+                         0x00, 0x02, 'o',  'k',                           // message
+                         0x00};                                           // the byte after the message
   EXPECT_EQ(EncodeVerifyResultBody(head, {0xA1, 0xA2, 0xA3}, "ok"), verdict);
 }
 
 TEST(ReplyFrame, HeaderWithoutSignature) {
-  const Bytes expected = {0x00, 0x2E, 0x00, 0x07, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x01,
-                          0xFF, 0xFF, 0x00, 0x00, 0x27, 0x11, 0x01, 0x00};
+  const Bytes expected = {0x00, 0x2E, 0x00, 0x07, 0x0B, 0x00, 0x00, 0x00, 0x00,
+                          0x01, 0xFF, 0xFF, 0x00, 0x00, 0x27, 0x11, 0x01, 0x00};
   Bytes framed = FrameReply(7, 10001, Bytes(28, 0xEE));
   ASSERT_EQ(framed.size(), 46u);
   EXPECT_EQ(Bytes(framed.begin(), framed.begin() + 18), expected);
@@ -323,7 +337,8 @@ TEST(Ciphers, AThreadsKeyObjectGoesWithTheThread) {
   }
   const size_t nBefore = srvtest::AllocatedBytes();
   SealInThreads(16);
-  EXPECT_LT(srvtest::AllocatedBytes(), nBefore + nObject) << "a thread's key object of " << nObject << " bytes stayed";
+  EXPECT_LT(srvtest::AllocatedBytes(), nBefore + nObject)
+      << "a thread's key object of " << nObject << " bytes stayed";
 }
 
 TEST(Ciphers, AReplySealOpensOnlyWithItsAssociatedData) {
@@ -332,11 +347,11 @@ TEST(Ciphers, AReplySealOpensOnlyWithItsAssociatedData) {
   const Bytes keyBytes = Hex("FEFFE9928665731C6D6A8F9467308308FEFFE9928665731C6D6A8F9467308308");
   std::copy(keyBytes.begin(), keyBytes.end(), key.begin());
   const Bytes aad = Hex("FEEDFACEDEADBEEFFEEDFACEDEADBEEFABADDAD2");
-  const Bytes sealed = Hex(
-      "CAFEBABEFACEDBADDECAF888"
-      "522DC1F099567D07F47F37A32A84427D643A8CDCBFE5C0C97598A2BD2555D1AA"
-      "8CB08E48590DBB3DA7B08B1056828838C5F61E6393BA7A0ABCC9F662"
-      "76FC6ECE0F4E1768CDDF8853BB2D551B");
+  const Bytes sealed =
+      Hex("CAFEBABEFACEDBADDECAF888"
+          "522DC1F099567D07F47F37A32A84427D643A8CDCBFE5C0C97598A2BD2555D1AA"
+          "8CB08E48590DBB3DA7B08B1056828838C5F61E6393BA7A0ABCC9F662"
+          "76FC6ECE0F4E1768CDDF8853BB2D551B");
   auto plain = Open(key, sealed.data(), sealed.size(), aad.data(), aad.size());
   ASSERT_TRUE(plain.has_value());
   EXPECT_EQ(*plain, Hex("D9313225F88406E5A55909C5AFF5269A86A7A9531534F7DA2E4C303D8A318A72"

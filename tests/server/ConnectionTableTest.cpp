@@ -60,7 +60,8 @@ TEST(ConnectionTable, KeylessFirstThenIdleWithoutASessionThenNone) {
   EXPECT_EQ(table.ToGiveWayOf(other), Fake(4)) << "of its own peer";
   table.Remove(keylessReading);
   EXPECT_EQ(table.ToGiveWay(), Fake(4));
-  EXPECT_EQ(table.ToGiveWayOf(peer), Fake(2)) << "no keyless one of this peer: the idle one without a session";
+  EXPECT_EQ(table.ToGiveWayOf(peer), Fake(2))
+      << "no keyless one of this peer: the idle one without a session";
   table.Remove(keylessIdle);
   EXPECT_EQ(table.ToGiveWay(), Fake(2));
   table.SetIdle(answered, false);  // a frame of its own begins

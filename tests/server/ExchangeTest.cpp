@@ -41,7 +41,8 @@ TEST_F(ExchangeTest, FullVerificationWithEveryKindOfItem) {
   // The log tells the story but holds no key, signature, signature key or answer.
   EXPECT_NE(m_strLog.find("request 308 UIN 10001 business code 7"), std::string::npos) << m_strLog;
   EXPECT_NE(m_strLog.find("reply 311 UIN 10001: verified"), std::string::npos) << m_strLog;
-  for (const char* secret : {"00112233445566778899", "GAME-SIG", "47414D45", "5350504B", "SPPKEY", "王芳", "482915", "A1B2C3D4", "888888"})
+  for (const char* secret : {"00112233445566778899", "GAME-SIG", "47414D45", "5350504B", "SPPKEY", "王芳",
+                             "482915", "A1B2C3D4", "888888"})
     EXPECT_EQ(m_strLog.find(secret), std::string::npos) << secret;
 }
 
@@ -116,23 +117,35 @@ TEST_F(ExchangeTest, WrongAnswersAreRefusedNamingTheItem) {
     };
   };
   const Case cases[] = {
-      {"a wrong question answer", replace(0, 1, [](Buf& b) { b.U8(3).U16(101).Short("王芳").U16(102).Short("上海").U16(103).Short("李老师"); }),
+      {"a wrong question answer",
+       replace(
+           0, 1,
+           [](Buf& b) { b.U8(3).U16(101).Short("王芳").U16(102).Short("上海").U16(103).Short("李老师"); }),
        "item 1: question 2: wrong answer"},
-      {"a wrong question ID", replace(0, 1, [](Buf& b) { b.U8(3).U16(101).Short("王芳").U16(999).Short("北京").U16(103).Short("李老师"); }),
+      {"a wrong question ID",
+       replace(
+           0, 1,
+           [](Buf& b) { b.U8(3).U16(101).Short("王芳").U16(999).Short("北京").U16(103).Short("李老师"); }),
        "item 1: question 2 has ID 999, asked 102"},
-      {"too few questions", replace(0, 1, [](Buf& b) { b.U8(2).U16(101).Short("王芳").U16(102).Short("北京"); }),
+      {"too few questions",
+       replace(0, 1, [](Buf& b) { b.U8(2).U16(101).Short("王芳").U16(102).Short("北京"); }),
        "item 1: 2 of 3 questions answered"},
       {"a wrong text", replace(1, 2, [](Buf& b) { b.Short("6788"); }), "item 2: wrong answer"},
-      {"wrong card values", replace(2, 3, [](Buf& b) { b.U8(0).U8(3).U8(2).Str("48291").U8(0).Short("A1B2C3").Data({}); }),
+      {"wrong card values",
+       replace(2, 3, [](Buf& b) { b.U8(0).U8(3).U8(2).Str("48291").U8(0).Short("A1B2C3").Data({}); }),
        "item 3: wrong card values"},
-      {"another card area", replace(2, 3, [](Buf& b) { b.U8(0).U8(3).U8(2).Str("482915").Short("A1B2C4").Data({}); }),
+      {"another card area",
+       replace(2, 3, [](Buf& b) { b.U8(0).U8(3).U8(2).Str("482915").Short("A1B2C4").Data({}); }),
        "item 3: answers another card area"},
-      {"card data nobody asked for", replace(2, 3, [](Buf& b) { b.U8(0).U8(3).U8(2).Str("482915").Short("A1B2C3").Data({1}); }),
+      {"card data nobody asked for",
+       replace(2, 3, [](Buf& b) { b.U8(0).U8(3).U8(2).Str("482915").Short("A1B2C3").Data({1}); }),
        "item 3: wrong data"},
-      {"card in the wrong form", replace(2, 3, [](Buf& b) { b.U8(1).Data({}); }), "item 3: card mode 1, asked 0"},
+      {"card in the wrong form", replace(2, 3, [](Buf& b) { b.U8(1).Data({}); }),
+       "item 3: card mode 1, asked 0"},
       {"wrong raw data", replace(3, 3, [](Buf& b) { b.U8(1).Data(Hex("A1B2C3D5")); }), "item 4: wrong data"},
       {"a wrong one-time text", replace(4, 4, [](Buf& b) { b.Short("888889"); }), "item 5: wrong answer"},
-      {"an item of another type", replace(4, 2, [](Buf& b) { b.Short("888888"); }), "item 5: type 2, asked 4"},
+      {"an item of another type", replace(4, 2, [](Buf& b) { b.Short("888888"); }),
+       "item 5: type 2, asked 4"},
       {"an item missing", [](std::vector<Bytes>& a) { a.pop_back(); }, "4 items answered, 5 asked"},
   };
   for (const Case& c : cases) {
@@ -190,13 +203,41 @@ TEST_F(ExchangeTest, RequestsNoReplyCouldAnswerCloseTheConnection) {
   };
   const Login l = m_l10001;
   const Case cases[] = {
-      {"unknown UIN", [l] { Login u = l; u.dwUin = 999; return Packet(u, Body308(999)); }, "unknown UIN 999, closing"},
-      {"wrong login key", [l] { Login w = l; w.LoginKey[0] ^= 1; return Packet(w, Body308(10001)); },
+      {"unknown UIN",
+       [l] {
+         Login u = l;
+         u.dwUin = 999;
+         return Packet(u, Body308(999));
+       },
+       "unknown UIN 999, closing"},
+      {"wrong login key",
+       [l] {
+         Login w = l;
+         w.LoginKey[0] ^= 1;
+         return Packet(w, Body308(10001));
+       },
        "cannot decipher the request of UIN 10001 (wrong login key or changed bytes), closing"},
-      {"changed ciphertext", [l] { Bytes p = Packet(l, Body308(10001)); p[p.size() - 20] ^= 1; return p; }, "cannot decipher"},
-      {"malformed frame", [l] { Bytes p = Packet(l, Body308(10001)); p[4] = 0; return p; }, "malformed request (unexpected header byte 4 0), closing"},
-      {"malformed body", [l] { return Packet(l, Bytes{1, 2, 3}); }, "malformed body from UIN 10001"},
-      {"body UIN differs", [l] { return Packet(l, Body308(10002)); }, "body UIN 10002 differs from header UIN 10001, closing"},
+      {"changed ciphertext",
+       [l] {
+         Bytes p = Packet(l, Body308(10001));
+         p[p.size() - 20] ^= 1;
+         return p;
+       },
+       "cannot decipher"},
+      {"malformed frame",
+       [l] {
+         Bytes p = Packet(l, Body308(10001));
+         p[4] = 0;
+         return p;
+       },
+       "malformed request (unexpected header byte 4 0), closing"},
+      {"malformed body",
+       [l] {
+         return Packet(l, Bytes{1, 2, 3});
+       },
+       "malformed body from UIN 10001"},
+      {"body UIN differs", [l] { return Packet(l, Body308(10002)); },
+       "body UIN 10002 differs from header UIN 10001, closing"},
   };
   for (const Case& c : cases) {
     m_strLog.clear();

@@ -39,15 +39,23 @@ TEST(ExpiringMap, KeepsWhatIsLiveAfterErasesAndPutsAgain) {
   const Case cases[] = {
       {"a prune drops what is due", {{'p', 1, 10}, {'p', 2, 20}, {'x', 0, 15}}, "2"},
       {"one due at the prune's time goes", {{'p', 1, 10}, {'x', 0, 10}}, ""},
-      {"put again, it lives to its later time", {{'p', 1, 10}, {'p', 2, 20}, {'p', 1, 30}, {'x', 0, 15}}, "21"},
+      {"put again, it lives to its later time",
+       {{'p', 1, 10}, {'p', 2, 20}, {'p', 1, 30}, {'x', 0, 15}},
+       "21"},
       {"put again for the same time", {{'p', 1, 10}, {'e', 1, 0}, {'p', 1, 10}, {'x', 0, 9}}, "1"},
       {"erased in the middle", {{'p', 1, 10}, {'p', 2, 20}, {'p', 3, 30}, {'e', 2, 0}, {'x', 0, 20}}, "3"},
-      {"erased, then put after the others", {{'p', 1, 10}, {'p', 2, 20}, {'e', 1, 0}, {'p', 1, 30}, {'x', 0, 5}}, "21"},
+      {"erased, then put after the others",
+       {{'p', 1, 10}, {'p', 2, 20}, {'e', 1, 0}, {'p', 1, 30}, {'x', 0, 5}},
+       "21"},
       {"the oldest skips what was erased",
        {{'p', 1, 10}, {'p', 2, 20}, {'p', 3, 30}, {'e', 1, 0}, {'o', 0, 0}, {'x', 0, 25}},
        "3"},
-      {"a prune after the oldest was taken", {{'p', 1, 10}, {'p', 2, 20}, {'o', 0, 0}, {'p', 3, 30}, {'x', 0, 20}}, "3"},
-      {"everything erased, then new puts", {{'p', 1, 10}, {'e', 1, 0}, {'p', 2, 20}, {'p', 3, 30}, {'x', 0, 25}}, "3"},
+      {"a prune after the oldest was taken",
+       {{'p', 1, 10}, {'p', 2, 20}, {'o', 0, 0}, {'p', 3, 30}, {'x', 0, 20}},
+       "3"},
+      {"everything erased, then new puts",
+       {{'p', 1, 10}, {'e', 1, 0}, {'p', 2, 20}, {'p', 3, 30}, {'x', 0, 25}},
+       "3"},
   };
   for (const Case& c : cases) {
     ExpiringMap<int, int> map;

@@ -29,7 +29,9 @@ class Guessing : public ExchangeFixture {
     return a;
   }
   // A request 308 and a 310 for its session; the reply 311.
-  Reply Try(const Login& login, const std::vector<Bytes>& answers) { return Answer(login, Ask(login), answers); }
+  Reply Try(const Login& login, const std::vector<Bytes>& answers) {
+    return Answer(login, Ask(login), answers);
+  }
 };
 
 const uint32_t kRefused = 2;  // refuse_result of the sample accounts

@@ -51,7 +51,10 @@ TEST(Log, LinesOfABatchGoOutTogetherWhenTheLastBatchEnds) {
        [](Log& log) {
          const Log::Batch outer(log);
          log.Line("a");
-         { const Log::Batch inner(log); log.Line("b"); }
+         {
+           const Log::Batch inner(log);
+           log.Line("b");
+         }
          log.Line("c");
        },
        {"a|b|c|"}},
@@ -94,7 +97,8 @@ size_t Count(const std::string& text, const std::string& what) {
 
 TEST(RepeatLimiter, TenOfAKindASecondThenOneLineForTheRest) {
   Limited l;
-  for (int i = 1; i <= 25; ++i) l.limiter.Line("#" + std::to_string(i) + " connected from 10.0.0." + std::to_string(i) + ":5");
+  for (int i = 1; i <= 25; ++i)
+    l.limiter.Line("#" + std::to_string(i) + " connected from 10.0.0." + std::to_string(i) + ":5");
   l.limiter.Line("#99 closed by the client");
   EXPECT_EQ(Count(l.written, "connected from"), 10u) << l.written;
   EXPECT_EQ(Count(l.written, "#99 closed by the client|"), 1u) << "another kind: " << l.written;
@@ -103,7 +107,8 @@ TEST(RepeatLimiter, TenOfAKindASecondThenOneLineForTheRest) {
   EXPECT_EQ(Count(l.written, "connected from"), 10u) << "held within the second";
   l.clock.AdvanceMs(1);
   l.limiter.Flush();
-  EXPECT_NE(l.written.find("#25 connected from 10.0.0.25:5 ... 14 more like it|"), std::string::npos) << l.written;
+  EXPECT_NE(l.written.find("#25 connected from 10.0.0.25:5 ... 14 more like it|"), std::string::npos)
+      << l.written;
 
   // A flood goes on: one line a second stands for it; a single line held is written as it was.
   l.written.clear();

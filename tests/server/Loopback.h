@@ -20,8 +20,8 @@
 #include "TestClient.h"
 #include "server/accounts/Accounts.h"
 #include "server/exchange/Exchange.h"
-#include "server/store/MemoryStore.h"
 #include "server/net/Server.h"
+#include "server/store/MemoryStore.h"
 
 namespace srvtest {
 
@@ -62,9 +62,8 @@ class HandDelayer : public authsrv::Delayer {
 // a test makes another, ready for requests, before the thread starts.
 class LoopbackServer {
  public:
-  using MakeStore =
-      std::function<std::unique_ptr<authsrv::Store>(asio::io_context& io, authsrv::Delayer& housekeeping,
-                                                    authsrv::Clock& clock)>;
+  using MakeStore = std::function<std::unique_ptr<authsrv::Store>(
+      asio::io_context& io, authsrv::Delayer& housekeeping, authsrv::Clock& clock)>;
   explicit LoopbackServer(const std::vector<std::string>& faultRules = {},
                           const authsrv::AccountLimits& limits = authsrv::AccountLimits(),
                           const authsrv::ConnectionLimits& connections = Connections(),

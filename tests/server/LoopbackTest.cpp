@@ -11,7 +11,6 @@
 
 using namespace srvtest;
 
-
 TEST(Loopback, VerifiesOnOneConnectionOrAcrossTwo) {
   LoopbackServer server;
   EXPECT_TRUE(Verify(server.Port()));
@@ -63,19 +62,22 @@ TEST(Loopback, AnEventWritesItsLinesInOneWrite) {
     size_t nWrites;
   };
   const Case cases[] = {
-      {"a verification: the 308 with the connect, the 310, the close", [](unsigned short nPort) {
-         EXPECT_TRUE(Verify(nPort));
-       }, "closed by the client", 3},
-      {"a malformed request with the connect and the close", [](unsigned short nPort) {
+      {"a verification: the 308 with the connect, the 310, the close",
+       [](unsigned short nPort) { EXPECT_TRUE(Verify(nPort)); }, "closed by the client", 3},
+      {"a malformed request with the connect and the close",
+       [](unsigned short nPort) {
          RawClient c(nPort);
          c.Send(Bytes{0x00, 0x05, 1, 2, 3});
          EXPECT_TRUE(c.ReadToEnd().empty());
-       }, "closed by the server", 1},
-      {"a length below its own bytes", [](unsigned short nPort) {
+       },
+       "closed by the server", 1},
+      {"a length below its own bytes",
+       [](unsigned short nPort) {
          RawClient c(nPort);
          c.Send(Bytes{0x00, 0x01});
          EXPECT_TRUE(c.ReadToEnd().empty());
-       }, "below its own 2 bytes", 1},
+       },
+       "below its own 2 bytes", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lpszName);
@@ -117,7 +119,8 @@ TEST(LoopbackFault, LateHoldsTheReplyForTheGivenTime) {
   const Bytes answer = Answer310(l, info);
   c.Send(answer);
   ASSERT_TRUE(server.Delayer().WaitHeld(1));
-  EXPECT_EQ(server.Delayer().Delays(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(5000)});
+  EXPECT_EQ(server.Delayer().Delays(),
+            std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(5000)});
   EXPECT_EQ(c.Available(), 0u) << "nothing is written before the delay ends";
   server.Delayer().RunNext();
   EXPECT_EQ(MustRead(c.ReadPacket(), answer, l).ulResult, 0u);
@@ -136,7 +139,8 @@ TEST(LoopbackFault, CloseSendsThatManyBytesOfTheReply) {
       continue;
     }
     ASSERT_EQ(got.size(), n);
-    const Bytes header = {0x00, 0x07, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x27, 0x11, 0x01};
+    const Bytes header = {0x00, 0x07, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x01,
+                          0xFF, 0xFF, 0x00, 0x00, 0x27, 0x11, 0x01};
     for (size_t i = 2; i < std::min<size_t>(n, 17); ++i) EXPECT_EQ(got[i], header[i - 2]) << "byte " << i;
   }
 }
@@ -205,7 +209,8 @@ TEST(LoopbackFault, SplitSendsOneByteAtATime) {
   const Bytes reply = c.ReadPacket();
   EXPECT_EQ(MustRead(reply, ask, l).ulResult, 1u);
   // One write per byte: the first at once, each further one after the gap.
-  EXPECT_EQ(server.Delayer().Delays(), std::vector<std::chrono::milliseconds>(reply.size() - 1, std::chrono::milliseconds(7)));
+  EXPECT_EQ(server.Delayer().Delays(),
+            std::vector<std::chrono::milliseconds>(reply.size() - 1, std::chrono::milliseconds(7)));
 }
 
 TEST(Loopback, ServesManyClientsAtOnce) {
@@ -254,21 +259,27 @@ TEST(Loopback, FramesThatComeTogetherAreTakenInTurn) {
     // The client's writes, made of two frames.
     std::function<std::vector<Bytes>(const Bytes& first, const Bytes& second)> writes;
     size_t nReplies;
-    bool bClientStops;       // the client closes its side after its writes
-    const char* pszEnding;   // the log line that ends the connection, or none while it stays open
+    bool bClientStops;      // the client closes its side after its writes
+    const char* pszEnding;  // the log line that ends the connection, or none while it stays open
   };
   const Case cases[] = {
-      {"two whole frames in one write", [&](const Bytes& a, const Bytes& b) { return std::vector<Bytes>{cat(a, b)}; },
-       2, false, nullptr},
+      {"two whole frames in one write",
+       [&](const Bytes& a, const Bytes& b) { return std::vector<Bytes>{cat(a, b)}; }, 2, false, nullptr},
       {"a frame and one byte of the next, then the rest",
-       [&](const Bytes& a, const Bytes& b) { return std::vector<Bytes>{cat(a, part(b, 0, 1)), part(b, 1, b.size())}; },
+       [&](const Bytes& a, const Bytes& b) {
+         return std::vector<Bytes>{cat(a, part(b, 0, 1)), part(b, 1, b.size())};
+       },
        2, false, nullptr},
       {"a frame and the next one's head, then the rest",
-       [&](const Bytes& a, const Bytes& b) { return std::vector<Bytes>{cat(a, part(b, 0, 20)), part(b, 20, b.size())}; },
+       [&](const Bytes& a, const Bytes& b) {
+         return std::vector<Bytes>{cat(a, part(b, 0, 20)), part(b, 20, b.size())};
+       },
        2, false, nullptr},
       {"a frame and a length below its own 2 bytes",
-       [&](const Bytes& a, const Bytes&) { return std::vector<Bytes>{cat(a, Bytes{0x00, 0x01, 0x55})}; }, 1, false,
-       "#1 packet length 1 below its own 2 bytes, closing"},
+       [&](const Bytes& a, const Bytes&) {
+         return std::vector<Bytes>{cat(a, Bytes{0x00, 0x01, 0x55})};
+       },
+       1, false, "#1 packet length 1 below its own 2 bytes, closing"},
       {"a frame and the next one's head, then the end",
        [&](const Bytes& a, const Bytes& b) { return std::vector<Bytes>{cat(a, part(b, 0, 20))}; }, 1, true,
        "#1 closed by the client within a packet"},

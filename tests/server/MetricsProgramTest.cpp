@@ -33,7 +33,8 @@ unsigned short MetricsPort(ChildProcess& server) {
 bool PromtoolAccepts(const std::string& page, std::string& said) {
   const std::string promtool = SRVTEST_PROMTOOL;
   if (promtool.empty()) {
-    said = "promtool not found when the build was configured: scripts/setup installs it (Debian's prometheus)";
+    said =
+        "promtool not found when the build was configured: scripts/setup installs it (Debian's prometheus)";
     return false;
   }
   char path[] = "/tmp/authserverd-metrics-XXXXXX";
@@ -50,7 +51,8 @@ bool PromtoolAccepts(const std::string& page, std::string& said) {
 }
 
 std::string Requests(const char* pszCommand, const char* pszOutcome) {
-  return std::string("authserverd_requests_total{command=\"") + pszCommand + "\",outcome=\"" + pszOutcome + "\"}";
+  return std::string("authserverd_requests_total{command=\"") + pszCommand + "\",outcome=\"" + pszOutcome +
+         "\"}";
 }
 
 // The reply to a request on the connection, deciphered.
@@ -98,13 +100,15 @@ TEST(ProgramMetrics, CountsWhatARunDidWithEachStore) {
     std::string page = ScrapePage(nMetrics);
     EXPECT_EQ(SeriesValue(page, Requests("310", "verified")), 1) << k.pszName << "\n" << page;
     EXPECT_EQ(SeriesValue(page, "authserverd_connections{phase=\"idle\"}"), 1) << k.pszName << "\n" << page;
-    EXPECT_EQ(SeriesValue(page, "authserverd_store_info{kind=\"" + std::string(k.pszKind) + "\"}"), 1) << page;
+    EXPECT_EQ(SeriesValue(page, "authserverd_store_info{kind=\"" + std::string(k.pszKind) + "\"}"), 1)
+        << page;
 
     EXPECT_EQ(Exchange(*player, l, answer).ulResult, 0u) << "the answer resent";
     for (int i = 0; i < 2; ++i) {
       const Reply wrongInfo = Exchange(*player, l, Ask308(l));
-      EXPECT_EQ(Exchange(*player, l, Packet(l, Body310(l.dwUin, wrongInfo.ushSourceId, wrongInfo.ushDestinationId,
-                                                       WrongAnswers())))
+      EXPECT_EQ(Exchange(*player, l,
+                         Packet(l, Body310(l.dwUin, wrongInfo.ushSourceId, wrongInfo.ushDestinationId,
+                                           WrongAnswers())))
                     .ulResult,
                 2u)
           << "wrong answers " << i;
@@ -150,7 +154,8 @@ TEST(ProgramMetrics, CountsWhatARunDidWithEachStore) {
         // One script run for each request the store decided; none for the in-process store.
         {"authserverd_store_round_trips_total", k.bRedis ? 11.0 : 0.0},
     };
-    for (const auto& e : expected) EXPECT_EQ(SeriesValue(page, e.series), e.value) << k.pszName << ": " << e.series << "\n" << page;
+    for (const auto& e : expected)
+      EXPECT_EQ(SeriesValue(page, e.series), e.value) << k.pszName << ": " << e.series << "\n" << page;
     std::string said;
     EXPECT_TRUE(PromtoolAccepts(page, said)) << said << "\n" << page;
 

@@ -31,9 +31,12 @@ authsrv::Outcome OutcomeOf(uint16_t ushCommand, Handling handling, Verdict verdi
 
 TEST(MetricsPage, ShowsWhatWasCountedAndTheStateGiven) {
   Counters c;
-  for (const auto& o : {OutcomeOf(308, Handling::Decided, Verdict::Questions), OutcomeOf(308, Handling::Decided, Verdict::Questions),
-                        OutcomeOf(308, Handling::Decided, Verdict::Throttled), OutcomeOf(310, Handling::Decided, Verdict::Locked),
-                        OutcomeOf(310, Handling::Resent, Verdict::Verified), OutcomeOf(310, Handling::Decided, Verdict::Replayed),
+  for (const auto& o : {OutcomeOf(308, Handling::Decided, Verdict::Questions),
+                        OutcomeOf(308, Handling::Decided, Verdict::Questions),
+                        OutcomeOf(308, Handling::Decided, Verdict::Throttled),
+                        OutcomeOf(310, Handling::Decided, Verdict::Locked),
+                        OutcomeOf(310, Handling::Resent, Verdict::Verified),
+                        OutcomeOf(310, Handling::Decided, Verdict::Replayed),
                         OutcomeOf(0, Handling::Undecipherable), OutcomeOf(0, Handling::Malformed),
                         OutcomeOf(308, Handling::StoreUnavailable), OutcomeOf(310, Handling::Unanswered)})
     c.Handled(o);
@@ -56,7 +59,8 @@ TEST(MetricsPage, ShowsWhatWasCountedAndTheStateGiven) {
       {"authserverd_requests_total{command=\"308\",outcome=\"throttled\"}", 1},
       {"authserverd_requests_total{command=\"310\",outcome=\"locked\"}", 1},
       {"authserverd_requests_total{command=\"310\",outcome=\"resent\"}", 1},
-      {"authserverd_requests_total{command=\"310\",outcome=\"verified\"}", 0},  // a resend is not a verification
+      {"authserverd_requests_total{command=\"310\",outcome=\"verified\"}",
+       0},  // a resend is not a verification
       {"authserverd_requests_total{command=\"310\",outcome=\"replayed\"}", 1},
       {"authserverd_errors_total{kind=\"undecipherable\"}", 1},
       {"authserverd_errors_total{kind=\"malformed\"}", 1},
@@ -80,9 +84,11 @@ TEST(MetricsPage, ShowsWhatWasCountedAndTheStateGiven) {
       {"authserverd_reply_latency_seconds_count", 5},
       {"authserverd_reply_latency_seconds_sum", 3.001001},
   };
-  for (const auto& e : expected) EXPECT_DOUBLE_EQ(SeriesValue(page, e.pszSeries), e.value) << e.pszSeries << "\n" << page;
-  for (const char* pszHead : {"# TYPE authserverd_requests_total counter", "# TYPE authserverd_connections gauge",
-                              "# TYPE authserverd_reply_latency_seconds histogram", "# HELP authserverd_store_info "})
+  for (const auto& e : expected)
+    EXPECT_DOUBLE_EQ(SeriesValue(page, e.pszSeries), e.value) << e.pszSeries << "\n" << page;
+  for (const char* pszHead :
+       {"# TYPE authserverd_requests_total counter", "# TYPE authserverd_connections gauge",
+        "# TYPE authserverd_reply_latency_seconds histogram", "# HELP authserverd_store_info "})
     EXPECT_NE(page.find(pszHead), std::string::npos) << pszHead;
 }
 
@@ -117,7 +123,9 @@ TEST(MetricsCounts, EachCloseUnderItsReason) {
     CloseReason reason;
   };
   const Case cases[] = {
-      {"the client closes", {}, LoopbackServer::Connections(),
+      {"the client closes",
+       {},
+       LoopbackServer::Connections(),
        [&](LoopbackServer& s) {
          Clients k;
          k.push_back(std::make_unique<RawClient>(s.Port()));
@@ -125,21 +133,27 @@ TEST(MetricsCounts, EachCloseUnderItsReason) {
          return k;
        },
        CloseReason::Client},
-      {"a request of another key", {}, LoopbackServer::Connections(),
+      {"a request of another key",
+       {},
+       LoopbackServer::Connections(),
        [&](LoopbackServer& s) {
          Clients k;
          k.push_back(Sending(s.Port(), Packet(stranger, Body308(l.dwUin))));
          return k;
        },
        CloseReason::Exchange},
-      {"a length below its own bytes", {}, LoopbackServer::Connections(),
+      {"a length below its own bytes",
+       {},
+       LoopbackServer::Connections(),
        [&](LoopbackServer& s) {
          Clients k;
          k.push_back(Sending(s.Port(), {0x00, 0x01}));
          return k;
        },
        CloseReason::BadFrame},
-      {"no request within the frame deadline", {}, LoopbackServer::Connections(),
+      {"no request within the frame deadline",
+       {},
+       LoopbackServer::Connections(),
        [&](LoopbackServer& s) {
          Clients k;
          k.push_back(std::make_unique<RawClient>(s.Port()));
@@ -149,14 +163,18 @@ TEST(MetricsCounts, EachCloseUnderItsReason) {
          return k;
        },
        CloseReason::Deadline},
-      {"a fault closes", {"close:5@308"}, LoopbackServer::Connections(),
+      {"a fault closes",
+       {"close:5@308"},
+       LoopbackServer::Connections(),
        [&](LoopbackServer& s) {
          Clients k;
          k.push_back(Sending(s.Port(), Ask308(l)));
          return k;
        },
        CloseReason::Fault},
-      {"the keyless gives way", {}, OneConnection(),
+      {"the keyless gives way",
+       {},
+       OneConnection(),
        [&](LoopbackServer& s) {
          Clients k;
          k.push_back(std::make_unique<RawClient>(s.Port()));
@@ -165,7 +183,9 @@ TEST(MetricsCounts, EachCloseUnderItsReason) {
          return k;
        },
        CloseReason::GiveWay},
-      {"no room beside a session", {}, OneConnection(),
+      {"no room beside a session",
+       {},
+       OneConnection(),
        [&](LoopbackServer& s) {
          Clients k;
          k.push_back(Sending(s.Port(), Ask308(l)));
@@ -256,12 +276,16 @@ TEST_F(MetricsListener, AnswersEachRequestAndCloses) {
   const Case cases[] = {
       {"the page", "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n", "HTTP/1.1 200 OK\r\n",
        "Content-Type: text/plain; version=0.0.4", true},
-      {"the page with a query, HTTP/1.0", "GET /metrics?x=1 HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK\r\n", "Content-Length: 17", true},
-      {"in pieces", "GET /met" "rics HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK\r\n", "Connection: close", true},
+      {"the page with a query, HTTP/1.0", "GET /metrics?x=1 HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK\r\n",
+       "Content-Length: 17", true},
+      {"in pieces",
+       "GET /met"
+       "rics HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 200 OK\r\n", "Connection: close", true},
       {"another path", "GET /<b>x</b> HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found\r\n", "", false},
       {"the root", "GET / HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found\r\n", "", false},
-      {"another method", "POST /metrics HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 405 Method Not Allowed\r\n",
-       "Allow: GET", false},
+      {"another method", "POST /metrics HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 405 Method Not Allowed\r\n", "Allow: GET", false},
       {"HEAD", "HEAD /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed\r\n", "Allow: GET", false},
       {"not HTTP", "HELLO\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n", "", false},
       {"another version", "GET /metrics HTTP/2.0\r\n\r\n", "HTTP/1.1 400 Bad Request\r\n", "", false},

@@ -39,7 +39,8 @@ TEST(NonceBytes, NoDrawRepeatsAnother) {
     for (int i = 0; i < c.nDraws; ++i) {
       const Bytes b = Draw(c.nDraw);
       for (size_t at = 0; at + 12 <= b.size(); at += 12)
-        EXPECT_TRUE(seen.insert(Bytes(b.begin() + at, b.begin() + at + 12)).second) << "draw " << i << " at " << at;
+        EXPECT_TRUE(seen.insert(Bytes(b.begin() + at, b.begin() + at + 12)).second)
+            << "draw " << i << " at " << at;
     }
   }
 }

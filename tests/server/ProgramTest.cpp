@@ -39,8 +39,8 @@ const std::string kAccounts = SRVTEST_SAMPLES "/accounts.ini";
 }  // namespace
 
 TEST(Program, RunsAVerificationAndStopsOnSigterm) {
-  Child server({"--listen", "127.0.0.1:0", "--accounts=" + kAccounts, "--fault=late:0@310x1", "--failure-limit=2",
-                "--session-life", "60"});
+  Child server({"--listen", "127.0.0.1:0", "--accounts=" + kAccounts, "--fault=late:0@310x1",
+                "--failure-limit=2", "--session-life", "60"});
   const std::string first = server.ReadLine();
   ASSERT_EQ(first.compare(0, 20, "listening 127.0.0.1:"), 0) << first;
   const int port = atoi(first.c_str() + 20);
@@ -52,7 +52,8 @@ TEST(Program, RunsAVerificationAndStopsOnSigterm) {
   c.Send(ask);
   Reply info;
   ASSERT_TRUE(ReadReply(c.ReadPacket(), ask, l, info));
-  const Bytes answer = Packet(l, Body310(l.dwUin, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
+  const Bytes answer =
+      Packet(l, Body310(l.dwUin, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
   c.Send(answer);
   Reply verdict;
   ASSERT_TRUE(ReadReply(c.ReadPacket(), answer, l, verdict));
@@ -99,32 +100,56 @@ TEST(Program, CommandLineFaults) {
       {{"--accounts", kAccounts, "--fault=never:3@308"}, 64, "fault never takes no value"},
       {{"--accounts", kAccounts, "--fault=never@309"}, 64, "bad fault never@309"},
       {{"--accounts", kAccounts, "--fault=never@308x0"}, 64, "the count after x must be a number from 1"},
-      {{"--accounts", kAccounts, "--fault=never@308", "--fault=tamper@308"}, 64, "only one --fault per command (308)"},
-      {{"--accounts", kAccounts, "--replay-window", "0"}, 64, "--replay-window must be a number from 1 to 604800, not 0"},
+      {{"--accounts", kAccounts, "--fault=never@308", "--fault=tamper@308"},
+       64,
+       "only one --fault per command (308)"},
+      {{"--accounts", kAccounts, "--replay-window", "0"},
+       64,
+       "--replay-window must be a number from 1 to 604800, not 0"},
       {{"--accounts", kAccounts, "--failure-limit=x"}, 64, "--failure-limit must be a number from 1"},
-      {{"--accounts", kAccounts, "--locked-result", "1"}, 64, "--locked-result must be a number from 2 to 4294967295"},
+      {{"--accounts", kAccounts, "--locked-result", "1"},
+       64,
+       "--locked-result must be a number from 2 to 4294967295"},
       {{"--accounts", kAccounts, "--verify-limit"}, 64, "missing value after --verify-limit"},
-      {{"--accounts", kAccounts, "--nonce-memory", "299"}, 64, "--nonce-memory must be at least --replay-window"},
-      {{"--accounts", kAccounts, "--session-life=7200"}, 64, "--session-id-memory must be at least --session-life"},
-      {{"--accounts", kAccounts, "--peer-limit", "0"}, 64, "--peer-limit must be a number from 1 to 1000000, not 0"},
-      {{"--accounts", kAccounts, "--store", "redis"}, 64, "--store: memory or expected redis://[USER[:PASSWORD]@]HOST:PORT"},
-      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1"}, 64, "--store-key FILE is required with a Redis store"},
-      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", key}, 1,
+      {{"--accounts", kAccounts, "--nonce-memory", "299"},
+       64,
+       "--nonce-memory must be at least --replay-window"},
+      {{"--accounts", kAccounts, "--session-life=7200"},
+       64,
+       "--session-id-memory must be at least --session-life"},
+      {{"--accounts", kAccounts, "--peer-limit", "0"},
+       64,
+       "--peer-limit must be a number from 1 to 1000000, not 0"},
+      {{"--accounts", kAccounts, "--store", "redis"},
+       64,
+       "--store: memory or expected redis://[USER[:PASSWORD]@]HOST:PORT"},
+      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1"},
+       64,
+       "--store-key FILE is required with a Redis store"},
+      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", key},
+       1,
        "cannot use the store: Redis at 127.0.0.1:1: Connection refused"},
-      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", bad}, 1, "bad.ini is not 32 bytes"},
-      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", std::string(dir) + "/none"}, 1,
+      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", bad},
+       1,
+       "bad.ini is not 32 bytes"},
+      {{"--accounts", kAccounts, "--store=redis://127.0.0.1:1", "--store-key", std::string(dir) + "/none"},
+       1,
        "cannot read the store key"},
-      {{"--accounts", kAccounts, "--store=redis://u:pw@127.0.0.1:1", "--store-key", key, "--store-password-file", key},
-       1, "the Redis password is given twice"},
+      {{"--accounts", kAccounts, "--store=redis://u:pw@127.0.0.1:1", "--store-key", key,
+        "--store-password-file", key},
+       1,
+       "the Redis password is given twice"},
       {{"--accounts", kAccounts, "--store=redis://u@127.0.0.1:1", "--store-key", key, "--store-password-file",
         std::string(dir) + "/none"},
-       1, "cannot read the Redis password from"},
+       1,
+       "cannot read the Redis password from"},
       {{"--make-store-key", key}, 1, "cannot make the store key"},
       {{"--accounts", bad}, 1, "bad.ini:2: login_key has 1 bytes"},
       {{"--accounts", std::string(dir) + "/none.ini"}, 1, "cannot read the accounts file"},
       {{"--accounts", kAccounts, "--listen", "192.0.2.1:0"}, 1, "cannot listen on 192.0.2.1:0"},
       {{"--accounts", kAccounts, "--metrics", "localhost"}, 64, "--metrics: expected ADDR:PORT"},
-      {{"--accounts", kAccounts, "--listen", "127.0.0.1:0", "--metrics", "192.0.2.1:0"}, 1,
+      {{"--accounts", kAccounts, "--listen", "127.0.0.1:0", "--metrics", "192.0.2.1:0"},
+       1,
        "cannot serve metrics on 192.0.2.1:0"},
   };
   for (const Case& c : cases) {
@@ -145,7 +170,7 @@ TEST(Program, MakesAStoreKeyOnlyItsOwnerReads) {
   Child make({"--make-store-key", key});
   std::string out, err;
   ASSERT_EQ(make.Wait(out, err), 0) << err;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(key.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   std::ifstream in(key);
@@ -167,7 +192,8 @@ TEST(Program, LogsInToRedisWithAPasswordNobodyElseSees) {
   std::ifstream in(redis.PasswordFile());
   std::string password;
   std::getline(in, password);
-  const std::string withPassword = "redis://authsrv:" + password + "@127.0.0.1:" + std::to_string(redis.Port());
+  const std::string withPassword =
+      "redis://authsrv:" + password + "@127.0.0.1:" + std::to_string(redis.Port());
   struct Case {
     const char* pszName;
     std::vector<std::string> args;
@@ -194,14 +220,15 @@ TEST(Program, LogsInToRedisWithAPasswordNobodyElseSees) {
     EXPECT_EQ(server.Wait(out, err), 0) << c.pszName << ": " << err;
     EXPECT_NE(out.find("store redis://authsrv@127.0.0.1:"), std::string::npos) << out;
     EXPECT_EQ((out + err).find(password), std::string::npos) << c.pszName;
-    EXPECT_EQ(err.find("can be read by other users") != std::string::npos, c.args[0].find(password) != std::string::npos ||
-                                                                             c.args[1].find(password) != std::string::npos)
+    EXPECT_EQ(err.find("can be read by other users") != std::string::npos,
+              c.args[0].find(password) != std::string::npos || c.args[1].find(password) != std::string::npos)
         << c.pszName << ": " << err;
   }
 
   // A wrong password stops the start, saying so.
-  Child wrong({"--accounts", kAccounts, "--store", "redis://authsrv:not-it@127.0.0.1:" + std::to_string(redis.Port()),
-               "--store-key", redis.KeyFile()});
+  Child wrong({"--accounts", kAccounts, "--store",
+               "redis://authsrv:not-it@127.0.0.1:" + std::to_string(redis.Port()), "--store-key",
+               redis.KeyFile()});
   std::string out, err;
   EXPECT_EQ(wrong.Wait(out, err), 1);
   EXPECT_NE(err.find("cannot use the store: Redis at 127.0.0.1:" + std::to_string(redis.Port()) +
@@ -217,7 +244,8 @@ TEST(Program, RaisesItsDescriptorLimitToTheHardLimit) {
   rlimit low = saved;
   low.rlim_cur = std::min<rlim_t>(64, saved.rlim_max);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  Child server({"--listen", "127.0.0.1:0", "--accounts", kAccounts, "--peer-limit", "9"});  // inherits the low limit
+  Child server(
+      {"--listen", "127.0.0.1:0", "--accounts", kAccounts, "--peer-limit", "9"});  // inherits the low limit
   setrlimit(RLIMIT_NOFILE, &saved);
   std::string line;
   for (int i = 0; i < 3 && line.find("descriptor limit") == std::string::npos; ++i) line = server.ReadLine();

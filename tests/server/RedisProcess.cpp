@@ -236,12 +236,13 @@ RedisProcess& SharedRedis() {
   return redis;
 }
 
-std::unique_ptr<authsrv::RedisStore> ConnectedRedisStore(RedisProcess& redis, const authsrv::AccountLimits& limits,
+std::unique_ptr<authsrv::RedisStore> ConnectedRedisStore(RedisProcess& redis,
+                                                         const authsrv::AccountLimits& limits,
                                                          authsrv::Clock& clock, asio::io_context& io,
                                                          authsrv::Delayer& delayer, uint32_t nTimeoutMs) {
   redis.Command({"FLUSHALL"});
-  auto store =
-      std::make_unique<authsrv::RedisStore>(io, delayer, redis.Target(), redis.Key(), limits, clock, nTimeoutMs);
+  auto store = std::make_unique<authsrv::RedisStore>(io, delayer, redis.Target(), redis.Key(), limits, clock,
+                                                     nTimeoutMs);
   std::string error;
   EXPECT_TRUE(store->Connect(error)) << error;
   return store;

@@ -86,8 +86,10 @@ class SentinelProcess {
 // One Redis for the tests of a program that need no Redis of their own.
 RedisProcess& SharedRedis();
 // A store on the Redis, connected, with nothing left of earlier tests (FLUSHALL first).
-std::unique_ptr<authsrv::RedisStore> ConnectedRedisStore(RedisProcess& redis, const authsrv::AccountLimits& limits,
+std::unique_ptr<authsrv::RedisStore> ConnectedRedisStore(RedisProcess& redis,
+                                                         const authsrv::AccountLimits& limits,
                                                          authsrv::Clock& clock, asio::io_context& io,
-                                                         authsrv::Delayer& delayer, uint32_t nTimeoutMs = 2000);
+                                                         authsrv::Delayer& delayer,
+                                                         uint32_t nTimeoutMs = 2000);
 
 }  // namespace srvtest

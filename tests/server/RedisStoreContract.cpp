@@ -8,10 +8,11 @@ using namespace authsrv;
 using namespace srvtest;
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,
-                         ::testing::Values(StoreKind{"redis",
-                                                     [](const AccountLimits& l, Clock& c, asio::io_context& io,
-                                                        Delayer& delayer) -> std::unique_ptr<Store> {
-                                                       return ConnectedRedisStore(SharedRedis(), l, c, io, delayer);
-                                                     },
-                                                     [] { return SharedRedis().UsedMemory(); }}),
+                         ::testing::Values(StoreKind{
+                             "redis",
+                             [](const AccountLimits& l, Clock& c, asio::io_context& io,
+                                Delayer& delayer) -> std::unique_ptr<Store> {
+                               return ConnectedRedisStore(SharedRedis(), l, c, io, delayer);
+                             },
+                             [] { return SharedRedis().UsedMemory(); }}),
                          StoreKindName);

@@ -63,7 +63,8 @@ TEST(RedisUrl, HostPortAndLogin) {
       {"redis://cache.example.net:7000", "cache.example.net", 7000, "", "", "redis://cache.example.net:7000"},
       {"redis://[::1]:6380", "::1", 6380, "", "", "redis://[::1]:6380"},
       {"redis://authsrv@10.0.0.5:6379", "10.0.0.5", 6379, "authsrv", "", "redis://authsrv@10.0.0.5:6379"},
-      {"redis://authsrv:s3cret@10.0.0.5:6379", "10.0.0.5", 6379, "authsrv", "s3cret", "redis://authsrv@10.0.0.5:6379"},
+      {"redis://authsrv:s3cret@10.0.0.5:6379", "10.0.0.5", 6379, "authsrv", "s3cret",
+       "redis://authsrv@10.0.0.5:6379"},
       {"redis://:s3cret@[::1]:6379", "::1", 6379, "", "s3cret", "redis://[::1]:6379"},
       {"redis://a%40b:p%3Aw%25@h:1", "h", 1, "a@b", "p:w%", "redis://a@b@h:1"},
       {"redis://u:p@ss@h:2", "h", 2, "u", "p@ss", "redis://u@h:2"},
@@ -129,17 +130,20 @@ TEST(RedisStore, EveryKeyCarriesItsOwnExpiry) {
   long long nNewest, nNewestUntil, nVerifies, nVerifyUntil, nFailures, nFailuresUntil, nIdsUntil, nOpenUntil,
       nId42Until;
   const std::string state = redis.Command({"GET", uin + "s"})[0];
-  ASSERT_EQ(sscanf(state.c_str(), "%lld %lld %lld %lld %lld %lld %lld|,43:%lld|,42:%lld,43:", &nNewest, &nNewestUntil,
-                   &nVerifies, &nVerifyUntil, &nFailures, &nFailuresUntil, &nIdsUntil, &nOpenUntil, &nId42Until),
+  ASSERT_EQ(sscanf(state.c_str(), "%lld %lld %lld %lld %lld %lld %lld|,43:%lld|,42:%lld,43:", &nNewest,
+                   &nNewestUntil, &nVerifies, &nVerifyUntil, &nFailures, &nFailuresUntil, &nIdsUntil,
+                   &nOpenUntil, &nId42Until),
             9)
       << state;
   EXPECT_EQ(nNewest, 1000);
   EXPECT_EQ(nVerifies, 2);
   EXPECT_EQ(nFailures, 1);
   const Case cases[] = {
-      {"n:ab0000000000000000000000", nNowMs + Pttl(redis, uin + "n:ab0000000000000000000000"), l.nNonceMemoryS},
-      {"d:42", nNowMs + Pttl(redis, uin + "d:42"), l.nNonceMemoryS},  // the longer of nonce memory and session life
-      {"s", nNowMs + Pttl(redis, uin + "s"), l.nSessionIdMemoryS},    // with its longest part
+      {"n:ab0000000000000000000000", nNowMs + Pttl(redis, uin + "n:ab0000000000000000000000"),
+       l.nNonceMemoryS},
+      {"d:42", nNowMs + Pttl(redis, uin + "d:42"),
+       l.nNonceMemoryS},  // the longer of nonce memory and session life
+      {"s", nNowMs + Pttl(redis, uin + "s"), l.nSessionIdMemoryS},  // with its longest part
       {"newest timestamp", nNewestUntil, l.nNonceMemoryS},
       {"requests 308", nVerifyUntil, l.nVerifyPeriodS},
       {"wrong answers", nFailuresUntil, l.nFailurePeriodS},
@@ -276,7 +280,9 @@ TEST(RedisStore, ARedisThatGoesAwayIsFoundAgain) {
   Decider decider(store, &io);
   Decision d;
   auto ask = [&](uint32_t nNonce, bool bOpen) { return Ask(7, nNonce, 1000, {uint16_t(nNonce)}, bOpen); };
-  auto decide = [&](uint32_t nNonce, bool bOpen = false) { return decider.TryDecide(ask(nNonce, bOpen), d, error); };
+  auto decide = [&](uint32_t nNonce, bool bOpen = false) {
+    return decider.TryDecide(ask(nNonce, bOpen), d, error);
+  };
   ASSERT_TRUE(decide(1)) << error;
 
   redis.Stop();
@@ -311,7 +317,8 @@ TEST(RedisStore, ARedisThatGoesAwayIsFoundAgain) {
   delayer.RunNext();
   ASSERT_TRUE(decider.Wait(*waiting));
   EXPECT_FALSE(waiting->result.bDecided);
-  EXPECT_NE(waiting->result.error.find("did not answer within 300 ms"), std::string::npos) << waiting->result.error;
+  EXPECT_NE(waiting->result.error.find("did not answer within 300 ms"), std::string::npos)
+      << waiting->result.error;
   EXPECT_FALSE(decide(6));
   EXPECT_NE(error.find("did not answer a moment ago"), std::string::npos) << error;
   redis.Resume();
@@ -335,7 +342,8 @@ TEST(RedisStore, LogsInAndRefusesARedisThatMayEvict) {
   };
   const RedisTarget good = redis.Target();
   const Case cases[] = {
-      {"wrong password", good.strUser, "not-the-password", "the login of user authsrv was refused (Redis: WRONGPASS"},
+      {"wrong password", good.strUser, "not-the-password",
+       "the login of user authsrv was refused (Redis: WRONGPASS"},
       {"unknown user", "nobody", good.strPassword, "the login of user nobody was refused (Redis: WRONGPASS"},
       {"no login", "", "", "NOAUTH"},
   };
@@ -421,7 +429,8 @@ TEST(RedisStore, ARecordWrittenWithoutTheKeyIsNeverAnsweredFrom) {
        [&] { return d.Decide(Answer(7, 11, 1000, 11, false)); }},
       {"a 310's record changed", uin + "d:11", decision(2, changed),
        [&] { return d.Decide(Answer(7, 2, 1000, 11, true)); }},
-      {"a 308's record moved to another 308", nonceKey(12), opened, [&] { return d.Decide(Ask(7, 12, 1000, {13})); }},
+      {"a 308's record moved to another 308", nonceKey(12), opened,
+       [&] { return d.Decide(Ask(7, 12, 1000, {13})); }},
       {"another UIN's record", nonceKey(13), otherUin, [&] { return d.Decide(Ask(7, 13, 1000, {14})); }},
       {"a verified record planted for a 308", nonceKey(14), "1 " + verified,
        [&] { return d.Decide(Ask(7, 14, 1000, {15})); }},

@@ -43,7 +43,8 @@ std::string Pair(const std::vector<std::string>& reply, const std::string& name)
 std::string InfoLine(const std::string& info, const std::string& name) {
   std::istringstream in(info);
   for (std::string line; std::getline(in, line);)
-    if (line.compare(0, name.size() + 1, name + ":") == 0) return line.substr(name.size() + 1, line.find('\r') - name.size() - 1);
+    if (line.compare(0, name.size() + 1, name + ":") == 0)
+      return line.substr(name.size() + 1, line.find('\r') - name.size() - 1);
   return std::string();
 }
 
@@ -93,8 +94,7 @@ std::map<std::string, int> VerifiedSessions(const std::string& log) {
     const std::string request = " request 310 UIN 10001 session ";
     if (what.compare(0, request.size(), request) == 0)
       sessionOf[connection] = what.substr(request.size(), what.find(':') - request.size());
-    else if (what.find(" reply 311 UIN 10001: verified") == 0)
-      ++verified[sessionOf[connection]];
+    else if (what.find(" reply 311 UIN 10001: verified") == 0) ++verified[sessionOf[connection]];
   }
   return verified;
 }
@@ -104,7 +104,9 @@ std::map<std::string, int> VerifiedSessions(const std::string& log) {
 TEST(Sentinel, AFailoverIsFollowedAndWhatWasToldHoldsAfterIt) {
   RedisProcess primary;
   RedisProcess replica(primary.ReplicaArgs());
-  ASSERT_TRUE(WaitUntil([&] { return InfoLine(replica.Command({"INFO", "replication"})[0], "master_link_status") == "up"; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return InfoLine(replica.Command({"INFO", "replication"})[0], "master_link_status") == "up";
+  }));
   std::vector<std::unique_ptr<SentinelProcess>> sentinels;
   for (int i = 0; i < 3; ++i) sentinels.push_back(std::make_unique<SentinelProcess>(primary, kName));
   // Each must know the replica and the two others, or no failover could be agreed on.
@@ -114,12 +116,14 @@ TEST(Sentinel, AFailoverIsFollowedAndWhatWasToldHoldsAfterIt) {
       return Pair(master, "num-slaves") == "1" && Pair(master, "num-other-sentinels") == "2";
     }));
   std::string url = "redis-sentinel://authsrv@";
-  for (auto& s : sentinels) url += "127.0.0.1:" + std::to_string(s->Port()) + (&s == &sentinels.back() ? "/" : ",");
+  for (auto& s : sentinels)
+    url += "127.0.0.1:" + std::to_string(s->Port()) + (&s == &sentinels.back() ? "/" : ",");
   ServerChild server({"--store", url + kName, "--store-key", primary.KeyFile(), "--store-password-file",
                       primary.PasswordFile(), "--verify-limit", "100000", "--sessions-per-account", "1000"});
   const Login l = SampleLogin10001(), guesser = SampleLogin10002();
 
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(AnswerWrongly(server.Port(), guesser), 2u) << "wrong answer " << i + 1;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(AnswerWrongly(server.Port(), guesser), 2u) << "wrong answer " << i + 1;
   int nVerified = 0;
   for (int i = 0; i < 10; ++i) nVerified += VerifyOnce(server.Port(), l);
   EXPECT_EQ(nVerified, 10);
@@ -134,8 +138,9 @@ TEST(Sentinel, AFailoverIsFollowedAndWhatWasToldHoldsAfterIt) {
   }
   EXPECT_EQ(nAfter, 20) << "verifications after the failover";
   // The sentinels take the primary for down after 500 ms, then agree and promote the replica.
-  EXPECT_LT(untilFirst, std::chrono::seconds(10)) << "verified again after "
-                                                   << std::chrono::duration_cast<std::chrono::milliseconds>(untilFirst).count() << " ms";
+  EXPECT_LT(untilFirst, std::chrono::seconds(10))
+      << "verified again after " << std::chrono::duration_cast<std::chrono::milliseconds>(untilFirst).count()
+      << " ms";
   EXPECT_TRUE(server.WaitOutput("store unavailable (")) << "requests during the failover closed";
 
   // The three wrong answers before it still count: two more spend the budget of five.

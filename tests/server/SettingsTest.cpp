@@ -15,14 +15,10 @@ TEST(FaultRules, ParseModeArgumentCommandAndCount) {
     int nRemaining;
   };
   const Case cases[] = {
-      {"never@308", FaultMode::Never, 0, 308, -1},
-      {"late:250@310x3", FaultMode::Late, 250, 310, 3},
-      {"close:0@308", FaultMode::Close, 0, 308, -1},
-      {"garbage@310x1", FaultMode::Garbage, 0, 310, 1},
-      {"tamper@310", FaultMode::Tamper, 0, 310, -1},
-      {"refuse@308", FaultMode::Refuse, 0, 308, -1},
-      {"split@308", FaultMode::Split, 1, 308, -1},
-      {"split:0@310", FaultMode::Split, 0, 310, -1},
+      {"never@308", FaultMode::Never, 0, 308, -1},   {"late:250@310x3", FaultMode::Late, 250, 310, 3},
+      {"close:0@308", FaultMode::Close, 0, 308, -1}, {"garbage@310x1", FaultMode::Garbage, 0, 310, 1},
+      {"tamper@310", FaultMode::Tamper, 0, 310, -1}, {"refuse@308", FaultMode::Refuse, 0, 308, -1},
+      {"split@308", FaultMode::Split, 1, 308, -1},   {"split:0@310", FaultMode::Split, 0, 310, -1},
   };
   for (const Case& c : cases) {
     FaultRule r;

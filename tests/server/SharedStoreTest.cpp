@@ -101,7 +101,8 @@ TEST_F(SharedStore, ReplaysLaterAreRefusedByEveryInstance) {
   RedisProcess& redis = SharedRedis();
   for (const char* pattern : {"authsrv:{10001}:n:*", "authsrv:{10001}:d:*"})
     for (const std::string& key : redis.Command({"KEYS", pattern})) redis.Command({"DEL", key});
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(Exchange(k, answer).ulResult, 2u) << "the session is used up, instance " << k;
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(Exchange(k, answer).ulResult, 2u) << "the session is used up, instance " << k;
 
   // Once the player has made a later request, the captured 308 is refused by its timestamp.
   for (const std::string& key : redis.Command({"KEYS", "authsrv:{10001}:n:*"})) redis.Command({"DEL", key});

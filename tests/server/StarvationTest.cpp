@@ -4,12 +4,12 @@
 // server's clock is set by hand.
 #include <dirent.h>
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <arpa/inet.h>
 
@@ -135,9 +135,10 @@ TEST(Starvation, HalfFramesFromOneAddressCannotCrowdOutOthers) {
   ASSERT_TRUE(server.WaitBuffered(20 * 2));
   // Newcomers from that address push out its oldest connections, none of which has a request.
   HalfFrames more(server.Port(), 10, "127.0.0.2");
-  ASSERT_TRUE(server.WaitLogCount(
-      "closed, the oldest without a valid request, to make room for a new connection (20 connections from 127.0.0.2)",
-      10));
+  ASSERT_TRUE(
+      server.WaitLogCount("closed, the oldest without a valid request, to make room for a new connection (20 "
+                          "connections from 127.0.0.2)",
+                          10));
   EXPECT_EQ(flood.ClosedByServer(), 10u);
   EXPECT_EQ(more.ClosedByServer(), 0u);
   EXPECT_TRUE(Verify(server.Port())) << "a player from another address is served at once";
@@ -174,8 +175,9 @@ TEST(Starvation, AtTheCapConnectionsGiveWayButNeverAPlayerWithAnOpenSession) {
 
   // Those without a valid request first, oldest first, whether inside a frame or not.
   RawClient first(server.Port());
-  ASSERT_TRUE(server.WaitLog("#3 closed, the oldest without a valid request, to make room for a new connection "
-                             "(4 connections in all)"));
+  ASSERT_TRUE(
+      server.WaitLog("#3 closed, the oldest without a valid request, to make room for a new connection "
+                     "(4 connections in all)"));
   EXPECT_TRUE(reading.ClosedByServer());
   ASSERT_EQ(finish(first, begin(first)), 0u);
   RawClient second(server.Port());
@@ -185,7 +187,8 @@ TEST(Starvation, AtTheCapConnectionsGiveWayButNeverAPlayerWithAnOpenSession) {
 
   // Then the one idle longest that holds no open session.
   RawClient third(server.Port());
-  ASSERT_TRUE(server.WaitLog("#2 closed, the oldest idle, to make room for a new connection (4 connections in all)"));
+  ASSERT_TRUE(
+      server.WaitLog("#2 closed, the oldest idle, to make room for a new connection (4 connections in all)"));
   EXPECT_TRUE(done.ClosedByServer());
   const Reply thirdInfo = begin(third);
   first.Send(Bytes{0x01});  // inside a frame: not idle
@@ -240,7 +243,8 @@ TEST(Starvation, ConnectionsThatNeverReadDoNotKeepPlayersOut) {
   std::vector<std::unique_ptr<NonReaders>> crowd;
   for (int k = 2; k <= 6; ++k) {
     const std::string from = "127.0.0." + std::to_string(k);
-    crowd.push_back(std::make_unique<NonReaders>(server.Port(), 12, from.c_str(), std::vector<Bytes>(50, captured)));
+    crowd.push_back(
+        std::make_unique<NonReaders>(server.Port(), 12, from.c_str(), std::vector<Bytes>(50, captured)));
   }
   server.Clock().AdvanceSeconds(11);
   server.CheckDeadlines();

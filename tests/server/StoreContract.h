@@ -41,13 +41,15 @@ struct StoreKind {
   const char* pszName;
   // A store on the clock, working on the I/O context (and timing out with the delayer) when it
   // decides later.
-  std::function<std::unique_ptr<authsrv::Store>(const authsrv::AccountLimits&, authsrv::Clock&, asio::io_context&,
-                                                authsrv::Delayer&)>
+  std::function<std::unique_ptr<authsrv::Store>(const authsrv::AccountLimits&, authsrv::Clock&,
+                                                asio::io_context&, authsrv::Delayer&)>
       make;
   std::function<size_t()> used;
 };
 inline std::ostream& operator<<(std::ostream& out, const StoreKind& k) { return out << k.pszName; }
-inline std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info) { return info.param.pszName; }
+inline std::string StoreKindName(const ::testing::TestParamInfo<StoreKind>& info) {
+  return info.param.pszName;
+}
 
 class StoreContract : public ::testing::TestWithParam<StoreKind> {
  protected:

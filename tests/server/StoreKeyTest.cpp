@@ -23,8 +23,9 @@ TEST(StoreKey, ReadInEveryFormAKeyIsMadeIn) {
   const std::string hex = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
   const Case cases[] = {
       {"hex with its line end", hex + "\n", true},
-      {"hex in upper case, blanks between bytes", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 "
-                                                  "18 19 1A 1B 1C 1D 1E 1F",
+      {"hex in upper case, blanks between bytes",
+       "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 "
+       "18 19 1A 1B 1C 1D 1E 1F",
        true},
       {"base64", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\n", true},
       {"the bytes themselves", raw, true},

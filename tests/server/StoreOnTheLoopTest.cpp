@@ -41,7 +41,8 @@ TEST(StoreOnTheLoop, RequestsOfManyConnectionsWaitOnRedisAtOnce) {
   // Each was read and handed to the store while Redis answers none of them.
   EXPECT_TRUE(server.WaitPhase(Connection::Phase::Busy, kClients));
   redis.Resume();
-  for (int i = 0; i < kClients; ++i) EXPECT_EQ(MustRead(clients[i]->ReadPacket(), asks[i], l).ulResult, 1u) << i;
+  for (int i = 0; i < kClients; ++i)
+    EXPECT_EQ(MustRead(clients[i]->ReadPacket(), asks[i], l).ulResult, 1u) << i;
 }
 
 TEST(StoreOnTheLoop, APausedRedisDelaysOnlyTheRequestsWaitingOnIt) {

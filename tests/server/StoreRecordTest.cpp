@@ -62,12 +62,14 @@ TEST(StoreRecord, ARecordOpensOnlyAsItWasSealed) {
       {"another UIN", signer, 8, binding, sealed},
       {"other answers", signer, 7, BindingOfAnswers(AnswersDigest(signer, 7, 4711, {'a', 'c'})), sealed},
       {"another session", signer, 7, BindingOfAnswers(AnswersDigest(signer, 7, 4712, {'a', 'b'})), sealed},
-      {"a request's nonce", signer, 7, BindingOfNonce(reinterpret_cast<const uint8_t*>("123456789012"), 12), sealed},
+      {"a request's nonce", signer, 7, BindingOfNonce(reinterpret_cast<const uint8_t*>("123456789012"), 12),
+       sealed},
       {"another key", other, 7, binding, sealed},
       {"a changed verdict", signer, 7, binding, changed},
       {"a changed MAC", signer, 7, binding, badMac},
       {"no MAC", signer, 7, binding, sealed.substr(0, sealed.rfind(' '))},
       {"nothing", signer, 7, binding, ""},
   };
-  for (const Case& c : cases) EXPECT_FALSE(OpenRecord(c.signer, c.dwUin, c.strBinding, c.strSealed, out)) << c.pszName;
+  for (const Case& c : cases)
+    EXPECT_FALSE(OpenRecord(c.signer, c.dwUin, c.strBinding, c.strSealed, out)) << c.pszName;
 }

@@ -14,7 +14,8 @@ authsrv::ReplyRecord Reply(uint16_t ushCommand, authsrv::Verdict verdict, uint32
   return r;
 }
 
-void Admit(authsrv::Admission& a, uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp, uint16_t ushCommand) {
+void Admit(authsrv::Admission& a, uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp,
+           uint16_t ushCommand) {
   a.dwUin = dwUin;
   a.nonce = NonceNo(nNonce);
   a.dwTimestamp = dwTimestamp;
@@ -29,8 +30,8 @@ authsrv::Nonce NonceNo(uint32_t n) {
   return nonce;
 }
 
-authsrv::Request308 Ask(uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp, std::vector<uint16_t> candidates,
-                        bool bMayOpen) {
+authsrv::Request308 Ask(uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp,
+                        std::vector<uint16_t> candidates, bool bMayOpen) {
   authsrv::Request308 q;
   Admit(q, dwUin, nNonce, dwTimestamp, 309);
   q.bMayOpen = bMayOpen;

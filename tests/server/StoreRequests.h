@@ -22,8 +22,8 @@ enum : uint32_t { kOpened = 1, kRefused = 2, kLocked = 3, kThrottled = 4, kRepla
 // A nonce told apart by its number.
 authsrv::Nonce NonceNo(uint32_t n);
 
-authsrv::Request308 Ask(uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp, std::vector<uint16_t> candidates,
-                        bool bMayOpen = true);
+authsrv::Request308 Ask(uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp,
+                        std::vector<uint16_t> candidates, bool bMayOpen = true);
 // The answers as sent are "right" or "wrong" unless given.
 authsrv::Request310 Answer(uint32_t dwUin, uint32_t nNonce, uint32_t dwTimestamp, uint16_t ushId, bool bRight,
                            bool bMayUse = true, const std::string& strAnswers = std::string());
@@ -50,7 +50,8 @@ class Decider {
     const authsrv::Decision d = Decide(Ask(dwUin, ++m_nNonce, 1000, std::move(candidates)));
     return d.state == authsrv::Decision::State::Opened ? d.reply.ushSourceId : 0;
   }
-  authsrv::Decision Use(uint32_t dwUin, uint16_t ushId, bool bRight, const std::string& strAnswers = std::string()) {
+  authsrv::Decision Use(uint32_t dwUin, uint16_t ushId, bool bRight,
+                        const std::string& strAnswers = std::string()) {
     return Decide(Answer(dwUin, ++m_nNonce, 1000, ushId, bRight, true, strAnswers));
   }
   // The request handed to the store; its decision comes later.

@@ -21,7 +21,6 @@ using S = Decision::State;
 
 }  // namespace
 
-
 TEST_P(StoreContract, ARequestThatChangedSomethingGetsItsReplyAgainThreeTimesInAll) {
   const Decision opened = D().Decide(Ask(7, 1, 1000, {40}));
   ASSERT_EQ(opened.state, S::Opened);
@@ -84,11 +83,16 @@ TEST_P(StoreContract, RefusalsAreDecidedAgainAndKeepNothing) {
   };
   const Case cases[] = {
       {"308 refused beforehand", [&] { return D().Decide(Ask(9, 100, 1000, {1}, false)); }, S::Refused},
-      {"310 refused beforehand", [&] { return D().Decide(Answer(9, 101, 1000, 1, true, false)); }, S::Refused},
+      {"310 refused beforehand", [&] { return D().Decide(Answer(9, 101, 1000, 1, true, false)); },
+       S::Refused},
       {"replayed 308", [&] { return D().Decide(Ask(7, 102, 5, {11})); }, S::Replayed},
       {"replayed 310", [&] { return D().Decide(Answer(7, 103, 5, 4, true)); }, S::Replayed},
       {"throttled", [&] { return D().Decide(Ask(8, 104, 1000, {11})); }, S::Throttled},
-      {"no free ID", [&] { return D().Decide(Ask(7, 105, 1000, {1, 2, 3})); }, S::NoFreeId},
+      {"no free ID",
+       [&] {
+         return D().Decide(Ask(7, 105, 1000, {1, 2, 3}));
+       },
+       S::NoFreeId},
       {"locked", [&] { return D().Decide(Answer(7, 106, 1000, 4, true)); }, S::Locked},
       {"no such session", [&] { return D().Decide(Answer(9, 107, 1000, 4, true)); }, S::NotOpen},
   };
@@ -154,8 +158,8 @@ TEST_P(StoreContract, TimestampsOlderThanTheWindowBelowTheNewestAreReplays) {
   };
   // The newest is 10000 after the first request; each case has a nonce of its own.
   const Case cases[] = {
-      {10000, S::Refused}, {9700, S::Refused},    // exactly the window below the newest
-      {9699, S::Replayed}, {20000, S::Refused},  // a later clock raises the newest
+      {10000, S::Refused},  {9700, S::Refused},   // exactly the window below the newest
+      {9699, S::Replayed},  {20000, S::Refused},  // a later clock raises the newest
       {19699, S::Replayed}, {19700, S::Refused}, {5, S::Replayed},
   };
   uint32_t n = 1;
@@ -229,10 +233,12 @@ TEST_P(StoreContract, WrongAnswersSpendTheBudgetAndARightOneClearsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract,
-                         ::testing::Values(StoreKind{"memory",
-                                                     [](const AccountLimits& l, Clock& c, asio::io_context&,
-                                                        Delayer&) { return std::make_unique<MemoryStore>(l, c); },
-                                                     AllocatedBytes}),
+                         ::testing::Values(StoreKind{
+                             "memory",
+                             [](const AccountLimits& l, Clock& c, asio::io_context&, Delayer&) {
+                               return std::make_unique<MemoryStore>(l, c);
+                             },
+                             AllocatedBytes}),
                          StoreKindName);
 
 // Each record lapses after its own time; once every period has run out nothing is left.

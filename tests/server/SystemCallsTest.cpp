@@ -50,7 +50,9 @@ std::map<std::string, long> ReadSummary(const std::string& path) {
     std::vector<std::string> words;
     while (fields >> word) words.push_back(word);
     // "errors" is left empty where there were none: the name is the last field either way.
-    if (words.size() < 5 || words.back() == "total" || words[0].find_first_not_of("0123456789.") != std::string::npos) continue;
+    if (words.size() < 5 || words.back() == "total" ||
+        words[0].find_first_not_of("0123456789.") != std::string::npos)
+      continue;
     calls[words.back()] = atol(words[3].c_str());
   }
   return calls;
@@ -58,8 +60,7 @@ std::map<std::string, long> ReadSummary(const std::string& path) {
 
 std::string Describe(const std::map<std::string, long>& calls) {
   std::string text;
-  for (const auto& [name, n] : calls)
-    text += name + " " + std::to_string(double(n) / kVerifications) + "\n";
+  for (const auto& [name, n] : calls) text += name + " " + std::to_string(double(n) / kVerifications) + "\n";
   return text;
 }
 
@@ -76,8 +77,8 @@ TEST(SystemCalls, PerVerificationOnItsOwnStore) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string summary = std::string(dir) + "/summary";
   // Its notes ("attached", the summary's place) on standard output, where the test waits for them.
-  ChildProcess strace({"/bin/sh", "-c",
-                       "exec strace -f -c -o " + summary + " -p " + std::to_string(server.Pid()) + " 2>&1"});
+  ChildProcess strace(
+      {"/bin/sh", "-c", "exec strace -f -c -o " + summary + " -p " + std::to_string(server.Pid()) + " 2>&1"});
   ASSERT_TRUE(strace.WaitOutput("attached"));
 
   for (int i = 0; i < kVerifications; ++i) ASSERT_TRUE(Verify(server.Port())) << "verification " << i + 1;

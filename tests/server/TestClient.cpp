@@ -7,7 +7,8 @@ namespace srvtest {
 
 Bytes Hex(const std::string& hex) {
   Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -24,7 +25,16 @@ Login SampleLogin10001() {
 Buf BodyHead(uint16_t ushCommand, uint16_t ushSourceId, uint16_t ushDestinationId, uint32_t dwUin,
              uint32_t dwTimestamp) {
   Buf b;
-  b.U16(1).U16(ushCommand).U16(0).U32(1).U8(0).U8(1).U16(ushSourceId).U16(ushDestinationId).U32(dwUin).U32LE(dwTimestamp);
+  b.U16(1)
+      .U16(ushCommand)
+      .U16(0)
+      .U32(1)
+      .U8(0)
+      .U8(1)
+      .U16(ushSourceId)
+      .U16(ushDestinationId)
+      .U32(dwUin)
+      .U32LE(dwTimestamp);
   return b;
 }
 
@@ -34,7 +44,8 @@ Bytes Body308(uint32_t dwUin, uint32_t dwBusinessID, uint32_t dwOperationType, c
   return b.b;
 }
 
-Bytes Body310(uint32_t dwUin, uint16_t ushSourceId, uint16_t ushDestinationId, const std::vector<Bytes>& items) {
+Bytes Body310(uint32_t dwUin, uint16_t ushSourceId, uint16_t ushDestinationId,
+              const std::vector<Bytes>& items) {
   Buf b = BodyHead(310, ushSourceId, ushDestinationId, dwUin);
   b.U8(items.size());
   for (const Bytes& item : items) b.Raw(item);
@@ -68,7 +79,8 @@ Bytes Packet(const Login& login, const Bytes& plainBody) {
 Bytes RequestNonce(const Login& login, const Bytes& request) {
   const size_t nAt = 18 + login.GameSignature.size();
   if (request.size() < nAt + authsrv::kNonceBytes) return Bytes();
-  return Bytes(request.begin() + static_cast<long>(nAt), request.begin() + static_cast<long>(nAt) + authsrv::kNonceBytes);
+  return Bytes(request.begin() + static_cast<long>(nAt),
+               request.begin() + static_cast<long>(nAt) + authsrv::kNonceBytes);
 }
 
 bool ReadReply(const Bytes& packet, const Bytes& request, const Login& login, Reply& reply) {
@@ -87,7 +99,8 @@ bool ReadReply(const Bytes& packet, const Bytes& request, const Login& login, Re
   uint16_t n = 0;
   uint8_t after = 0;
   if (!b.Skip(2) || !b.ReadU16(reply.ushCommand) || !b.Skip(8) || !b.ReadU16(reply.ushSourceId) ||
-      !b.ReadU16(reply.ushDestinationId) || !b.ReadU32(reply.dwUin) || !b.Skip(4) || !b.ReadU32(reply.ulResult))
+      !b.ReadU16(reply.ushDestinationId) || !b.ReadU32(reply.dwUin) || !b.Skip(4) ||
+      !b.ReadU32(reply.ulResult))
     return false;
   if (reply.ushCommand == 311 && (!b.ReadU8(after) || !b.ReadU16(n) || !b.ReadBytes(n, reply.SppKey)))
     return false;

@@ -17,15 +17,27 @@ using Bytes = std::vector<uint8_t>;
 // Appends big-endian fields; Mark/Fill patch a length once its content is written.
 struct Buf {
   Bytes b;
-  Buf& U8(unsigned v) { b.push_back(static_cast<uint8_t>(v)); return *this; }
+  Buf& U8(unsigned v) {
+    b.push_back(static_cast<uint8_t>(v));
+    return *this;
+  }
   Buf& U16(unsigned v) { return U8(v >> 8).U8(v); }
   Buf& U32(uint32_t v) { return U16(v >> 16).U16(v & 0xFFFF); }
   Buf& U32LE(uint32_t v) { return U8(v).U8(v >> 8).U8(v >> 16).U8(v >> 24); }
-  Buf& Raw(const Bytes& v) { b.insert(b.end(), v.begin(), v.end()); return *this; }
-  Buf& Str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
-  Buf& Short(const std::string& s) { return U8(s.size()).Str(s); }   // T and the text
-  Buf& Data(const Bytes& d) { return U16(d.size()).Raw(d); }       // D and the bytes
-  size_t Mark16() { U16(0); return b.size(); }
+  Buf& Raw(const Bytes& v) {
+    b.insert(b.end(), v.begin(), v.end());
+    return *this;
+  }
+  Buf& Str(const std::string& s) {
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
+  }
+  Buf& Short(const std::string& s) { return U8(s.size()).Str(s); }  // T and the text
+  Buf& Data(const Bytes& d) { return U16(d.size()).Raw(d); }        // D and the bytes
+  size_t Mark16() {
+    U16(0);
+    return b.size();
+  }
   Buf& Fill16(size_t mark) {
     const size_t n = b.size() - mark;
     b[mark - 2] = static_cast<uint8_t>(n >> 8);
@@ -53,7 +65,8 @@ Buf BodyHead(uint16_t ushCommand, uint16_t ushSourceId, uint16_t ushDestinationI
 Bytes Body308(uint32_t dwUin, uint32_t dwBusinessID = 1, uint32_t dwOperationType = 2,
               const Bytes& extra = {});
 // A request 310 body: head with the IDs, then the count and the items as given.
-Bytes Body310(uint32_t dwUin, uint16_t ushSourceId, uint16_t ushDestinationId, const std::vector<Bytes>& items);
+Bytes Body310(uint32_t dwUin, uint16_t ushSourceId, uint16_t ushDestinationId,
+              const std::vector<Bytes>& items);
 // The body with another timestamp (the client's clock).
 Bytes WithTimestamp(Bytes body, uint32_t dwTimestamp);
 // One answered item on the wire: type, K, content.
@@ -69,9 +82,9 @@ struct Reply {
   Bytes Plain;   // the deciphered body
   uint16_t ushCommand = 0, ushSourceId = 0, ushDestinationId = 0;
   uint32_t dwUin = 0, ulResult = 0;
-  Bytes SppKey;          // 311
+  Bytes SppKey;  // 311
   std::string strMessage;
-  Bytes Items;           // 309 with result 1: everything after the message
+  Bytes Items;  // 309 with result 1: everything after the message
 };
 
 // The nonce of a request built by Packet: the first bytes of its sealed body.

@@ -97,11 +97,9 @@ bool SoakDriver::CheckAlive() {
 
 bool SoakDriver::CheckNothingAlive() {
   if (LiveComponentCount() != 0)
-    return Fail("leak: the module still lists " + std::to_string(LiveComponentCount()) +
-                " components");
+    return Fail("leak: the module still lists " + std::to_string(LiveComponentCount()) + " components");
   if (m_pFactory->LiveComponentCount(0) != 0)
-    return Fail("leak: " + std::to_string(m_pFactory->LiveComponentCount(0)) +
-                " factory components alive");
+    return Fail("leak: " + std::to_string(m_pFactory->LiveComponentCount(0)) + " factory components alive");
   return true;
 }
 
@@ -114,11 +112,17 @@ void SoakDriver::Exchange(const Plan& plan) {
   if (eFault308 == Fault::ConnectRefused) m_pFactory->SetConnectResult(0);
   const DWORD dwStarted = pAccount->VerifyAuthSignature(1, 2, 3, 4, 20002, 500, nullptr, 0);
   if (eFault308 == Fault::ConnectRefused) {
-    if (dwStarted != 0) { Fail("VerifyAuthSignature succeeded with Connect refused"); return; }
+    if (dwStarted != 0) {
+      Fail("VerifyAuthSignature succeeded with Connect refused");
+      return;
+    }
     if (NoEvents("a refused Connect")) m_strOutcome = "call refused";
     return;
   }
-  if (dwStarted != 1) { Fail("VerifyAuthSignature gave " + std::to_string(dwStarted)); return; }
+  if (dwStarted != 1) {
+    Fail("VerifyAuthSignature gave " + std::to_string(dwStarted));
+    return;
+  }
   if (!Deliver308(eFault308)) return;
 
   if (eFault308 == Fault::Refusal) {
@@ -133,7 +137,10 @@ void SoakDriver::Exchange(const Plan& plan) {
   if (eFault310 == Fault::SendRefused) m_pFactory->SetSendResult(0);
   const int nSent = m_pFactory->SentCount();
   Receive(GoodReply309());
-  if (m_host.nQuestions != 1) { Fail("no OnVerifyQuestion for reply 309"); return; }
+  if (m_host.nQuestions != 1) {
+    Fail("no OnVerifyQuestion for reply 309");
+    return;
+  }
   if (plan.eRelease == HostRelease::InQuestion) {
     if (m_host.pAccount || m_host.TerminalEvents() != 0) {
       Fail("a release inside OnVerifyQuestion did not end the verification quietly");
@@ -152,12 +159,21 @@ void SoakDriver::Exchange(const Plan& plan) {
                              ? m_host.nAnswerResult
                              : static_cast<long>(pAccount->VerifyAnswer(&SoakHost::Answers()));
   if (eFault310 == Fault::EncodeFails) {
-    if (nAnswered != 0) { Fail("VerifyAnswer succeeded with no cipher output"); return; }
+    if (nAnswered != 0) {
+      Fail("VerifyAnswer succeeded with no cipher output");
+      return;
+    }
     if (NoEvents("an answer that cannot be encoded")) m_strOutcome = "call refused";
     return;
   }
-  if (nAnswered != 1) { Fail("VerifyAnswer gave " + std::to_string(nAnswered)); return; }
-  if (m_pFactory->SentCount() != nSent + 1) { Fail("request 310 was not sent"); return; }
+  if (nAnswered != 1) {
+    Fail("VerifyAnswer gave " + std::to_string(nAnswered));
+    return;
+  }
+  if (m_pFactory->SentCount() != nSent + 1) {
+    Fail("request 310 was not sent");
+    return;
+  }
   if (!Deliver310(eFault310)) return;
 
   if (eFault310 == Fault::Refusal) {
@@ -294,12 +310,10 @@ bool SoakDriver::EndAfterTimeout() {
 
 bool SoakDriver::EndInError(uint32_t dwCode, const char* lpszOutcome) {
   if (m_host.nErrors != 1 || m_host.nSignatures != 0)
-    return Fail(std::to_string(m_host.nErrors) + " OnAuthError and " +
-                std::to_string(m_host.nSignatures) + " OnAuthSignature where one " +
-                lpszOutcome + " error was due");
+    return Fail(std::to_string(m_host.nErrors) + " OnAuthError and " + std::to_string(m_host.nSignatures) +
+                " OnAuthSignature where one " + lpszOutcome + " error was due");
   if (m_host.dwLastErrorCode != dwCode)
-    return Fail(std::string(lpszOutcome) + " reported with code " +
-                std::to_string(m_host.dwLastErrorCode));
+    return Fail(std::string(lpszOutcome) + " reported with code " + std::to_string(m_host.dwLastErrorCode));
   m_strOutcome = lpszOutcome;
   return false;  // the verification is over
 }
@@ -314,8 +328,7 @@ bool SoakDriver::EndInSignature() {
 }
 
 bool SoakDriver::NoEvents(const char* lpszStep) {
-  if (m_host.TerminalEvents() != 0)
-    return Fail(std::string("a terminal event after ") + lpszStep);
+  if (m_host.TerminalEvents() != 0) return Fail(std::string("a terminal event after ") + lpszStep);
   return true;
 }
 
@@ -337,8 +350,7 @@ Bytes SoakDriver::GoodReply309() {
   authtest::ReplyHead head;
   const uint16_t ids[3] = {11, 12, 13};
   const std::string texts[3] = {"q1", "q2", "q3"};
-  const Bytes items =
-      authtest::ByteWriter().U8(0).U8(1).Raw(authtest::QuestionsItem(ids, texts, 3)).Get();
+  const Bytes items = authtest::ByteWriter().U8(0).U8(1).Raw(authtest::QuestionsItem(ids, texts, 3)).Get();
   return authtest::Reply309(head, "", items);
 }
 

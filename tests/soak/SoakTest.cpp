@@ -27,8 +27,8 @@ TEST(SoakTest, RandomFaultsEndInExactlyOneTerminalEventAndLeakNothing) {
   ITestFactoryControl* pFactory = authtest::AuthAccountTest::Factory();
   ASSERT_NE(nullptr, pFactory);
   // Mixed with the calendar time: some runtimes give random_device a fixed sequence.
-  const uint32_t dwSeed = EnvNumber(
-      "MOSRI_SOAK_SEED", std::random_device{}() ^ static_cast<uint32_t>(time(nullptr)));
+  const uint32_t dwSeed =
+      EnvNumber("MOSRI_SOAK_SEED", std::random_device{}() ^ static_cast<uint32_t>(time(nullptr)));
   const uint32_t nCount = EnvNumber("MOSRI_SOAK_COUNT", 1000);
   printf("soak: MOSRI_SOAK_SEED=%u MOSRI_SOAK_COUNT=%u\n", dwSeed, nCount);
   RecordProperty("seed", std::to_string(dwSeed));
@@ -49,8 +49,8 @@ TEST(SoakTest, RandomFaultsEndInExactlyOneTerminalEventAndLeakNothing) {
     }
     ++outcomes["FAILED"];
     if (++nFailed <= kReportedFailures)
-      ADD_FAILURE() << "verification " << i << " (" << Describe(plan) << "), seed " << dwSeed
-                    << ": " << driver.Failure();
+      ADD_FAILURE() << "verification " << i << " (" << Describe(plan) << "), seed " << dwSeed << ": "
+                    << driver.Failure();
     // Start the next one on a fresh component.
     driver.ReleaseAndCheck();
   }

@@ -52,7 +52,8 @@ void Write(const std::string& strName, const std::string* pValue) {
 
 }  // namespace
 
-ScopedVariable::ScopedVariable(const std::string& strName, const std::string& strUtf8Value) : m_strName(strName) {
+ScopedVariable::ScopedVariable(const std::string& strName, const std::string& strUtf8Value)
+    : m_strName(strName) {
   m_bWasSet = Read(strName, &m_strOldValue);
   Write(strName, &strUtf8Value);
 }

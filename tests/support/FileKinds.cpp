@@ -23,8 +23,8 @@ bool IsFifo(const std::string& strPath) {
 // Wine's own export: the Linux path of a Windows one (heap-allocated); empty elsewhere.
 std::string UnixPathOf(const std::string& strPath) {
   typedef char*(__cdecl * PFN_UnixFileName)(const WCHAR*);
-  auto pfnUnix = reinterpret_cast<PFN_UnixFileName>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  auto pfnUnix = reinterpret_cast<PFN_UnixFileName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (!pfnUnix) return std::string();
   std::wstring strWide(strPath.begin(), strPath.end());  // the test paths are ASCII
   char* lpszUnix = pfnUnix(strWide.c_str());
@@ -43,8 +43,8 @@ bool RunOnFifo(const char* lpszProgram, const std::string& strPath, bool bWanted
   memset(&startup, 0, sizeof startup);
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;
-  if (!CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
+  if (!CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
     return false;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

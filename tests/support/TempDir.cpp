@@ -18,8 +18,8 @@ namespace {
 std::string UniqueName(int nAttempt) {
   static std::atomic<unsigned> s_nCounter{0};
   auto nNow = std::chrono::steady_clock::now().time_since_epoch().count();
-  return "mosri-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-         std::to_string(s_nCounter++) + "-" + std::to_string((nNow + nAttempt) & 0xFFFFFF);
+  return "mosri-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(s_nCounter++) + "-" +
+         std::to_string((nNow + nAttempt) & 0xFFFFFF);
 }
 
 }  // namespace

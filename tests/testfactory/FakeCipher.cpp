@@ -10,7 +10,8 @@ int FakeCipher::GetOutputSize(const unsigned char* pIn, int nLen, const char* lp
   (void)pIn;
   Record("GetOutputSize(%d,%d,%s)", Id(), nLen, JournalText(lpszKeyText));
   const Knobs& settings = State().Settings;
-  const int nScripted = Id() == MOSRI_ID_REQUEST_CIPHER ? settings.nRequestCipherSize : settings.nReplyCipherSize;
+  const int nScripted =
+      Id() == MOSRI_ID_REQUEST_CIPHER ? settings.nRequestCipherSize : settings.nReplyCipherSize;
   if (nScripted != -1) return nScripted;
   return std::max(nLen, 0);
 }

@@ -42,8 +42,8 @@ IComponent* FakeFactory::CreateInstance(int nComponentId, const char* lpszPath) 
   return pFake->Self();
 }
 
-int FakeFactory::RegisterLog(const char* lpszName, int nComponentId, DWORD* pDebugFlags,
-                             DWORD* pFileFlags, LogTarget** ppTarget) {
+int FakeFactory::RegisterLog(const char* lpszName, int nComponentId, DWORD* pDebugFlags, DWORD* pFileFlags,
+                             LogTarget** ppTarget) {
   Record("RegisterLog(%s,%d)", JournalText(lpszName), nComponentId);
   FactoryState& state = State();
   if (pDebugFlags != nullptr) *pDebugFlags = state.Settings.dwDebugFlags;

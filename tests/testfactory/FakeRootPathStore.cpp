@@ -43,16 +43,15 @@ int FakeRootPathStore::Reserved8() {
 
 int FakeRootPathStore::OpenKey(DWORD dwRoot, const char* lpszName, int nOptions, DWORD dwAccess,
                                DWORD* pKey) {
-  Record("OpenKey(0x%X,%s,%d,0x%X)", static_cast<unsigned>(dwRoot), JournalText(lpszName),
-         nOptions, static_cast<unsigned>(dwAccess));
+  Record("OpenKey(0x%X,%s,%d,0x%X)", static_cast<unsigned>(dwRoot), JournalText(lpszName), nOptions,
+         static_cast<unsigned>(dwAccess));
   const int nResult = State().Settings.nOpenKeyResult;
   if (nResult == 0 || pKey == nullptr) return 0;
   *pKey = kKey;
   return nResult;
 }
 
-int FakeRootPathStore::QueryValue(DWORD dwKey, const char* lpszName, int* pType, char* pBuffer,
-                                  int* pSize) {
+int FakeRootPathStore::QueryValue(DWORD dwKey, const char* lpszName, int* pType, char* pBuffer, int* pSize) {
   Record("QueryValue(%u,%s,%s,%s)", static_cast<unsigned>(dwKey), JournalText(lpszName),
          JournalNumber(pType).c_str(), JournalNumber(pSize).c_str());
   const int nResult = State().Settings.nQueryValueResult;

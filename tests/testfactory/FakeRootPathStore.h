@@ -17,12 +17,10 @@ class FakeRootPathStore : public TFake<IRegistry> {
   int Reserved4() override;
   int Reserved5() override;
   int Reserved6() override;
-  int OpenKey(DWORD dwRoot, const char* lpszName, int nOptions, DWORD dwAccess,
-              DWORD* pKey) override;
+  int OpenKey(DWORD dwRoot, const char* lpszName, int nOptions, DWORD dwAccess, DWORD* pKey) override;
   int Reserved7() override;
   int Reserved8() override;
-  int QueryValue(DWORD dwKey, const char* lpszName, int* pType, char* pBuffer,
-                 int* pSize) override;
+  int QueryValue(DWORD dwKey, const char* lpszName, int* pType, char* pBuffer, int* pSize) override;
 };
 
 }  // namespace testfactory

@@ -19,9 +19,7 @@ FakeCore* LiveComponents::Find(const IComponent* pComponent) const {
   return nullptr;
 }
 
-int LiveComponents::Count(int nComponentId) const {
-  return static_cast<int>(OfId(nComponentId).size());
-}
+int LiveComponents::Count(int nComponentId) const { return static_cast<int>(OfId(nComponentId).size()); }
 
 std::vector<FakeCore*> LiveComponents::OfId(int nComponentId) const {
   std::vector<FakeCore*> lstFound;

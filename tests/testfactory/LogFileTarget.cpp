@@ -38,8 +38,6 @@ void LogFileTarget::Close() {
   m_target.pLock = nullptr;
 }
 
-LogTarget* LogFileTarget::Target() {
-  return m_target.hFile == INVALID_HANDLE_VALUE ? nullptr : &m_target;
-}
+LogTarget* LogFileTarget::Target() { return m_target.hFile == INVALID_HANDLE_VALUE ? nullptr : &m_target; }
 
 }  // namespace testfactory

@@ -92,8 +92,8 @@ struct ITestFactoryControl {
   // --- What happened ---
   // Packets given to Send of any TCP client since Reset, in order.
   virtual int SentCount() = 0;
-  virtual int SentLength(int nIndex) = 0;                    // -1 outside the range
-  virtual const unsigned char* SentBytes(int nIndex) = 0;    // null outside the range
+  virtual int SentLength(int nIndex) = 0;                  // -1 outside the range
+  virtual const unsigned char* SentBytes(int nIndex) = 0;  // null outside the range
   // The handle given to the last NotifyModuleCanUnload, or null.
   virtual void* LastNotifiedModule() = 0;
   // Live components made by CreateInstance (the factory object not counted); 0 = every ID.

@@ -15,8 +15,8 @@ TestFactoryLibrary::TestFactoryLibrary()
     : m_hLibrary(LoadLibraryA(TestFactoryPath().c_str())), m_pControl(nullptr) {
   if (m_hLibrary == nullptr) return;
   // Through void (*)(void), the type every function pointer may be cast to without a warning.
-  auto pfnControl = reinterpret_cast<PFN_GetTestFactoryControl>(reinterpret_cast<void (*)(void)>(
-      GetProcAddress(m_hLibrary, MOSRI_TEST_FACTORY_CONTROL_EXPORT)));
+  auto pfnControl = reinterpret_cast<PFN_GetTestFactoryControl>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(m_hLibrary, MOSRI_TEST_FACTORY_CONTROL_EXPORT)));
   if (pfnControl != nullptr) m_pControl = pfnControl();
   if (m_pControl != nullptr) m_pControl->Reset();
 }

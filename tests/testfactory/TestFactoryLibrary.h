@@ -15,7 +15,7 @@ std::string TestFactoryPath();
 
 class TestFactoryLibrary {
  public:
-  TestFactoryLibrary();  // LoadLibraryA, then Reset() on the control
+  TestFactoryLibrary();   // LoadLibraryA, then Reset() on the control
   ~TestFactoryLibrary();  // FreeLibrary
   TestFactoryLibrary(const TestFactoryLibrary&) = delete;
   TestFactoryLibrary& operator=(const TestFactoryLibrary&) = delete;

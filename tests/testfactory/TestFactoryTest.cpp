@@ -73,7 +73,6 @@ class ScriptedTimerSink : public ITimerSink, public Scripted {
     RunScript();
   }
 
-
  private:
   std::string m_strName;
   Lines& m_log;
@@ -129,10 +128,10 @@ TEST_F(TestFactoryTest, ExportHandsOutTheOneFactoryObject) {
   EXPECT_EQ(0, Control()->LiveComponentCount(0));
   Control()->SetFactoryExportNull(1);
   EXPECT_EQ(nullptr, m_pfnCreateComponent(MOSRI_ID_FACTORY, 0));
-  EXPECT_EQ((Lines{"CreateComponent(361,0)", "CreateComponent(1131,5)",
-                   "CreateInstance(361,C:\\Game\\Mosri.ini)", "Release(361,0)", "ReleaseInstance(361)",
-                   "GetComponentID(361)", "CreateComponent(361,0)"}),
-            Calls());
+  EXPECT_EQ(
+      (Lines{"CreateComponent(361,0)", "CreateComponent(1131,5)", "CreateInstance(361,C:\\Game\\Mosri.ini)",
+             "Release(361,0)", "ReleaseInstance(361)", "GetComponentID(361)", "CreateComponent(361,0)"}),
+      Calls());
 }
 
 TEST_F(TestFactoryTest, MakesEachServiceComponentUnlessRefused) {
@@ -259,24 +258,65 @@ TEST_F(TestFactoryTest, JournalsEveryOperation) {
   pStore->Release(0);
 
   EXPECT_EQ(reinterpret_cast<void*>(&nModuleMark), Control()->LastNotifiedModule());
-  const Lines expected = {
-      "CreateInstance(1131,(null))", "CreateInstance(50,C:\\x\\Mosri.ini)", "CreateInstance(1046,(null))",
-      "CreateInstance(1054,(null))", "CreateInstance(991,(null))",
-      "GetComponentID(1131)", "GetVersion(1131)", "SetAutoFree(1131,0)", "GetAutoFree(1131)",
-      "Reserved1(1131)", "Reserved2(1131)", "Reserved3(1131)", "Advise(1131,7)", "Unadvise(1131)",
-      "LoadServerList(C:\\Game\\config\\OndiSvrs.xml,AuthServer)", "LoadServerList((null),(null))",
-      "Reserved4(1131)", "Reserved5(1131)", "Reserved6(1131)", "Reserved7(1131)",
-      "SetConfig(828)", "SetConfig((null))", "SetOptionA(1)", "SetOptionB(1)", "SetOptionC(1048576,2,0)",
-      "Activate", "Connect", "Close", "Reconnect", "Send(3)",
-      "StartTicking(1000,0)", "StopTicking",
-      "GetOutputSize(1046,5,Hex:00)", "Transform(1054,5,8,(null))",
-      "Reserved4(991)", "Reserved5(991)", "Reserved6(991)",
-      "OpenKey(0x3FFFFFF4,mosri_rootpath,1,0x3FFFFFF4)", "Reserved7(991)", "Reserved8(991)",
-      "QueryValue(0,mosri_rootpath_data,1,260)", "QueryValue(0,(null),(null),(null))",
-      "RegisterLog(,1250)", "RunEvents(10)", "Reserved4", "Reserved5", "NotifyModuleCanUnload",
-      "Reserved6", "Reserved7", "Reserved8", "SetAutoFree(361,1)", "Reserved1(361)", "Advise(361,3)",
-      "Unadvise(361)", "ReleaseInstance(50)", "Release(1131,0)", "Release(1046,1)", "Release(1054,0)",
-      "Release(991,0)"};
+  const Lines expected = {"CreateInstance(1131,(null))",
+                          "CreateInstance(50,C:\\x\\Mosri.ini)",
+                          "CreateInstance(1046,(null))",
+                          "CreateInstance(1054,(null))",
+                          "CreateInstance(991,(null))",
+                          "GetComponentID(1131)",
+                          "GetVersion(1131)",
+                          "SetAutoFree(1131,0)",
+                          "GetAutoFree(1131)",
+                          "Reserved1(1131)",
+                          "Reserved2(1131)",
+                          "Reserved3(1131)",
+                          "Advise(1131,7)",
+                          "Unadvise(1131)",
+                          "LoadServerList(C:\\Game\\config\\OndiSvrs.xml,AuthServer)",
+                          "LoadServerList((null),(null))",
+                          "Reserved4(1131)",
+                          "Reserved5(1131)",
+                          "Reserved6(1131)",
+                          "Reserved7(1131)",
+                          "SetConfig(828)",
+                          "SetConfig((null))",
+                          "SetOptionA(1)",
+                          "SetOptionB(1)",
+                          "SetOptionC(1048576,2,0)",
+                          "Activate",
+                          "Connect",
+                          "Close",
+                          "Reconnect",
+                          "Send(3)",
+                          "StartTicking(1000,0)",
+                          "StopTicking",
+                          "GetOutputSize(1046,5,Hex:00)",
+                          "Transform(1054,5,8,(null))",
+                          "Reserved4(991)",
+                          "Reserved5(991)",
+                          "Reserved6(991)",
+                          "OpenKey(0x3FFFFFF4,mosri_rootpath,1,0x3FFFFFF4)",
+                          "Reserved7(991)",
+                          "Reserved8(991)",
+                          "QueryValue(0,mosri_rootpath_data,1,260)",
+                          "QueryValue(0,(null),(null),(null))",
+                          "RegisterLog(,1250)",
+                          "RunEvents(10)",
+                          "Reserved4",
+                          "Reserved5",
+                          "NotifyModuleCanUnload",
+                          "Reserved6",
+                          "Reserved7",
+                          "Reserved8",
+                          "SetAutoFree(361,1)",
+                          "Reserved1(361)",
+                          "Advise(361,3)",
+                          "Unadvise(361)",
+                          "ReleaseInstance(50)",
+                          "Release(1131,0)",
+                          "Release(1046,1)",
+                          "Release(1054,0)",
+                          "Release(991,0)"};
   EXPECT_EQ(expected, Calls());
   ASSERT_EQ(int(expected.size()), Control()->CallCount());
   EXPECT_EQ(nullptr, Control()->Call(-1));
@@ -355,7 +395,8 @@ TEST_F(TestFactoryTest, SinkMayReleaseTheClientInsideItsEvent) {
   using Release = std::function<void(ComponentFactory*, ITcpClient*)>;
   const std::vector<std::pair<const char*, Release>> ways = {
       {"Release", [](ComponentFactory*, ITcpClient* pClient) { pClient->Release(0); }},
-      {"ReleaseInstance", [](ComponentFactory* pFactory, ITcpClient* pClient) { pFactory->ReleaseInstance(pClient); }},
+      {"ReleaseInstance",
+       [](ComponentFactory* pFactory, ITcpClient* pClient) { pFactory->ReleaseInstance(pClient); }},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.first);
@@ -481,11 +522,11 @@ TEST_F(TestFactoryTest, RootPathStoreAnswersAsScripted) {
   };
   const std::string strLong(300, 'r');
   const Case cases[] = {
-      {0, 0, "", 260, 0, 0, ""},                      // the defaults: no root path
+      {0, 0, "", 260, 0, 0, ""},  // the defaults: no root path
       {1, 1, "C:\\Game", 260, 1, 1, "C:\\Game"},
       {1, 0, "C:\\Game", 260, 1, 0, ""},
-      {1, 1, "C:\\Game", 7, 1, 0, "C:\\Gam"},       // cut to the buffer, and a failure
-      {1, 1, "C:\\Game", 8, 1, 1, "C:\\Game"},      // exactly fits
+      {1, 1, "C:\\Game", 7, 1, 0, "C:\\Gam"},   // cut to the buffer, and a failure
+      {1, 1, "C:\\Game", 8, 1, 1, "C:\\Game"},  // exactly fits
       {1, 1, strLong.c_str(), 260, 1, 0, nullptr},
   };
   IRegistry* pStore = Make<IRegistry>(MOSRI_ID_ROOT_PATH);
@@ -494,7 +535,8 @@ TEST_F(TestFactoryTest, RootPathStoreAnswersAsScripted) {
     SCOPED_TRACE(c.lpszRoot);
     if (c.nOpenKey || c.nQueryValue) Control()->SetRegistry(c.nOpenKey, c.nQueryValue, c.lpszRoot);
     DWORD dwKey = 0;
-    EXPECT_EQ(c.nExpectOpen, pStore->OpenKey(MOSRI_REGISTRY_ROOT, "mosri_rootpath", 1, MOSRI_REGISTRY_ROOT, &dwKey));
+    EXPECT_EQ(c.nExpectOpen,
+              pStore->OpenKey(MOSRI_REGISTRY_ROOT, "mosri_rootpath", 1, MOSRI_REGISTRY_ROOT, &dwKey));
     EXPECT_EQ(c.nExpectOpen != 0, dwKey != 0);
     int nType = 1;
     char szRoot[260] = {};

@@ -79,10 +79,10 @@ TEST(PacketBuffer, PointerAtStopsAtTheLength) {
 TEST(PacketBuffer, PointerAtAgreesWithTheChunksAfterEveryStep) {
   // Positive: Reserve that many bytes; negative: DropBack that many.
   const std::vector<int> sequences[] = {
-      {2, 4, 5, 3},            // small fields, a second chunk
-      {7, 300, 1, -1, -300},   // a chunk of its own, dropped with the next one
-      {8, 6, -6, 3, -9, 12},   // a tail emptied exactly, then reused; then dropped across
-      {50, -50, 0, 60, -10},   // everything dropped, then a new start
+      {2, 4, 5, 3},           // small fields, a second chunk
+      {7, 300, 1, -1, -300},  // a chunk of its own, dropped with the next one
+      {8, 6, -6, 3, -9, 12},  // a tail emptied exactly, then reused; then dropped across
+      {50, -50, 0, 60, -10},  // everything dropped, then a new start
       {10, 10, 10, -15, 5, 20},
       // The tail goes back to a chunk with abandoned space; refilled, it reaches past where
       // the dropped chunk began.
@@ -91,14 +91,13 @@ TEST(PacketBuffer, PointerAtAgreesWithTheChunksAfterEveryStep) {
   for (const std::vector<int>& steps : sequences) {
     PacketBuffer buffer;
     for (size_t i = 0; i < steps.size(); ++i) {
-      if (steps[i] >= 0)
-        buffer.Reserve(steps[i]);
-      else
-        buffer.DropBack(-steps[i]);
+      if (steps[i] >= 0) buffer.Reserve(steps[i]);
+      else buffer.DropBack(-steps[i]);
       int nStart = 0;
       for (const PacketChunk& chunk : buffer.Chunks()) {
         for (int k = 0; k < chunk.nUsed; ++k)
-          ASSERT_EQ(chunk.pData + k, buffer.PointerAt(nStart + k)) << "step " << i << " position " << nStart + k;
+          ASSERT_EQ(chunk.pData + k, buffer.PointerAt(nStart + k))
+              << "step " << i << " position " << nStart + k;
         nStart += chunk.nUsed;
       }
       ASSERT_EQ(buffer.Length(), nStart);
@@ -196,11 +195,10 @@ TEST(PacketBuffer, DropThenReserveReplacesTheEnd) {
     int nAppend;
   };
   const Case cases[] = {
-      {{4, 4}, 3, 2},       // inside one chunk
-      {{8, 6}, 6, 12},      // empties the tail exactly, new bytes need a new chunk
-      {{8, 6}, 9, 1},       // removes the tail
-      {{3, 300, 5}, 308, 50},
-      {{50}, 50, 60},       // everything
+      {{4, 4}, 3, 2},                          // inside one chunk
+      {{8, 6}, 6, 12},                         // empties the tail exactly, new bytes need a new chunk
+      {{8, 6}, 9, 1},                          // removes the tail
+      {{3, 300, 5}, 308, 50}, {{50}, 50, 60},  // everything
   };
   for (const Case& c : cases) {
     PacketBuffer buffer;

@@ -48,8 +48,8 @@ TEST(PacketWriter, ACountTooLargeForItsFieldFailsTheWriter) {
     int nContent;
     bool bFits;
   };
-  for (const Case& c : {Case{1, 255, true}, Case{1, 256, false}, Case{2, 65535, true},
-                        Case{2, 65536, false}}) {
+  for (const Case& c :
+       {Case{1, 255, true}, Case{1, 256, false}, Case{2, 65535, true}, Case{2, 65536, false}}) {
     PacketBuffer buffer;
     PacketWriter w(buffer);
     PacketWriter::LengthField field = w.ReserveLength(c.nWidth);

@@ -15,9 +15,9 @@ TEST(RecordReader, ReadsOnlyInsideItsSpan) {
     size_t nOffset, nSize;
     bool bInside;
   } cases[] = {
-      {0, 16, true},        {15, 1, true},  {16, 0, true},      {16, 1, false},
-      {15, 2, false},       {0, 17, false}, {SIZE_MAX, 1, false}, {1, SIZE_MAX, false},
-      {SIZE_MAX, SIZE_MAX, false},
+      {0, 16, true},        {15, 1, true},        {16, 0, true},
+      {16, 1, false},       {15, 2, false},       {0, 17, false},
+      {SIZE_MAX, 1, false}, {1, SIZE_MAX, false}, {SIZE_MAX, SIZE_MAX, false},
   };
   for (const auto& c : cases) {
     const unsigned char* p = reader.Bytes(c.nOffset, c.nSize);

@@ -94,9 +94,7 @@ class ReplyParser : public ::testing::Test {
     return ParseReply(kKeyText, pCopy.get(), int(block.size()), &m_sink);
   }
 
-  bool CipherCreated() {
-    return !TestFactoryJournal(m_factory.Control(), {"CreateInstance(1054"}).empty();
-  }
+  bool CipherCreated() { return !TestFactoryJournal(m_factory.Control(), {"CreateInstance(1054"}).empty(); }
 
   mosri_test::TestFactoryLibrary m_factory;
   RecordingSink m_sink;
@@ -161,21 +159,18 @@ TEST_F(ReplyParser, Reply309WithEveryItemType) {
 
   // The Trace lines (M0) and the lines written straight to the debugger output, in order.
   EXPECT_EQ(CodecTrace("SourceId = 4660, DestID = 22136\n") + "UIN: 10001" +
-                "~~~~~~~~AuthAccount, Message = \n" + kAnsiSafety + "\n" +
-                "~~~~~~~~VerifyQuestion : " + kAnsiSafety + ", ID = 257, Len = 6\n" +
-                "~~~~~~~~VerifyQuestion : pet?, ID = 514, Len = 4\n" +
-                "~~~~~~~~VerifyQuestion : , ID = 771, Len = 0\n" +
-                CodecTrace("Coordinate : A1B2C3\n"),
+                "~~~~~~~~AuthAccount, Message = \n" + kAnsiSafety + "\n" + "~~~~~~~~VerifyQuestion : " +
+                kAnsiSafety + ", ID = 257, Len = 6\n" + "~~~~~~~~VerifyQuestion : pet?, ID = 514, Len = 4\n" +
+                "~~~~~~~~VerifyQuestion : , ID = 771, Len = 0\n" + CodecTrace("Coordinate : A1B2C3\n"),
             capture.Text());
   EXPECT_EQ(2u, TestFactoryJournal(m_factory.Control(), {"RegisterLog(,0)"}).size())
       << "a binding of its own for each Trace line";
 
   const std::string strKey = kKeyText;
   const std::string strSize = std::to_string(block.size() - 18);
-  EXPECT_EQ((std::vector<std::string>{"CreateInstance(1054,(null))",
-                                      "GetOutputSize(1054," + strSize + "," + strKey + ")",
-                                      "Transform(1054," + strSize + "," + strSize + "," + strKey + ")",
-                                      "ReleaseInstance(1054)"}),
+  EXPECT_EQ((std::vector<std::string>{
+                "CreateInstance(1054,(null))", "GetOutputSize(1054," + strSize + "," + strKey + ")",
+                "Transform(1054," + strSize + "," + strSize + "," + strKey + ")", "ReleaseInstance(1054)"}),
             TestFactoryJournal(m_factory.Control(),
                                {"CreateInstance", "GetOutputSize", "Transform", "ReleaseInstance"}));
 }
@@ -197,8 +192,8 @@ TEST_F(ReplyParser, Reply309WithoutQuestions) {
 TEST_F(ReplyParser, ItemCountsAndContentlessTypes) {
   const Bytes block = Reply309("", 7,
                                {Item(4).Get(), Item(6).Get(), QuestionsItem(9), Item(0).Get(),
-                                Item(2).Text8("a").Text8("b").Text8("c").Get(),
-                                Item(2).Get(), Item(2).Get()});  // items 6 and 7: never read
+                                Item(2).Text8("a").Text8("b").Text8("c").Get(), Item(2).Get(),
+                                Item(2).Get()});  // items 6 and 7: never read
   EXPECT_EQ(int(block.size()), Parse(block));
   ASSERT_EQ(1u, m_sink.infos.size());
   const QuestionForm& form = m_sink.infos[0]->QuestionBlock.Question;
@@ -288,12 +283,11 @@ TEST_F(ReplyParser, HeaderChecksComeBeforeTheCipher) {
   const Bytes reply = Reply311(0, Sequence(1, 16), "done");
   Bytes longer = reply;
   longer[1] = static_cast<unsigned char>(longer[1] + 1);  // L one past the block
-  Bytes zeroLength = reply;  // a length below its own two bytes
+  Bytes zeroLength = reply;                               // a length below its own two bytes
   zeroLength[0] = zeroLength[1] = 0;
   Bytes oneLength = zeroLength;
   oneLength[1] = 1;
-  const Bytes cases[] = {{}, {0x00}, longer, Bytes(reply.begin(), reply.begin() + 17), zeroLength,
-                         oneLength};
+  const Bytes cases[] = {{}, {0x00}, longer, Bytes(reply.begin(), reply.begin() + 17), zeroLength, oneLength};
   for (const Bytes& block : cases) EXPECT_EQ(0, Parse(block)) << block.size();
   EXPECT_EQ(0, ParseReply(kKeyText, nullptr, 40, &m_sink));
   EXPECT_FALSE(CipherCreated());
@@ -325,9 +319,9 @@ TEST_F(ReplyParser, TextsTooLongForTheirFieldsAreLeftEmpty) {
   const std::string s129(129, 'm');
   const std::string s260(260, 'c');
   mosri_test::DebugCapture capture;
-  const Bytes block =
-      Reply309(s129, 2, {CoordinateItem(s260, 13, 20, s260, {0xD1}),
-                         CoordinateItem("ok", 7, 37, std::string(259, 'c'), {})});
+  const Bytes block = Reply309(
+      s129, 2,
+      {CoordinateItem(s260, 13, 20, s260, {0xD1}), CoordinateItem("ok", 7, 37, std::string(259, 'c'), {})});
   EXPECT_EQ(int(block.size()), Parse(block));
   ASSERT_EQ(1u, m_sink.infos.size());
   const VerifyInfo& info = *m_sink.infos[0];
@@ -348,8 +342,7 @@ TEST_F(ReplyParser, OtherCommandsAreConsumedWithoutDelivery) {
     const Bytes block = ReplyBlock(7, ReplyBody(nCommand, 1, 2, 3, 0).Text16("msg").Get());
     EXPECT_EQ(int(block.size()), Parse(block)) << nCommand;
     // Without its message it is malformed.
-    EXPECT_EQ(0, Parse(ReplyBlock(7, ReplyBody(nCommand, 1, 2, 3, 0).U16(4).Raw("msg").Get())))
-        << nCommand;
+    EXPECT_EQ(0, Parse(ReplyBlock(7, ReplyBody(nCommand, 1, 2, 3, 0).U16(4).Raw("msg").Get()))) << nCommand;
   }
   EXPECT_EQ(0, m_sink.Deliveries());
   EXPECT_TRUE(capture.Contains("~~~~~~~~AuthAccount, Message = \nmsg\n"));
@@ -364,7 +357,8 @@ TEST_F(ReplyParser, ServerTextsAreEscapedInLinesAndKeptInRecords) {
   const std::string strCoordinate = "A1\nB2";
   ByteWriter questions = Item(1);
   questions.U16(1).Text8(strQuestion).U16(2).Text8("").U16(3).Text8("").U8(1);
-  const Bytes block = Reply309(strMessage, 2, {questions.Get(), CoordinateItem("t", 1, 5, strCoordinate, {})});
+  const Bytes block =
+      Reply309(strMessage, 2, {questions.Get(), CoordinateItem("t", 1, 5, strCoordinate, {})});
   m_factory->SetLogFlags(MOSRI_LOG_TRACE, 0);
   mosri_test::DebugCapture capture;
   EXPECT_EQ(int(block.size()), Parse(block));
@@ -388,8 +382,8 @@ TEST_F(ReplyParser, LongQuestionLineIsCut) {
   item.U16(1).Text8(strQuestion).U16(2).Text8("").U16(3).Text8("").U8(3);
   mosri_test::DebugCapture capture;
   EXPECT_NE(0, Parse(Reply309("", 1, {item.Get()})));
-  const std::string strLine = ("~~~~~~~~VerifyQuestion : " + strQuestion + ", ID = 1, Len = 255\n")
-                                  .substr(0, 259);
+  const std::string strLine =
+      ("~~~~~~~~VerifyQuestion : " + strQuestion + ", ID = 1, Len = 255\n").substr(0, 259);
   EXPECT_TRUE(capture.Contains("\n" + strLine + "~~~~~~~~VerifyQuestion : , ID = 2, Len = 0\n"));
 }
 

@@ -94,8 +94,8 @@ class RequestEncoder : public ::testing::Test {
   void TakeTimestamp(Bytes& packet) {
     const size_t nAt = 34 + 20;
     ASSERT_GE(packet.size(), nAt + 4);
-    const uint32_t t = packet[nAt] | packet[nAt + 1] << 8 | packet[nAt + 2] << 16 |
-                       uint32_t(packet[nAt + 3]) << 24;
+    const uint32_t t =
+        packet[nAt] | packet[nAt + 1] << 8 | packet[nAt + 2] << 16 | uint32_t(packet[nAt + 3]) << 24;
     EXPECT_LE(m_tBefore, t);
     EXPECT_GE(m_tAfter, t);
     memset(&packet[nAt], 0, 4);
@@ -121,8 +121,8 @@ TEST_F(RequestEncoder, VerifyRequestToTheByte) {
   const std::string strKey = kKeyText;
   EXPECT_EQ((std::vector<std::string>{"CreateInstance(1046,(null))", "GetOutputSize(1046,50," + strKey + ")",
                                       "Transform(1046,50,50," + strKey + ")", "ReleaseInstance(1046)"}),
-            TestFactoryJournal(m_factory.Control(), {"CreateInstance", "GetOutputSize", "Transform",
-                                                    "ReleaseInstance"}));
+            TestFactoryJournal(m_factory.Control(),
+                               {"CreateInstance", "GetOutputSize", "Transform", "ReleaseInstance"}));
 }
 
 TEST_F(RequestEncoder, ExtraDataAndALongerCiphertext) {
@@ -148,7 +148,7 @@ void FillEveryItemType(AnswerRequest& record) {
   form.chItemCount = 5;
   AnswerItem& questions = form.Items[0];
   questions.chMbItemId = MB_ITEM_QUESTIONS;
-  questions.Questions.chQuestionCount = 2;  // the third entry is not sent
+  questions.Questions.chQuestionCount = 2;                        // the third entry is not sent
   questions.Questions.Entries[0] = {0x0101, "\xB0\xB2\xC8\xAB"};  // "安全" in code page 936
   questions.Questions.Entries[1] = {0x0202, ""};
   questions.Questions.Entries[2] = {0x0303, "never sent"};
@@ -197,13 +197,12 @@ TEST_F(RequestEncoder, AnswerRequestWithEveryItemType) {
   ByteWriter expected = Header(unsigned(34 + body.Get().size()));
   EXPECT_EQ(expected.Raw(body.Get()).Get(), packet);
 
-  EXPECT_EQ((std::vector<std::string>{
-                CodecTrace("chMbItemId : 1"), CodecTrace("Question Len : 6"),
-                CodecTrace("Question Len : 0"), CodecTrace("VerifyContent Len : 13"),
-                CodecTrace("chMbItemId : 2"), CodecTrace("VerifyContent Len : 7"),
-                CodecTrace("chMbItemId : 3"), CodecTrace("VerifyContent Len : 18"),
-                CodecTrace("chMbItemId : 3"), CodecTrace("VerifyContent Len : 6"),
-                CodecTrace("chMbItemId : 5"), CodecTrace("VerifyContent Len : 0")}),
+  EXPECT_EQ((std::vector<std::string>{CodecTrace("chMbItemId : 1"), CodecTrace("Question Len : 6"),
+                                      CodecTrace("Question Len : 0"), CodecTrace("VerifyContent Len : 13"),
+                                      CodecTrace("chMbItemId : 2"), CodecTrace("VerifyContent Len : 7"),
+                                      CodecTrace("chMbItemId : 3"), CodecTrace("VerifyContent Len : 18"),
+                                      CodecTrace("chMbItemId : 3"), CodecTrace("VerifyContent Len : 6"),
+                                      CodecTrace("chMbItemId : 5"), CodecTrace("VerifyContent Len : 0")}),
             capture.Lines());
   // Each line through a binding of its own.
   EXPECT_EQ(12u, TestFactoryJournal(m_factory.Control(), {"RegisterLog(,0)"}).size());
@@ -314,7 +313,11 @@ TEST_F(RequestEncoder, RecordsBeyondTheirLimitsAreRefused) {
     void (*pfnSpoil)(AnswerItem&);
   };
   const AnswerCase answerCases[] = {
-      {"four answers", [](AnswerItem& i) { i.chMbItemId = 1; i.Questions.chQuestionCount = 4; }},
+      {"four answers",
+       [](AnswerItem& i) {
+         i.chMbItemId = 1;
+         i.Questions.chQuestionCount = 4;
+       }},
       {"answer without terminator",
        [](AnswerItem& i) {
          i.chMbItemId = 1;
@@ -333,8 +336,16 @@ TEST_F(RequestEncoder, RecordsBeyondTheirLimitsAreRefused) {
          i.chMbItemId = 2;
          for (int n = 0; n < 130; ++n) memcpy(i.szText + 2 * n, "\xB0\xB2", 2);
        }},
-      {"text of 1024 bytes", [](AnswerItem& i) { i.chMbItemId = 4; memset(i.szText, 'a', 1024); }},
-      {"text without terminator", [](AnswerItem& i) { i.chMbItemId = 2; memset(i.szText, 'a', 1544); }},
+      {"text of 1024 bytes",
+       [](AnswerItem& i) {
+         i.chMbItemId = 4;
+         memset(i.szText, 'a', 1024);
+       }},
+      {"text without terminator",
+       [](AnswerItem& i) {
+         i.chMbItemId = 2;
+         memset(i.szText, 'a', 1544);
+       }},
       {"coordinate answer longer than its area",
        [](AnswerItem& i) {
          i.chMbItemId = 3;
@@ -343,11 +354,21 @@ TEST_F(RequestEncoder, RecordsBeyondTheirLimitsAreRefused) {
          strcpy(i.Card.Coordinate.szAnswer, "12345");
        }},
       {"coordinate without terminator",
-       [](AnswerItem& i) { i.chMbItemId = 3; memset(i.Card.Coordinate.szCoordinate, 'c', 260); }},
+       [](AnswerItem& i) {
+         i.chMbItemId = 3;
+         memset(i.Card.Coordinate.szCoordinate, 'c', 260);
+       }},
       {"coordinate data over 1018 bytes",
-       [](AnswerItem& i) { i.chMbItemId = 3; i.Card.Coordinate.ushDataLen = 1019; }},
+       [](AnswerItem& i) {
+         i.chMbItemId = 3;
+         i.Card.Coordinate.ushDataLen = 1019;
+       }},
       {"raw data over 1540 bytes",
-       [](AnswerItem& i) { i.chMbItemId = 3; i.Card.chMode = 1; i.Card.Raw.ushDataLen = 1541; }},
+       [](AnswerItem& i) {
+         i.chMbItemId = 3;
+         i.Card.chMode = 1;
+         i.Card.Raw.ushDataLen = 1541;
+       }},
   };
   for (const AnswerCase& c : answerCases) {
     auto record = MakeAnswerRequest();

@@ -14,8 +14,8 @@
 
 namespace wiretest {
 
-using mosri_test::ByteWriter;
 using mosri_test::Bytes;
+using mosri_test::ByteWriter;
 
 extern const char kKeyText[];  // "Hex:" + 32 hex digits, as the component builds it
 

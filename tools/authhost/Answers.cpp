@@ -12,7 +12,10 @@
 bool FileAnswers::Load(const std::string& path, std::string& error) {
   if (!CheckInputFile("answers file", path, error)) return false;
   std::ifstream in(path, std::ios::binary);
-  if (!in) { error = "cannot read the answers file " + path; return false; }
+  if (!in) {
+    error = "cannot read the answers file " + path;
+    return false;
+  }
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);  // UTF-8 BOM
@@ -57,9 +60,18 @@ template <class Setter>
 bool Ask(AnswerSource& source, const std::string& key, const std::string& prompt, Setter set,
          std::string& error) {
   std::string utf8, ansi;
-  if (!source.Get(key, prompt, utf8)) { error = "no answer for item " + key; return false; }
-  if (!Utf8ToAnsiText(utf8, ansi)) { error = "answer " + key + " has characters the system code page lacks"; return false; }
-  if (!set(ansi.c_str())) { error = "answer " + key + " does not fit its field"; return false; }
+  if (!source.Get(key, prompt, utf8)) {
+    error = "no answer for item " + key;
+    return false;
+  }
+  if (!Utf8ToAnsiText(utf8, ansi)) {
+    error = "answer " + key + " has characters the system code page lacks";
+    return false;
+  }
+  if (!set(ansi.c_str())) {
+    error = "answer " + key + " does not fit its field";
+    return false;
+  }
   return true;
 }
 
@@ -78,8 +90,9 @@ bool FillAnswers(const QuestionBlock& questions, AnswerSource& source, QuestionB
         for (int j = 0; j < MB_MAX_QUESTIONS; ++j) {
           if (q.Questions.Entries[j].szQuestion[0] == '\0') continue;
           const std::string prompt = AnsiToUtf8Text(q.Questions.Entries[j].szQuestion);
-          if (!Ask(source, item + "." + std::to_string(j + 1), prompt,
-                   [&](const char* t) { return mosri::SetQuestionAnswer(a, j, t); }, error))
+          if (!Ask(
+                  source, item + "." + std::to_string(j + 1), prompt,
+                  [&](const char* t) { return mosri::SetQuestionAnswer(a, j, t); }, error))
             return false;
           asked = j + 1;
         }
@@ -88,16 +101,17 @@ bool FillAnswers(const QuestionBlock& questions, AnswerSource& source, QuestionB
       }
       case MB_ITEM_TEXTS:
       case MB_ITEM_TEXT:
-        if (!Ask(source, item, "Answer to item " + item,
-                 [&](const char* t) { return mosri::SetAnswerText(a, t); }, error))
+        if (!Ask(
+                source, item, "Answer to item " + item,
+                [&](const char* t) { return mosri::SetAnswerText(a, t); }, error))
           return false;
         break;
       case MB_ITEM_CARD:
         if (q.Card.chMode == 0) {
-          const std::string prompt = "Matrix card values at " +
-                                     AnsiToUtf8Text(q.Card.Coordinate.szCoordinate);
-          if (!Ask(source, item, prompt, [&](const char* t) { return mosri::SetAnswerText(a, t); },
-                   error))
+          const std::string prompt =
+              "Matrix card values at " + AnsiToUtf8Text(q.Card.Coordinate.szCoordinate);
+          if (!Ask(
+                  source, item, prompt, [&](const char* t) { return mosri::SetAnswerText(a, t); }, error))
             return false;
         }
         {

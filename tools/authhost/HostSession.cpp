@@ -16,12 +16,18 @@ bool LoadLoginData(const std::string& path, LoginData& login, std::string& error
     return std::string(value);
   };
   if (!CheckInputFile("login file", path, error)) return false;
-  if (_access(path.c_str(), 0) != 0) { error = "cannot read the login file " + path; return false; }
+  if (_access(path.c_str(), 0) != 0) {
+    error = "cannot read the login file " + path;
+    return false;
+  }
   std::vector<unsigned char> bytes;
   const std::string uin = read("uin");
   char* end = nullptr;
   unsigned long long n = strtoull(uin.c_str(), &end, 10);
-  if (uin.empty() || *end != '\0' || n > 0xFFFFFFFFull) { error = path + ": uin must be a number"; return false; }
+  if (uin.empty() || *end != '\0' || n > 0xFFFFFFFFull) {
+    error = path + ": uin must be a number";
+    return false;
+  }
   login.dwUin = static_cast<DWORD>(n);
   if (!HexDecode(read("login_key"), bytes) || bytes.size() != AUTH_LOGIN_KEY_BYTES) {
     error = path + ": login_key must be 32 hex digits";
@@ -64,7 +70,8 @@ std::string AbsolutePath(const std::string& path) {
 
 bool HostSession::Start(const HostOptions& o, const LoginData& login) {
   if (!o.strServerList.empty() && !m_pAuth->SetFreePath(AbsolutePath(o.strServerList).c_str()))
-    return Fail("server list", "the server-list file " + o.strServerList + " does not exist", HOST_EXIT_FAILURE);
+    return Fail("server list", "the server-list file " + o.strServerList + " does not exist",
+                HOST_EXIT_FAILURE);
   m_pAuth->SetBusinessCode(o.ushBusinessCode);
 
   TcpClientConfig config;
@@ -72,18 +79,18 @@ bool HostSession::Start(const HostOptions& o, const LoginData& login) {
   config.dwSize = sizeof config;
   config.dwConnectTimeoutMs = o.dwConnectTimeoutMs;
   if (!m_pAuth->Initialize(o.dwConnectTimeoutMs ? &config : nullptr))
-    return Fail("initialize", "the component could not load its server list (see the log)", HOST_EXIT_FAILURE);
+    return Fail("initialize", "the component could not load its server list (see the log)",
+                HOST_EXIT_FAILURE);
 
   const auto* key = reinterpret_cast<const unsigned char*>(login.LoginKey.data());
   const auto* signature = reinterpret_cast<const unsigned char*>(login.GameSignature.data());
   if (!m_pAuth->SetLoginInfo(login.dwUin, key, static_cast<int>(login.LoginKey.size()), signature,
-                           static_cast<int>(login.GameSignature.size())))
+                             static_cast<int>(login.GameSignature.size())))
     return Fail("login", "the login data was refused", HOST_EXIT_FAILURE);
 
-  if (!m_pAuth->VerifyAuthSignature(o.dwBusinessID, o.dwOperationType, o.dwSubOperatureType,
-                                  o.dwAppId, o.dwToUin, o.dwMoney,
-                                  o.ExtraData.empty() ? nullptr : o.ExtraData.data(),
-                                  static_cast<int>(o.ExtraData.size())))
+  if (!m_pAuth->VerifyAuthSignature(o.dwBusinessID, o.dwOperationType, o.dwSubOperatureType, o.dwAppId,
+                                    o.dwToUin, o.dwMoney, o.ExtraData.empty() ? nullptr : o.ExtraData.data(),
+                                    static_cast<int>(o.ExtraData.size())))
     return Fail("verify", "the request was refused (see the log)", HOST_EXIT_FAILURE);
   m_report.Progress("Verifying the operation with the authentication server...");
   return true;
@@ -127,10 +134,18 @@ void HostSession::OnAuthError(const AuthError* pError) {
   m_report.Error(*pError);
   m_bDone = true;
   switch (pError->dwCode) {
-    case AUTH_ERR_SERVER: m_nExit = HOST_EXIT_REFUSED; break;
-    case AUTH_ERR_TIMEOUT: m_nExit = HOST_EXIT_TIMEOUT; break;
-    case AUTH_ERR_CONNECT: m_nExit = HOST_EXIT_CONNECTION; break;
-    default: m_nExit = HOST_EXIT_FAILURE; break;
+    case AUTH_ERR_SERVER:
+      m_nExit = HOST_EXIT_REFUSED;
+      break;
+    case AUTH_ERR_TIMEOUT:
+      m_nExit = HOST_EXIT_TIMEOUT;
+      break;
+    case AUTH_ERR_CONNECT:
+      m_nExit = HOST_EXIT_CONNECTION;
+      break;
+    default:
+      m_nExit = HOST_EXIT_FAILURE;
+      break;
   }
 }
 

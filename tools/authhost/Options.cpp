@@ -63,13 +63,25 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& o, std::string& error)
   bool haveBusinessId = false, haveOperationType = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") { o.bHelp = true; return true; }
-    if (arg == "--json") { o.bJson = true; continue; }
-    if (i + 1 >= argc) { error = "missing value after " + arg; return false; }
+    if (arg == "--help" || arg == "-h") {
+      o.bHelp = true;
+      return true;
+    }
+    if (arg == "--json") {
+      o.bJson = true;
+      continue;
+    }
+    if (i + 1 >= argc) {
+      error = "missing value after " + arg;
+      return false;
+    }
     const char* value = argv[++i];
     uint32_t n = 0;
     auto number = [&](uint32_t max, uint32_t& out) {
-      if (ParseNumber(value, max, n)) { out = n; return true; }
+      if (ParseNumber(value, max, n)) {
+        out = n;
+        return true;
+      }
       error = "bad number for " + arg + ": " + value;
       return false;
     };
@@ -78,23 +90,42 @@ bool ParseHostOptions(int argc, char** argv, HostOptions& o, std::string& error)
     else if (arg == "--registry") o.strRegistry = value;
     else if (arg == "--server-list") o.strServerList = value;
     else if (arg == "--answers") o.strAnswers = value;
-    else if (arg == "--business-code") { uint32_t c = 0; if (!number(0xFFFF, c)) return false; o.ushBusinessCode = static_cast<uint16_t>(c); }
-    else if (arg == "--business-id") { if (!number(0xFFFFFFFFu, o.dwBusinessID)) return false; haveBusinessId = true; }
-    else if (arg == "--operation-type") { if (!number(0xFFFFFFFFu, o.dwOperationType)) return false; haveOperationType = true; }
-    else if (arg == "--sub-type") { if (!number(0xFFFFFFFFu, o.dwSubOperatureType)) return false; }
-    else if (arg == "--app-id") { if (!number(0xFFFFFFFFu, o.dwAppId)) return false; }
-    else if (arg == "--to-uin") { if (!number(0xFFFFFFFFu, o.dwToUin)) return false; }
-    else if (arg == "--money") { if (!number(0xFFFFFFFFu, o.dwMoney)) return false; }
-    else if (arg == "--connect-timeout") { if (!number(600000, o.dwConnectTimeoutMs)) return false; }
-    else if (arg == "--wait") { if (!number(86400000, o.dwWaitMs)) return false; }
-    else if (arg == "--extra-data") {
+    else if (arg == "--business-code") {
+      uint32_t c = 0;
+      if (!number(0xFFFF, c)) return false;
+      o.ushBusinessCode = static_cast<uint16_t>(c);
+    } else if (arg == "--business-id") {
+      if (!number(0xFFFFFFFFu, o.dwBusinessID)) return false;
+      haveBusinessId = true;
+    } else if (arg == "--operation-type") {
+      if (!number(0xFFFFFFFFu, o.dwOperationType)) return false;
+      haveOperationType = true;
+    } else if (arg == "--sub-type") {
+      if (!number(0xFFFFFFFFu, o.dwSubOperatureType)) return false;
+    } else if (arg == "--app-id") {
+      if (!number(0xFFFFFFFFu, o.dwAppId)) return false;
+    } else if (arg == "--to-uin") {
+      if (!number(0xFFFFFFFFu, o.dwToUin)) return false;
+    } else if (arg == "--money") {
+      if (!number(0xFFFFFFFFu, o.dwMoney)) return false;
+    } else if (arg == "--connect-timeout") {
+      if (!number(600000, o.dwConnectTimeoutMs)) return false;
+    } else if (arg == "--wait") {
+      if (!number(86400000, o.dwWaitMs)) return false;
+    } else if (arg == "--extra-data") {
       if (!HexDecode(value, o.ExtraData) || o.ExtraData.size() > 258) {
         error = "--extra-data takes at most 258 bytes as hex digits";
         return false;
       }
-    } else { error = "unknown option " + arg; return false; }
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
   }
-  if (o.strLoginFile.empty()) { error = "--login FILE is required"; return false; }
+  if (o.strLoginFile.empty()) {
+    error = "--login FILE is required";
+    return false;
+  }
   if (!haveBusinessId || !haveOperationType) {
     error = "--business-id and --operation-type are required";
     return false;

@@ -49,24 +49,24 @@ std::string JsonItem(int index, const QuestionItem& q) {
       break;
     }
     case MB_ITEM_TEXTS:
-      j += ",\"texts\":[" + JsonQuote(Field(q.Texts.szText[0])) + "," +
-           JsonQuote(Field(q.Texts.szText[1])) + "," + JsonQuote(Field(q.Texts.szText[2])) + "]";
+      j += ",\"texts\":[" + JsonQuote(Field(q.Texts.szText[0])) + "," + JsonQuote(Field(q.Texts.szText[1])) +
+           "," + JsonQuote(Field(q.Texts.szText[2])) + "]";
       break;
     case MB_ITEM_CARD:
       if (q.Card.chMode == 0) {
         j += ",\"form\":\"coordinate\",\"text\":" + JsonQuote(Field(q.Card.Coordinate.szText)) +
              ",\"rows\":" + Number(q.Card.Coordinate.chRows) +
              ",\"columns\":" + Number(q.Card.Coordinate.chColumns) +
-             ",\"coordinate\":" + JsonQuote(Field(q.Card.Coordinate.szCoordinate)) +
-             ",\"data\":\"" + HexEncodeText(q.Card.Coordinate.Data, q.Card.Coordinate.ushDataLen) + "\"";
+             ",\"coordinate\":" + JsonQuote(Field(q.Card.Coordinate.szCoordinate)) + ",\"data\":\"" +
+             HexEncodeText(q.Card.Coordinate.Data, q.Card.Coordinate.ushDataLen) + "\"";
       } else {
         j += ",\"form\":\"raw\",\"mode\":" + Number(q.Card.chMode) + ",\"data\":\"" +
              HexEncodeText(q.Card.Raw.Data, q.Card.Raw.ushDataLen) + "\"";
       }
       break;
     case MB_ITEM_PAIR:
-      j += ",\"texts\":[" + JsonQuote(Field(q.Pair.szText[0])) + "," +
-           JsonQuote(Field(q.Pair.szText[1])) + "],\"number\":" + Number(q.Pair.ushNumber);
+      j += ",\"texts\":[" + JsonQuote(Field(q.Pair.szText[0])) + "," + JsonQuote(Field(q.Pair.szText[1])) +
+           "],\"number\":" + Number(q.Pair.ushNumber);
       break;
     default:
       break;
@@ -110,10 +110,14 @@ std::string HumanItem(int index, const QuestionItem& q) {
 
 const char* AuthErrorName(uint32_t dwCode) {
   switch (dwCode) {
-    case AUTH_ERR_TIMEOUT: return "AUTH_ERR_TIMEOUT";
-    case AUTH_ERR_CONNECT: return "AUTH_ERR_CONNECT";
-    case AUTH_ERR_SERVER: return "AUTH_ERR_SERVER";
-    default: return "AUTH_ERR_NONE";
+    case AUTH_ERR_TIMEOUT:
+      return "AUTH_ERR_TIMEOUT";
+    case AUTH_ERR_CONNECT:
+      return "AUTH_ERR_CONNECT";
+    case AUTH_ERR_SERVER:
+      return "AUTH_ERR_SERVER";
+    default:
+      return "AUTH_ERR_NONE";
   }
 }
 
@@ -149,7 +153,8 @@ void HostReport::Questions(const QuestionBlock& questions) {
     Line(j + "]}");
     return;
   }
-  std::string text = "The server asks for " + Number(count) + " security item" + (count == 1 ? "" : "s") + ":";
+  std::string text =
+      "The server asks for " + Number(count) + " security item" + (count == 1 ? "" : "s") + ":";
   for (int k = 0; k < count; ++k) text += "\n" + HumanItem(k + 1, questions.Question.Items[k]);
   Line(text);
 }
@@ -169,16 +174,16 @@ void HostReport::Error(const AuthError& e) {
   std::string message(e.szMessage, strnlen(e.szMessage, sizeof e.szMessage));
   message = AnsiToUtf8Text(message);
   if (m_bJson) {
-    Line("{\"event\":\"error\",\"code\":\"" + Hex32(e.dwCode) + "\",\"name\":\"" +
-         AuthErrorName(e.dwCode) + "\",\"result\":" + Number(e.ulResult) +
-         ",\"message\":" + JsonQuote(message) + "}");
+    Line("{\"event\":\"error\",\"code\":\"" + Hex32(e.dwCode) + "\",\"name\":\"" + AuthErrorName(e.dwCode) +
+         "\",\"result\":" + Number(e.ulResult) + ",\"message\":" + JsonQuote(message) + "}");
     return;
   }
-  Line(std::string("Not verified: ") + AuthErrorName(e.dwCode) + " (" + Hex32(e.dwCode) +
-       "), result " + Number(e.ulResult) + (message.empty() ? "" : ": " + VisibleText(message)));
+  Line(std::string("Not verified: ") + AuthErrorName(e.dwCode) + " (" + Hex32(e.dwCode) + "), result " +
+       Number(e.ulResult) + (message.empty() ? "" : ": " + VisibleText(message)));
 }
 
 void HostReport::Failure(const std::string& stage, const std::string& utf8) {
-  if (m_bJson) Line("{\"event\":\"failure\",\"stage\":" + JsonQuote(stage) + ",\"message\":" + JsonQuote(utf8) + "}");
+  if (m_bJson)
+    Line("{\"event\":\"failure\",\"stage\":" + JsonQuote(stage) + ",\"message\":" + JsonQuote(utf8) + "}");
   else fprintf(stderr, "authhost: %s: %s\n", stage.c_str(), utf8.c_str());
 }

@@ -3,8 +3,8 @@
 // component is released, tells the factory it can be unloaded.
 #include <string.h>
 
-#include "mosri/LibraryExports.h"
 #include "mosri/Factory.h"
+#include "mosri/LibraryExports.h"
 #include "platform/Win32.h"
 
 namespace {
