@@ -26,9 +26,9 @@ inline bool MosriSameFileStamp(const MOSRI_FILE_STAMP& a, const MOSRI_FILE_STAMP
 #endif
 
 #ifdef _WIN32
-#include <io.h>
-#include <windows.h>
 #include <winsock2.h>  // byte order (htons, ntohl, ...)
+#include <windows.h>
+#include <io.h>
 #else
 #include <arpa/inet.h>
 #include <pthread.h>

@@ -1,8 +1,8 @@
 // The server-list reader of the Windows build, on the platform's XmlLite (xmllite.dll, loaded
 // on first use: MinGW ships its header but no import library). DTDs are refused.
+#include <windows.h>
 #include <objidl.h>
 #include <shlwapi.h>
-#include <windows.h>
 #include <xmllite.h>
 
 #include <string>

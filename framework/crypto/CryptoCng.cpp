@@ -1,7 +1,7 @@
 // The primitives on the system's CNG (bcrypt.dll). The key and hash objects live in buffers of
 // ours (Windows 7 wants them from the caller), which are wiped once CNG has let them go.
-#include <bcrypt.h>
 #include <windows.h>
+#include <bcrypt.h>
 
 #include <memory>
 #include <new>

@@ -1,8 +1,8 @@
 #include "framework/crypto/Nonce.h"
 
 #ifdef _WIN32
-#include <bcrypt.h>
 #include <windows.h>
+#include <bcrypt.h>
 #else
 #include <gcrypt.h>
 

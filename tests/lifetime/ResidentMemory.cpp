@@ -1,8 +1,8 @@
 #include "ResidentMemory.h"
 
 #ifdef _WIN32
-#include <psapi.h>
 #include <windows.h>
+#include <psapi.h>
 #else
 #include <stdio.h>
 #include <stdlib.h>
