@@ -46,18 +46,7 @@ TEST(Program, RunsAVerificationAndStopsOnSigterm) {
   const int port = atoi(first.c_str() + 20);
   ASSERT_GT(port, 0);
 
-  const Login l = SampleLogin10001();
-  RawClient c(static_cast<unsigned short>(port));
-  const Bytes ask = Packet(l, Body308(l.dwUin));
-  c.Send(ask);
-  Reply info;
-  ASSERT_TRUE(ReadReply(c.ReadPacket(), ask, l, info));
-  const Bytes answer =
-      Packet(l, Body310(l.dwUin, info.ushSourceId, info.ushDestinationId, RightAnswers10001()));
-  c.Send(answer);
-  Reply verdict;
-  ASSERT_TRUE(ReadReply(c.ReadPacket(), answer, l, verdict));
-  EXPECT_EQ(verdict.ulResult, 0u);
+  EXPECT_TRUE(Verify(static_cast<unsigned short>(port)));
 
   server.Signal(SIGTERM);
   std::string out, err;
